@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package ved4 needs to build, run and test.
+# Idempotent: when everything is present it prints nothing and exits 0.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake pkg-config ninja-build
+  # windows and controls
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  # media commands: GStreamer with the plugins that decode wav, mp3 and midi
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  timgm6mb-soundfont
+  # speech: MeCab with the IPA dictionary, espeak-ng with its Japanese voice
+  libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
+  # faces for the stop-name display and the ticket numbers
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
+  # bar codes on tickets
+  libzint-dev
+  # tests, benchmarks, screenshots
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # fuzzing and sanitizer builds
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

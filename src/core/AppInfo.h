@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+namespace AppInfo {
+
+// Title of every message box that has none of its own.
+QString title();
+
+// The program's file name without extension ("ved4"): the main window's caption, the settings
+// file's name and the prefix of the sound channel aliases.
+QString programName();
+
+// Folder of the executable, ending in "/". The settings file lives there.
+QString programFolder();
+
+// Maps the face names the design uses to the faces installed here ("ＭＳ ゴシック" → IPAGothic, …).
+// Call once after the QApplication exists.
+void installFontSubstitutions();
+
+} // namespace AppInfo

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace TestSupport {
+
+MessageBoxRecorder::MessageBoxRecorder(QMessageBox::StandardButton answer) : m_answer(answer)
+{
+    m_previous = MsgBox::setHook([this](const MsgBox::Request &r) {
+        m_requests.append(r);
+        return m_answer;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    MsgBox::setHook(std::move(m_previous));
+}
+
+QStringList MessageBoxRecorder::texts() const
+{
+    QStringList out;
+    for (const auto &r : m_requests)
+        out << r.text;
+    return out;
+}
+
+void whenModalAppears(std::function<void(QWidget *)> onBox, int timeoutMs)
+{
+    auto timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, timeoutMs, onBox = std::move(onBox)]() {
+        *elapsed += 10;
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            onBox(w);
+        } else if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace TestSupport

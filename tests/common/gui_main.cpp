@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// One main for every test program: a QApplication (offscreen unless the test says otherwise),
+// the face substitutions the program installs at start-up, then GoogleTest.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "core/AppInfo.h"
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppInfo::installFontSubstitutions();
+    return RUN_ALL_TESTS();
+}
