@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+class Form1;
+class frmCtl;
+class frmOption;
+
+// The three windows live from start-up to the end of the run and call each other by design
+// (the options dialog is the live store of every option). Modules reach them here; each accessor
+// returns nullptr before its window is created (and in tests that build only part of the program).
+namespace Windows {
+
+Form1 *form1();
+frmCtl *ctl();
+frmOption *option();
+
+void setForm1(Form1 *w);
+void setCtl(frmCtl *w);
+void setOption(frmOption *w);
+
+} // namespace Windows
