@@ -374,3 +374,22 @@ TEST(PluginCompanies, AddedWithNothingSelected)
 }
 
 } // namespace
+
+namespace {
+
+// The documentation's full example is the shipped sample, so neither drifts from the reader.
+TEST(PluginDocumentation, TheFullExampleIsTheSampleAndValid)
+{
+    const QString doc = QString::fromUtf8(TestSupport::readAll(QStringLiteral(VED4_SOURCE_ROOT "/docs/ticket-plugins.md")));
+    const qsizetype section = doc.indexOf(QStringLiteral("## A full example"));
+    ASSERT_GE(section, 0);
+    const qsizetype start = doc.indexOf(QStringLiteral("```json\n"), section);
+    const qsizetype end = doc.indexOf(QStringLiteral("```"), start + 8);
+    ASSERT_TRUE(start > 0 && end > start);
+    const QByteArray example = doc.mid(start + 8, end - start - 8).toUtf8();
+    QString error;
+    EXPECT_TRUE(TicketPlugin::parsePlugin(example, &error).has_value()) << error.toStdString();
+    EXPECT_EQ(example, TestSupport::readAll(QString::fromUtf8(samplePath("barcode-company.4SP"))));
+}
+
+} // namespace
