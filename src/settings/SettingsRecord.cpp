@@ -23,10 +23,10 @@ void FieldDesc::setNumber(SettingsRecord &r, qint32 v) const
         *int16(r) = qint16(v);
 }
 
-const FieldDesc *findField(QStringView name)
+const FieldDesc *findField(QAnyStringView name)
 {
     for (const FieldDesc &f : kFields) {
-        if (name == QLatin1StringView(f.name))
+        if (QAnyStringView::equal(name, QLatin1StringView(f.name)))
             return &f;
     }
     return nullptr;

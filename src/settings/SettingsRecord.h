@@ -11,6 +11,7 @@
 // bytes.
 
 #include <QByteArray>
+#include <QAnyStringView>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -306,7 +307,7 @@ inline constexpr CellFieldDesc kCellFields[] = {
 inline constexpr int kEmptyRecordSize = 488;
 
 // The field of that name, or nullptr.
-const FieldDesc *findField(QStringView name);
+const FieldDesc *findField(QAnyStringView name);
 
 // What the Default column cannot give as a constant.
 struct DynamicDefaults
