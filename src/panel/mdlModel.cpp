@@ -98,23 +98,46 @@ QString seirikenErrorText(int number, const QString &description)
 
 // ---- Picture files ----
 
-bool FileExists(const QString &path)
+namespace {
+
+// The exact name first, then the folder's entries without regard to case, as pictures named on a
+// case-insensitive system would be found ("Panel.BMP"). Empty when nothing matches.
+QString findExisting(const QString &path)
 {
     if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+        return {};
+    const QFileInfo exact(path);
+    if (exact.exists())
+        return path;
+    const QDir dir = exact.absoluteDir();
+    if (!dir.exists())
+        return {};
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return {};
 }
 
-PictureLoad loadPanelPicture(const QString &path)
+} // namespace
+
+bool FileExists(const QString &path)
+{
+    const QString found = findExisting(path);
+    return !found.isEmpty() && !QFileInfo(found).isDir();
+}
+
+PictureLoad loadPanelPicture(const QString &wanted)
 {
     PictureLoad result;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
+    const QString path = findExisting(wanted);
+    if (path.isEmpty()) {
         // A missing folder on the way is a different fault from a missing file in an existing one.
-        result.error = info.absoluteDir().exists() ? FileNotFound : PathNotFound;
+        result.error = !wanted.isEmpty() && !QFileInfo(wanted).absoluteDir().exists() ? PathNotFound : FileNotFound;
         return result;
     }
+    const QFileInfo info(path);
     if (info.isDir() || !info.isReadable()) {
         result.error = PathFileAccessError;
         return result;

@@ -4,6 +4,7 @@
 #include "panel/mdlModel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -211,6 +212,11 @@ TEST(PanelPictureFile, LoadsEveryOfferedFormat)
         EXPECT_EQ(l.error, PictureOk) << name.toStdString();
         EXPECT_EQ(l.image.size(), QSize(30, 10));
     }
+    // Named on a case-insensitive system: found all the same.
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("p.bmp")), dir.filePath(QStringLiteral("Panel.BMP"))));
+    EXPECT_TRUE(FileExists(dir.filePath(QStringLiteral("panel.bmp"))));
+    EXPECT_EQ(loadPanelPicture(dir.filePath(QStringLiteral("panel.bmp"))).error, PictureOk);
+
     const PictureLoad gif = loadPanelPicture(TestSupport::fixture(QStringLiteral("halves.gif")));
     ASSERT_EQ(gif.error, PictureOk);
     EXPECT_EQ(gif.image.size(), QSize(40, 20));
