@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QImageReader>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -233,7 +234,8 @@ QRect panelChimeiRect()
 namespace {
 
 // Colours of the built-in face (0x00BBGGRR like every colour of the program).
-constexpr unsigned kBorderColor = 0xC8C8C8;   // light grey bezel
+constexpr unsigned kBorderColor = 0xBEBEBE;   // light grey bezel, lower edge
+constexpr unsigned kBorderLight = 0xDCDCDC;   // and upper edge
 constexpr unsigned kBorderEdge = 0x9A9A9A;    // its outer edge
 constexpr unsigned kFaceColor = 0xFFFFFF;
 constexpr unsigned kWindowColor = 0x3C3C3C;   // dark window under the stop-name display
@@ -286,7 +288,11 @@ QImage builtInPanelPicture()
     // Bezel and face.
     const QRectF outer(0.5, 0.5, kPanelWidth - 1, kPanelHeight - 1);
     p.setPen(Qt::NoPen);
-    p.setBrush(fromBgr(kBorderColor));
+    // Moulded bezel: lit from above.
+    QLinearGradient bezel(0, 0, 0, kPanelHeight);
+    bezel.setColorAt(0, fromBgr(kBorderLight));
+    bezel.setColorAt(1, fromBgr(kBorderColor));
+    p.setBrush(bezel);
     p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 9, 9);
     const QRectF face(8, 8, kPanelWidth - 16, kPanelHeight - 16);
     p.setPen(QPen(fromBgr(0xA8A8A8), 1));
