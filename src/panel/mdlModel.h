@@ -18,9 +18,9 @@
 //   - QLabel *imgRes(int index) const, index 0..2: hidden picture holders outside the visible area;
 //     their pixmap() is the picture. InitPanel puts builtInPanelPicture() into imgRes(0) when the
 //     window has not, and copies it into imgRes(1) and imgRes(2).
-//   - void setPicture(const QPixmap &picture): the window's background picture, painted from the
-//     top-left corner at its own size over the window's grey (cut off at the right and bottom when
-//     larger); const QPixmap &picture() const gives it back.
+//   - void setPanelPicture(const QImage &picture): draws the picture into the window's persistent
+//     back buffer from the top-left corner at its own size over the window's grey (cut off at the
+//     right and bottom when larger); QImage panelPicture() const gives the buffer back.
 //  frmCtl
 //   - QPushButton *Option4(int index) const, 0..2 (OFF, ON1, ON2; checkable, exclusive).
 //   - Q_INVOKABLE void Option4_Click(qint16 k): calls mdlModel::applyBacklight(index), nothing more.
