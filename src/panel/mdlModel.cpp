@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QImageReader>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -98,23 +99,46 @@ QString seirikenErrorText(int number, const QString &description)
 
 // ---- Picture files ----
 
-bool FileExists(const QString &path)
+namespace {
+
+// The exact name first, then the folder's entries without regard to case, as pictures named on a
+// case-insensitive system would be found ("Panel.BMP"). Empty when nothing matches.
+QString findExisting(const QString &path)
 {
     if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+        return {};
+    const QFileInfo exact(path);
+    if (exact.exists())
+        return path;
+    const QDir dir = exact.absoluteDir();
+    if (!dir.exists())
+        return {};
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return {};
 }
 
-PictureLoad loadPanelPicture(const QString &path)
+} // namespace
+
+bool FileExists(const QString &path)
+{
+    const QString found = findExisting(path);
+    return !found.isEmpty() && !QFileInfo(found).isDir();
+}
+
+PictureLoad loadPanelPicture(const QString &wanted)
 {
     PictureLoad result;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
+    const QString path = findExisting(wanted);
+    if (path.isEmpty()) {
         // A missing folder on the way is a different fault from a missing file in an existing one.
-        result.error = info.absoluteDir().exists() ? FileNotFound : PathNotFound;
+        result.error = !wanted.isEmpty() && !QFileInfo(wanted).absoluteDir().exists() ? PathNotFound : FileNotFound;
         return result;
     }
+    const QFileInfo info(path);
     if (info.isDir() || !info.isReadable()) {
         result.error = PathFileAccessError;
         return result;
@@ -210,7 +234,8 @@ QRect panelChimeiRect()
 namespace {
 
 // Colours of the built-in face (0x00BBGGRR like every colour of the program).
-constexpr unsigned kBorderColor = 0xC8C8C8;   // light grey bezel
+constexpr unsigned kBorderColor = 0xBEBEBE;   // light grey bezel, lower edge
+constexpr unsigned kBorderLight = 0xDCDCDC;   // and upper edge
 constexpr unsigned kBorderEdge = 0x9A9A9A;    // its outer edge
 constexpr unsigned kFaceColor = 0xFFFFFF;
 constexpr unsigned kWindowColor = 0x3C3C3C;   // dark window under the stop-name display
@@ -263,7 +288,11 @@ QImage builtInPanelPicture()
     // Bezel and face.
     const QRectF outer(0.5, 0.5, kPanelWidth - 1, kPanelHeight - 1);
     p.setPen(Qt::NoPen);
-    p.setBrush(fromBgr(kBorderColor));
+    // Moulded bezel: lit from above.
+    QLinearGradient bezel(0, 0, 0, kPanelHeight);
+    bezel.setColorAt(0, fromBgr(kBorderLight));
+    bezel.setColorAt(1, fromBgr(kBorderColor));
+    p.setBrush(bezel);
     p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 9, 9);
     const QRectF face(8, 8, kPanelWidth - 16, kPanelHeight - 16);
     p.setPen(QPen(fromBgr(0xA8A8A8), 1));

@@ -16,22 +16,23 @@
 //   - QLabel *lblSeiriNum(int index) const, index 0..40 (0 hidden, never written here). The text
 //     colour of a label is its palette's QPalette::WindowText; setSeiriNumColor() sets it.
 //   - QLabel *imgRes(int index) const, index 0..2: hidden picture holders outside the visible area;
-//     their pixmap() is the picture. Form1 puts builtInPanelPicture() into imgRes(0) when it is
-//     built; InitPanel copies it into imgRes(1) and imgRes(2).
+//     their pixmap() is the picture. InitPanel puts builtInPanelPicture() into imgRes(0) when the
+//     window has not, and copies it into imgRes(1) and imgRes(2).
 //   - void setPanelPicture(const QImage &picture): draws the picture into the window's persistent
-//     back buffer from the top-left corner at its own size over the window's grey back colour
-//     (cut off at the right and bottom when larger), and repaints. QImage panelPicture() const
-//     returns what the back buffer holds (the window's size).
+//     back buffer from the top-left corner at its own size over the window's grey (cut off at the
+//     right and bottom when larger); QImage panelPicture() const gives the buffer back.
 //  frmCtl
-//   - QAbstractButton *Option4(int index) const, 0..2 (OFF, ON1, ON2; checkable, exclusive).
-//   - Q_INVOKABLE void Option4_Click(int index): calls mdlModel::applyBacklight(index), nothing more.
+//   - QPushButton *Option4(int index) const, 0..2 (OFF, ON1, ON2; checkable, exclusive).
+//   - Q_INVOKABLE void Option4_Click(qint16 k): calls mdlModel::applyBacklight(index), nothing more.
 //  frmOption
 //   - QCheckBox *Check1; QComboBox *Combo2; QCheckBox *Check2;
 //   - QPushButton *Command5(int index) const, 0..2: colour buttons; their back colour (0x00BBGGRR)
-//     is read and set through frmOption's own colour-button accessor;
+//     through the static frmOption::backColor(button) / setBackColor(button, colour);
 //   - QRadioButton *Option3(int index) const, 0..7; QLineEdit *txtSelectPanel(int index) const, 0..2.
 //  SetProp of frmOption calls SeirikenNumSet(Combo2 index, Check2 state) and then frmCtl::Option4_Click
-//  with the current state; start-up calls InitPanel() right after the fare cells are blanked.
+//  with the current state. Start-up calls InitPanel() right after the fare cells are blanked; as the
+//  first touch of the options dialog, InitPanel creates frmOption hidden (and registers it) when no
+//  options dialog exists yet.
 namespace mdlModel {
 
 inline constexpr int kCellCount = 40;
@@ -61,8 +62,9 @@ QString seiriLabelText(int mode, int zeroPad, int index);
 // blank first label (word face).
 bool seiriFirstLabelIsNumber(int mode);
 
-// Writes the forty labels of Form1 for the mode. Any failure stops it and shows the error box
-// "エラー！" (labels written before keep their texts). A mode outside 0..11 changes nothing.
+// Writes the forty labels of Form1 for the mode. Any failure (no main window, a missing label)
+// stops it and shows the error box "エラー！"; labels written before keep their texts. A mode
+// outside 0..11 (no list entry selected) changes nothing.
 void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad);
 
 // Text of SeirikenNumSet's error box for a failure number and its description.
