@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   # bar codes on tickets, and the condensed face of their numbers
   libzint-dev fonts-dejavu-extra
+  # zip archives of GTFS feeds
+  zlib1g-dev
   # tests, benchmarks, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # fuzzing and sanitizer builds
