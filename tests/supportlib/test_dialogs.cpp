@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDir>
@@ -155,8 +156,10 @@ TEST(Dialogs, FileChooserGivesTheFullPathOrNothing)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("サウンドの選択"));
         EXPECT_EQ(dialog->nameFilters().size(), 1);
-        dialog->setDirectory(dir.path());
-        dialog->selectFile(file);
+        // Typed into the name field, as a user does (selectFile leaves a focused field alone).
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
         static_cast<QDialog *>(dialog)->accept(); // as the Open button does
     });
     const QByteArray chosen = Qv3FileDlg(nullptr, 0, filter, QByteArray(), sjis(QStringLiteral("サウンドの選択")));
@@ -164,7 +167,8 @@ TEST(Dialogs, FileChooserGivesTheFullPathOrNothing)
 
     whenModalAppears([&](QWidget *w) {
         if (auto *dialog = as<QFileDialog>(w)) {
-            dialog->selectFile(file);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(file);
             dialog->reject();
         }
     });
