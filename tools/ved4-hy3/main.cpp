@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "FromGtfs.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ const Command kCommands[] = {
     {"dump", runDump, "dump FILE.hy3                 the fare table as CSV (UTF-8) on standard output"},
     {"build", runBuild, "build FILE.csv -o FILE.hy3    writes the fare data file from its CSV form"},
     {"check", runCheck, "check FOLDER ROUTE SECTION    runs the load step of route setting"},
+    {"from-gtfs", runFromGtfs,
+     "from-gtfs FEED --route ROUTE_ID [--trip TRIP_ID] [--route-no N] [--merge-sections] [--child-columns] -o DIR\n"
+     "                                a route of a GTFS-JP feed (folder or .zip) as DIR/N.hy3 and DIR/Ntp.csv"},
 };
 
 int usage(const Command *only = nullptr)
