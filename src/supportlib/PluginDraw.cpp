@@ -2,6 +2,7 @@
 // Filling a plug-in's layout for one ticket and drawing it: texts, lines, frames and Zint bar codes.
 #include "Plugin.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 
 namespace TicketPlugin {
 namespace {
+
+constexpr qint64 kDrawingBudgetMs = 200;
 
 struct Era
 {
@@ -298,7 +301,13 @@ void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(ticket);
     painter.fillRect(ticket, plugin.paper);
+    // A layout built to be slow (hundreds of huge squeezed texts) must not hold the display update:
+    // what is not drawn by then is left out. A real ticket takes well under a millisecond.
+    QElapsedTimer clock;
+    clock.start();
     for (const Item &item : plugin.items) {
+        if (clock.elapsed() > kDrawingBudgetMs)
+            break;
         if (!item.corps.empty() && std::find(item.corps.begin(), item.corps.end(), fields.corpIndex) == item.corps.end())
             continue;
         switch (item.kind) {

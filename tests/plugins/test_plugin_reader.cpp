@@ -163,6 +163,16 @@ const Refusal kRefusals[] = {
     {"comment a number", [] { QJsonObject o = full(); o["comment"] = 5; return bytes(o); }, "comment"},
     {"no items", [] { QJsonObject o = full(); o["items"] = QJsonArray(); return bytes(o); }, "items"},
     {"too many items", [] { return manyItems(257); }, "items"},
+    {"too much text in all",
+     [] {
+         QJsonObject o = plain();
+         QJsonArray items;
+         for (int i = 0; i < 20; ++i)
+             items.append(QJsonObject{{"type", "text"}, {"rect", QJsonArray{0, 0, 9, 9}}, {"text", QString(450, u'券')}});
+         o.insert("items", items);
+         return bytes(o);
+     },
+     "characters of text in all"},
     {"bad paper colour", [] { QJsonObject o = full(); o["paper"] = "white"; return bytes(o); }, "colour"},
     {"unknown item type", [] { return bytes(withItem(full(), 2, "type", "script")); }, "unknown type"},
     {"unknown item key", [] { return bytes(withItem(full(), 0, "onDraw", "x")); }, "unknown key"},
