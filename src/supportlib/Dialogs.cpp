@@ -109,6 +109,7 @@ qint32 Call_dlg111(QWidget *owner, SystemTimeRecord *record)
     auto *calendar = new QCalendarWidget(&dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
     calendar->setGridVisible(true);
+    calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan)); // month names, weeks from Sunday
     const QDate given(record->wYear, record->wMonth, record->wDay);
     calendar->setSelectedDate(given.isValid() ? given : QDate::currentDate());
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

@@ -175,6 +175,37 @@ TEST(Dialogs, FileChooserGivesTheFullPathOrNothing)
     EXPECT_TRUE(Qv3FileDlg(nullptr, 0, filter, QByteArray(), sjis(QStringLiteral("サウンドの選択"))).isEmpty());
 }
 
+TEST(Dialogs, FileChooserRefusesAPathShiftJisCannotHold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Grüße.wav")); // ü has no Shift-JIS form
+    ASSERT_TRUE(TestSupport::writeAll(file, "RIFF"));
+    QString warned;
+    bool reopened = false;
+    whenModalAppears([&](QWidget *w) {
+        auto *dialog = as<QFileDialog>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
+        whenModalAppears([&](QWidget *box) {
+            if (auto *warning = as<QMessageBox>(box)) {
+                warned = warning->text();
+                whenModalAppears([&](QWidget *again) {
+                    reopened = qobject_cast<QFileDialog *>(again) != nullptr;
+                    if (auto *d = qobject_cast<QDialog *>(again))
+                        d->reject();
+                });
+                warning->button(QMessageBox::Ok)->click();
+            }
+        });
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    EXPECT_TRUE(Qv3FileDlg(nullptr, 0, QByteArray("*\0*\0\0", 5), QByteArray(), "x").isEmpty())
+        << "a path that would reach the program as another path";
+    EXPECT_TRUE(warned.contains(file)) << warned.toStdString();
+    EXPECT_TRUE(reopened) << "the chooser opens again after the warning";
+}
+
 TEST(Dialogs, FolderChooserGivesTheFolderOrNothing)
 {
     QTemporaryDir dir;
