@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "AudioProbe.h"
 #include "RecordingBackend.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
@@ -353,6 +354,28 @@ TEST(TapePlan, FlagsOutsideTheTapeAreZero)
     EXPECT_FALSE(p.speak);
     EXPECT_EQ(p.soundIndex, -1);
     EXPECT_EQ(p.displayStep, -1);
+}
+
+// The real engine behind the tape: 送り speaks audibly, ■ silences it.
+TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
+{
+    AudioProbe probe;
+    mdlM_Tape::setSpeechEngineFactory({});
+    mdlM_Tape::InitSpeech();
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
+    load(sjis("次は、市役所前です。お降りの方はお知らせください。,0,0\n"));
+    ASSERT_TRUE(host.buttonsEnabled);
+    mdlM_Tape::cmdTapeNext_Click();
+    ASSERT_NE(mdlM_Tape::Engine(), nullptr);
+    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
+    sleepMs(500);
+    EXPECT_GT(probe.peak(), 4000) << "the announcement is heard";
+    mdlM_Tape::cmdTapeStop_Click();
+    const qint64 atStop = probe.totalBytes();
+    sleepMs(200);
+    EXPECT_EQ(probe.totalBytes(), atStop);
+    mdlM_Tape::ReleaseSpeech();
 }
 
 // The real host finds the windows and their controls by name, as every other module does.
