@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   # media commands: GStreamer with the plugins that decode wav, mp3 and midi
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-alsa
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   timgm6mb-soundfont
   # speech: MeCab with the IPA dictionary, espeak-ng with its Japanese voice
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
