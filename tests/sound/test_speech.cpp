@@ -217,6 +217,10 @@ TEST_F(Engine, AnOutputThatFailsReportsMinusOne)
     });
     engine->Speak(kSentence);
     EXPECT_EQ(engine->State(), SpeechEngine::SpeechFailed);
+    engine->Stop();
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "stopping ends the failed speech";
+    engine->Speak(kSentence);
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechFailed);
     engine->Speak(QString());
     EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "nothing to say is no failure";
 }
