@@ -187,6 +187,7 @@ void JaSpeechEngine::Speak(const QString &text)
 void JaSpeechEngine::Stop()
 {
     closePipeline();
+    m_failed = false;
 }
 
 qint32 JaSpeechEngine::State()

@@ -7,6 +7,9 @@
 #include "sound/mdlSndAPI.h"
 
 namespace mdlM_Tape {
+
+TapeHost &windowsHost(); // TapeHostWindows.cpp
+
 namespace {
 
 // Announcement files are a few KB; anything this large is not one.
@@ -28,26 +31,9 @@ TapeState &tape()
     return state;
 }
 
-// Until the windows install their host, the tape reads no options and enables nothing.
-class DetachedHost final : public TapeHost
-{
-public:
-    bool isVista() override { return false; }
-    QString soundFile(int) override { return QString(); }
-    bool alwaysSound() override { return false; }
-    bool soundSynchronous() override { return false; }
-    bool routeLoaded() override { return false; }
-    void stepDisplay(int) override {}
-    void setGroupEnabled(bool) override {}
-    void setGroupCaption(const QString &) override {}
-    void setButtonsEnabled(bool) override {}
-    QWidget *owner() override { return nullptr; }
-};
-
 TapeHost &host()
 {
-    static DetachedHost detached;
-    return tape().host ? *tape().host : detached;
+    return tape().host ? *tape().host : windowsHost();
 }
 
 const AnnounceEntry *entry(int index)

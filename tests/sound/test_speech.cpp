@@ -217,6 +217,10 @@ TEST_F(Engine, AnOutputThatFailsReportsMinusOne)
     });
     engine->Speak(kSentence);
     EXPECT_EQ(engine->State(), SpeechEngine::SpeechFailed);
+    engine->Stop();
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "stopping ends the failed speech";
+    engine->Speak(kSentence);
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechFailed);
     engine->Speak(QString());
     EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "nothing to say is no failure";
 }
@@ -242,6 +246,21 @@ TEST_F(Engine, SettingsDialogEditsAndSavesTheSettings)
     EXPECT_EQ(engine->settings().voice, QStringLiteral("ja+m3"));
     EXPECT_EQ(engine->reading("放出駅"), QStringLiteral("ハナテンエキ"));
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("speech.json")) == engine->settings()) << "saved beside";
+}
+
+TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)
+{
+    SpeechSettings changed;
+    changed.voice = "ja+f2";
+    changed.rate = 90;
+    changed.overrides = {{"a", "b"}};
+    engine->setSettings(changed, false);
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        w->findChild<QPushButton *>("cmdDefaults")->click();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_TRUE(engine->settings() == SpeechSettings{});
 }
 
 TEST_F(Engine, CancelledDialogKeepsTheSettings)

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "AudioProbe.h"
 #include "RecordingBackend.h"
 #include "common/TestSupport.h"
+#include "core/DataIo.h"
 #include "sound/mdlM_Tape.h"
 #include "supportlib/Sjis.h"
 
@@ -350,4 +356,104 @@ TEST(TapePlan, FlagsOutsideTheTapeAreZero)
     EXPECT_EQ(p.displayStep, -1);
 }
 
+// The real engine behind the tape: 送り speaks audibly, ■ silences it.
+TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
+{
+    AudioProbe probe;
+    mdlM_Tape::setSpeechEngineFactory({});
+    mdlM_Tape::InitSpeech();
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
+    load(sjis("次は、市役所前です。お降りの方はお知らせください。,0,0\n"));
+    ASSERT_TRUE(host.buttonsEnabled);
+    mdlM_Tape::cmdTapeNext_Click();
+    ASSERT_NE(mdlM_Tape::Engine(), nullptr);
+    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
+    sleepMs(500);
+    EXPECT_GT(probe.peak(), 4000) << "the announcement is heard";
+    mdlM_Tape::cmdTapeStop_Click();
+    const qint64 atStop = probe.totalBytes();
+    sleepMs(200);
+    EXPECT_EQ(probe.totalBytes(), atStop);
+    mdlM_Tape::ReleaseSpeech();
+}
+
+// The real host finds the windows and their controls by name, as every other module does.
+class NamedCtl : public QWidget
+{
+    Q_OBJECT
+public:
+    NamedCtl()
+    {
+        setObjectName("frmCtl");
+        group = new QGroupBox(QStringLiteral("音合使用不可"), this);
+        group->setObjectName("grpM_Tape");
+        group->setEnabled(false);
+        for (const char *name : {"cmdTapeBack", "cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}) {
+            auto *b = new QPushButton(group);
+            b->setObjectName(name);
+            b->setEnabled(false);
+            buttons << b;
+        }
+    }
+    Q_INVOKABLE void Command2_Click(int index) { steps << index; }
+    QGroupBox *group;
+    QList<QPushButton *> buttons;
+    QList<int> steps;
+};
+
+TEST(TapeWindowsHost, ReachesTheControlPanelAndTheOptionsByName)
+{
+    QTemporaryDir dir;
+    NamedCtl ctl;
+    QWidget options;
+    options.setObjectName("frmOption");
+    for (int i = 3; i <= 6; ++i) {
+        auto *e = new QLineEdit(dir.filePath(QStringLiteral("s%1.wav").arg(i)), &options);
+        e->setObjectName(QStringLiteral("txtSelectSound(%1)").arg(i));
+        TestSupport::writeAll(e->text(), "RIFF");
+    }
+    auto *always = new QRadioButton(&options);
+    always->setObjectName("Option2(2)");
+    always->setChecked(true);
+    auto *sync = new QRadioButton(&options);
+    sync->setObjectName("Option7(0)");
+    sync->setAutoExclusive(false);
+    sync->setChecked(false);
+
+    QStringList speech;
+    mdlM_Tape::setHost(nullptr);
+    mdlM_Tape::setSpeechEngineFactory([&] { return std::make_unique<FakeEngine>(&speech, 1); });
+    mdlM_Tape::InitSpeech();
+    EXPECT_EQ(ctl.group->title(), QStringLiteral("音合使用可"));
+    EXPECT_TRUE(ctl.group->isEnabled());
+    EXPECT_FALSE(ctl.buttons.at(0)->isEnabled());
+
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,1,2\n"));
+    mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
+    for (QPushButton *b : ctl.buttons)
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    const qint16 savedCount = DataIo::StopCount;
+    DataIo::StopCount = 3;
+    RecordingBackend backend;
+    mdlM_Tape::cmdTapeNext_Click();
+    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
+    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(0) not selected: asynchronous";
+    EXPECT_EQ(ctl.steps, QList<int>{1});
+
+    DataIo::StopCount = 0;
+    mdlM_Tape::cmdTapeNext_Click();
+    EXPECT_EQ(ctl.steps, QList<int>{1}) << "no route, no display step";
+    DataIo::StopCount = savedCount;
+
+    QFile::remove(dir.filePath("7tp.csv"));
+    mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
+    EXPECT_FALSE(ctl.group->isEnabled());
+    mdlM_Tape::ReleaseSpeech();
+    mdlM_Tape::setSpeechEngineFactory({});
+}
+
 } // namespace
+
+#include "test_tape.moc"
