@@ -33,6 +33,10 @@ frmOption::frmOption(QWidget *parent)
     buildPage3();
     buildPage4();
     buildPage5();
+    // The lists laid over the gaps of their captions are placed with the fonts the controls
+    // really use, known once the style sheet has polished them.
+    ensurePolished();
+    placeOverlays();
     connectReactions();
     loadDialog();
 }
@@ -112,15 +116,21 @@ void frmOption::buildWindow()
     setFixedSize(px(9570), px(5610));
     setSizeGripEnabled(false);
 
-    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
-    f.setPixelSize(12);
-    setFont(f);
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     pal.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
     setPalette(pal);
     setAutoFillBackground(true);
+    // Etched frames with the caption on the line, the same on every page whatever the style draws.
+    setStyleSheet(QStringLiteral("* { font-family: \"ＭＳ Ｐゴシック\"; font-size: 12px; }"
+                                 // disabled captions in dark grey, readable on the light grey ground
+                                 "*:disabled { color: #808080; }"
+                                 "QGroupBox { border: 1px solid #808080; margin-top: 7px; }"
+                                 "QGroupBox:disabled { border-color: #a0a0a0; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px;"
+                                 " background-color: #c0c0c0; }"
+                                 "QFrame#Frame3 { border: 1px solid #808080; }"));
 
     static const char *const captions[kPageCount] = {
         "運賃データと　放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字",

@@ -176,6 +176,7 @@ private:
     void buildPage3();
     void buildPage4();
     void buildPage5();
+    void placeOverlays();
     void loadDialog();
     void connectReactions();
     void connectChoosers();

@@ -291,11 +291,6 @@ void frmOption::buildPage2()
                         QRect(10, 126, 490, 24));
     for (int i = 0; i < 5; ++i)
         m_Combo4[i] = list(info, arrayName("Combo4", i), QRect());
-    overlayOnCheckBox(m_Check3[0], m_Combo4[0], 0);
-    overlayOnCheckBox(m_Check3[1], m_Combo4[1], 0);
-    overlayOnCheckBox(m_Check3[2], m_Combo4[2], 0);
-    overlayOnCheckBox(m_Check3[3], m_Combo4[4], 0);
-    overlayOnCheckBox(m_Check3[3], m_Combo4[3], 1);
     for (int i = 0; i < 5; ++i)
         m_Combo4[i]->setEnabled(false);
     m_Check3[4]->setEnabled(false);
@@ -403,7 +398,6 @@ void frmOption::buildPage4()
                             u("のデータが、"),
                         QRect(28, 122, 320, 28), true);
     Combo1 = list(step, QStringLiteral("Combo1"), QRect());
-    overlayOnLabel(m_Label1[2], Combo1);
     static const char *const values[3] = {"「1」の場合", "「2」の場合", "「3」の場合"};
     for (int i = 0; i < 3; ++i)
         soundRow(step, 3 + i, u(values[i]), 8 + i, 44, 150 + i * 21, 76, 8 + inner);
@@ -436,6 +430,24 @@ void frmOption::buildPage4()
                         u("「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承く"
                           "ださい。"),
                         QRect(kLeft + 4, 304, kWidth - 8, 28), true);
+}
+
+void frmOption::placeOverlays()
+{
+    overlayOnCheckBox(m_Check3[0], m_Combo4[0], 0);
+    overlayOnCheckBox(m_Check3[1], m_Combo4[1], 0);
+    overlayOnCheckBox(m_Check3[2], m_Combo4[2], 0);
+    overlayOnCheckBox(m_Check3[3], m_Combo4[4], 0);
+    overlayOnCheckBox(m_Check3[3], m_Combo4[3], 1);
+
+    // Label1(2) is as wide as its first line up to "列目": the blanks after it break the line, so
+    // the sentence goes on below ("のデータが、").
+    QLabel *column = m_Label1[2];
+    const QString text = column->text();
+    const int firstLineEnd = text.indexOf(u("列目")) + 2;
+    const int width = QFontMetrics(column->font()).horizontalAdvance(text.left(firstLineEnd)) + 4;
+    column->resize(width + column->contentsMargins().left() + column->contentsMargins().right(), column->height());
+    overlayOnLabel(column, Combo1);
 }
 
 // --- page 5: ticket preview --------------------------------------------------------------------
