@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// mdlIniIoEx: the settings file. ReadIniFile runs once, as the last step of start-up, and pushes
+// the file's record into the windows' controls; WriteIniFile runs once, at the confirmed close,
+// and collects the record from the controls. Between the two the controls are the live store of
+// every setting; the record (Record()) is only the staging copy, except CustColors, which the
+// colour chooser of the options dialog uses in place during the run.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "settings/SettingsRecord.h"
+
+class QIODevice;
+class frmOption;
+
+namespace mdlIniIoEx {
+
+// The staging record. Record().CustColors.data() is the colour chooser's custom-colour table.
+SettingsRecord &Record();
+
+// Program folder + program name + ".in4" ("…/ved4.in4").
+QString IniFilePath();
+
+// Reads the settings file and applies it to the windows (fare cells, clock cells, stop-name
+// display, options dialog, control panel, main window, then SetProp). A missing file is silent
+// and changes nothing. A value a control refuses stops the read with the error message box;
+// what was applied before stays.
+void ReadIniFile();
+void ReadIniFile(const QString &path);
+
+// Collects the record from the windows and writes it atomically. A failed write keeps the
+// previous file and shows the error message box; the caller ends the program as usual.
+void WriteIniFile();
+void WriteIniFile(const QString &path);
+
+// Sections 1 to 6 between the options dialog's controls and the record. GetOptionInfo reads
+// every control; SetOptionInfo writes every field into its control in the dialog's order, with
+// the dialog's own reactions running, refreshes the backlight picture, the digit preview and the
+// plug-in listing. A value a control refuses ends SetOptionInfo there (see RaiseError).
+// The overloads without arguments work on Windows::option() and Record().Option.
+void GetOptionInfo();
+void SetOptionInfo();
+void GetOptionInfo(frmOption &dlg, OptionInfo &info);
+void SetOptionInfo(frmOption &dlg, const OptionInfo &info);
+
+// --- Errors -------------------------------------------------------------------------------------
+// The apply steps (SetOptionInfo, frmCtl::SetCtrlDataInfo, …) have no result, as the windows'
+// operations have none; a step that meets a value its control refuses raises the error here and
+// returns, and ReadIniFile stops at the first raised error and reports it.
+
+enum ErrorCode : int {
+    Overflow = 6,            // a number too large for the 16-bit property it goes to
+    BadFileName = 52,        // silent when reading
+    FileNotFound = 53,       // silent when reading
+    DeviceIoError = 57,      // a read or write that failed half-way
+    DiskFull = 61,
+    InputPastEnd = 62,       // not raised: a short file reads its missing fields as defaults
+    PermissionDenied = 70,
+    PathFileAccessError = 75,
+    InvalidPropertyValue = 380, // a list index beyond its list, a scroll value out of range, …
+    UnrepresentableText = 1001, // a text the code page cannot hold was written empty
+};
+
+struct IniError
+{
+    int code = 0;
+    QString description;
+};
+
+// Records the error of the read or write in progress; only the first one is kept.
+void RaiseError(int code, const QString &description);
+bool HasError();
+std::optional<IniError> TakeError();
+
+// "エラー Code:" + code + CR LF + "内容:" + description: the text of the error message box.
+QString ErrorText(const IniError &error);
+
+// --- The file, without the windows (also used by ved4-in4) ------------------------------------
+
+// Writes bytes to path atomically (a temporary file beside it, renamed over it when complete;
+// where the folder forbids creating that file, directly into the existing file). On failure the
+// previous file is untouched (except in the direct-write case) and the error is returned.
+std::optional<IniError> writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Test seam: every write goes through the device this returns for the open file (for example
+// one that fails after n bytes); the returned device is deleted after the write, never the file.
+// An empty function restores direct writes. Returns the previous one.
+using WriteDeviceWrapper = std::function<QIODevice *(QIODevice *file)>;
+WriteDeviceWrapper setWriteDeviceWrapper(WriteDeviceWrapper wrapper);
+
+} // namespace mdlIniIoEx
