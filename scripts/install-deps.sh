@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   # bar codes on tickets
   libzint-dev
+  # zip archives of GTFS feeds
+  zlib1g-dev
   # tests, benchmarks, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # fuzzing and sanitizer builds

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 60), all at once.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_EACH=${1:-${FUZZ_SECONDS:-60}}
+shift || true
+BUILD=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B $BUILD -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVED4_FUZZ=ON \
+  -DVED4_BUILD_TESTS=OFF -DVED4_BUILD_BENCH=OFF >/dev/null
+cmake --build $BUILD -j "$(nproc)"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for t in $BUILD/fuzz/fuzz_*; do [ -f "$t" ] && [ -x "$t" ] && targets+=("$(basename "$t")"); done
+fi
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+pids=()
+for t in "${targets[@]}"; do
+  corpus=$BUILD/corpus/$t
+  mkdir -p "$corpus" "$BUILD/crashes/$t"
+  seeds=fuzz/seeds/${t#fuzz_}
+  [ -d "$seeds" ] || seeds=""
+  "$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$BUILD/crashes/$t/" \
+    "$corpus" $seeds >"$BUILD/$t.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then result=clean; else result=FOUND; status=1; fi
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/$t.log" | grep -o '[0-9]*$' || echo "?")
+  echo "$t: $result, $runs executions (log $BUILD/$t.log)"
+done
+exit $status

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "FareFile.h"
+
+#include "supportlib/Sjis.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace FareFile {
+
+namespace {
+
+constexpr qsizetype kRecordTail = 2 + 2 * kFareColumns; // ticket number and fares after the name
+
+// Reads exactly n bytes; false when the device ends or fails first.
+bool readExactly(QIODevice &device, char *out, qsizetype n, bool &failed)
+{
+    qsizetype done = 0;
+    while (done < n) {
+        const qint64 got = device.read(out + done, n - done);
+        if (got < 0) {
+            failed = true;
+            return false;
+        }
+        if (got == 0 && !device.waitForReadyRead(0))
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+void appendInt16(QByteArray &out, qint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+} // namespace
+
+bool readCount(QIODevice &device, qint16 &count)
+{
+    char b[2];
+    bool failed = false;
+    if (!readExactly(device, b, 1, failed)) {
+        count = 0; // an empty file holds no stops
+        return !failed;
+    }
+    if (!readExactly(device, b + 1, 1, failed))
+        return false;
+    count = qFromLittleEndian<qint16>(b);
+    return true;
+}
+
+ReadResult read(QIODevice &device)
+{
+    ReadResult r;
+    if (!readCount(device, r.count)) {
+        r.status = ReadStatus::NoCountField;
+        return r;
+    }
+    bool failed = false;
+    QByteArray name;
+    char tail[kRecordTail];
+    const int n = qMax<int>(r.count, 0);
+    r.records.reserve(n);
+    for (int i = 1; i <= n; ++i) {
+        char lb[2];
+        bool ok = readExactly(device, lb, 2, failed);
+        const quint16 len = ok ? qFromLittleEndian<quint16>(lb) : 0;
+        if (ok) {
+            name.resize(len);
+            ok = readExactly(device, name.data(), len, failed);
+        }
+        ok = ok && readExactly(device, tail, kRecordTail, failed);
+        if (!ok) {
+            r.status = failed ? ReadStatus::ReadError : ReadStatus::Truncated;
+            r.truncatedRecord = i;
+            r.records.clear();
+            return r;
+        }
+        StopRecord rec;
+        rec.Chimei = Sjis::decode(name);
+        rec.SeiriNum = qFromLittleEndian<qint16>(tail);
+        for (int k = 1; k <= kFareColumns; ++k)
+            rec.Fare[k] = qFromLittleEndian<qint16>(tail + 2 * k);
+        r.records.append(std::move(rec));
+    }
+    return r;
+}
+
+ReadResult parse(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer);
+}
+
+EncodeResult encode(const QList<StopRecord> &records)
+{
+    EncodeResult r;
+    if (records.size() > 32767) {
+        r.error = QStringLiteral("%1 records do not fit the 16-bit count").arg(records.size());
+        return r;
+    }
+    QByteArray out;
+    out.reserve(2 + records.size() * (2 + 16 + kRecordTail));
+    appendInt16(out, static_cast<qint16>(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const StopRecord &rec = records[i];
+        const Sjis::Encoded name = Sjis::encode(rec.Chimei);
+        if (!name.ok() || name.bytes.size() > 0xFFFF) {
+            r.badRecord = int(i);
+            r.badChar = name.badIndex;
+            r.error = name.ok() ? QStringLiteral("the name of record %1 is longer than 65535 bytes").arg(i + 1)
+                                : QStringLiteral("the name of record %1 has a character Shift-JIS cannot hold (U+%2)")
+                                      .arg(i + 1)
+                                      .arg(rec.Chimei.at(name.badIndex).unicode(), 4, 16, QLatin1Char('0'));
+            return r;
+        }
+        appendInt16(out, static_cast<qint16>(static_cast<quint16>(name.bytes.size())));
+        out.append(name.bytes);
+        appendInt16(out, rec.SeiriNum);
+        for (int k = 1; k <= kFareColumns; ++k)
+            appendInt16(out, rec.Fare[k]);
+    }
+    r.bytes = std::move(out);
+    return r;
+}
+
+bool write(const QString &path, const QList<StopRecord> &records, QString *error)
+{
+    const EncodeResult encoded = encode(records);
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!encoded.ok())
+        return fail(encoded.error);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(encoded.bytes) != encoded.bytes.size()) {
+        file.cancelWriting();
+        return fail(file.errorString());
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+} // namespace FareFile

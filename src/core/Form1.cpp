@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "Form1.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTime>
+#include <QWindow>
+
+#include "core/Twips.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+
+namespace {
+
+constexpr int kCellWidth = 855, kCellHeight = 435;
+constexpr int kLabelWidth = 780, kLabelHeight = 240;
+
+// Fare cell grid (twips): rows 1-3 share their cell lefts, row 4 has its own.
+constexpr std::array<int, 10> kCellLeft = {285, 1243, 2201, 3159, 4117, 5075, 6033, 6991, 7949, 8910};
+constexpr std::array<int, 10> kCellLeftRow4 = {285, 1245, 2205, 3165, 4110, 5070, 6030, 6990, 7950, 8910};
+constexpr std::array<int, 10> kLabelLeftOdd = {322, 1280, 2238, 3196, 4154, 5112, 6070, 7028, 7986, 8947};
+constexpr std::array<int, 10> kLabelLeftEven = {315, 1275, 2235, 3195, 4155, 5115, 6075, 7035, 7980, 8940};
+constexpr std::array<int, 4> kCellTop = {1995, 2760, 3540, 4305};
+constexpr std::array<int, 4> kLabelTop = {1740, 2490, 3255, 4035};
+
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QString fullWidthNumber(int n)
+{
+    QString text;
+    for (QChar c : QString::number(n))
+        text += QChar(0xFF10 + (c.unicode() - '0'));
+    return text;
+}
+
+QPoint cellPositionTwips(int k)
+{
+    const int row = (k - 1) / 10, col = (k - 1) % 10;
+    return QPoint(row == 3 ? kCellLeftRow4[col] : kCellLeft[col], kCellTop[row]);
+}
+
+QPoint labelPositionTwips(int k)
+{
+    const int row = (k - 1) / 10, col = (k - 1) % 10;
+    int left = (row % 2 == 0) ? kLabelLeftOdd[col] : kLabelLeftEven[col];
+    if (k == 16 || k == 36)
+        left = 5115;
+    else if (k == 26)
+        left = 5112;
+    return QPoint(left, kLabelTop[row]);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(Twips::toPixels(10065), Twips::toPixels(5025));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    auto place = [](QWidget *w, int left, int top, int width, int height) {
+        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                       Twips::toPixels(height));
+    };
+
+    QFont labelFont(QStringLiteral("ケイラン数字平体"));
+    labelFont.setPointSizeF(12.75);
+    labelFont.setBold(true);
+    for (int k = 0; k <= kCellCount; ++k) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lblSeiriNum(%1)").arg(k));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setAutoFillBackground(false);
+        label->setFont(labelFont);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, fromBgr(0x008000));
+        label->setPalette(pal);
+        if (k == 0) {
+            place(label, 0, 0, kLabelWidth, kLabelHeight);
+            label->hide();
+        } else {
+            const QPoint at = labelPositionTwips(k);
+            place(label, at.x(), at.y(), kLabelWidth, kLabelHeight);
+            label->setText(fullWidthNumber(k));
+        }
+        m_lblSeiriNum[k] = label;
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        auto *holder = new QLabel(this);
+        holder->setObjectName(QStringLiteral("imgRes(%1)").arg(i));
+        holder->setGeometry(width() + 10, 0, 1, 1); // outside the visible area
+        holder->hide();
+        m_imgRes[i] = holder;
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    createDisplayElements();
+}
+
+Form1::~Form1() = default;
+
+V_Edavo *Form1::Degit(int index) const
+{
+    Q_ASSERT(index >= 0 && index <= kCellCount);
+    return (index >= 0 && index <= kCellCount) ? m_Degit[index] : nullptr;
+}
+
+V_Edavo *Form1::TimeDegit(int index) const
+{
+    Q_ASSERT(index >= 0 && index < 2);
+    return (index >= 0 && index < 2) ? m_TimeDegit[index] : nullptr;
+}
+
+QLabel *Form1::lblSeiriNum(int index) const
+{
+    Q_ASSERT(index >= 0 && index <= kCellCount);
+    return (index >= 0 && index <= kCellCount) ? m_lblSeiriNum[index] : nullptr;
+}
+
+QLabel *Form1::imgRes(int index) const
+{
+    Q_ASSERT(index >= 0 && index < 3);
+    return (index >= 0 && index < 3) ? m_imgRes[index] : nullptr;
+}
+
+void Form1::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void Form1::GetFormInfo()
+{
+    const QRect frame = frameGeometry();
+    FormInfo.FormLeft = Twips::fromPixels(frame.left());
+    FormInfo.FormTop = Twips::fromPixels(frame.top());
+}
+
+void Form1::SetFormInfo()
+{
+    move(Twips::toPixels(FormInfo.FormLeft), Twips::toPixels(FormInfo.FormTop));
+}
+
+void Form1::roundCorners()
+{
+    // A bitmap region without antialiasing: QRegion has no rounded rectangle of its own.
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRect(QPoint(0, 0), size()), 6, 6); // 12 × 12 corner ellipses
+    painter.end();
+    setMask(mask);
+    update();
+}
+
+void Form1::Timer1_Timer()
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    setClockCells(now.left(2).toInt(), now.mid(3, 2).toInt());
+}
+
+void Form1::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), fromBgr(m_backgroundColor));
+    if (!m_picture.isNull())
+        painter.drawPixmap(0, 0, m_picture);
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The window system moves the window when it can; without a window manager move it by hand.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Form1 has no close control; a window-manager close (Alt+F4) is the control panel's close.
+    event->ignore();
+    if (frmCtl *ctl = Windows::ctl())
+        ctl->queryUnload();
+}
+
+#if __has_include("display/V_Edavo.h")
+#else
+// The display elements land with the display module; until then the window has only its labels.
+void Form1::createDisplayElements() {}
+void Form1::setClockCells(int, int) {}
+void Form1::Degit_DblClick(int) {}
+#endif

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Form1: the simulated fare display unit. A borderless window showing the panel picture (drawn by
+// mdlModel for the backlight state), forty fare cells Degit(1..40) under their ticket-number labels
+// lblSeiriNum(1..40), the stop-name display ChimeiCtl and two hidden clock cells. Its load handler
+// is the start-up sequence (startup.h). The control panel frmCtl drives it.
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class V_Edavo;
+class ChimeiCtl_C2;
+
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kCellCount = 40;
+
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Fare cells 1..40; Degit(0) is a real, hidden element that is not a fare cell.
+    V_Edavo *Degit(int index) const;
+    // Clock cells: 0 hours, 1 minutes. Hidden in this panel design.
+    V_Edavo *TimeDegit(int index) const;
+    // Ticket-number labels 1..40 above the cells; lblSeiriNum(0) exists and is hidden.
+    QLabel *lblSeiriNum(int index) const;
+    // Picture holders outside the visible area (hidden labels holding a pixmap). mdlModel puts the
+    // built-in panel picture into imgRes(0) and copies it into imgRes(1) and imgRes(2).
+    QLabel *imgRes(int index) const;
+
+    ChimeiCtl_C2 *ChimeiCtl = nullptr; // Chimei: stop name
+    QTimer *Timer1 = nullptr;          // clock timer, 1000 ms, switched off at design
+
+    // The window's background picture, drawn from the top-left corner at its own size over the
+    // grey of backgroundColor(); a smaller picture leaves grey at the right and bottom.
+    const QPixmap &picture() const { return m_picture; }
+    void setPicture(const QPixmap &picture);
+    // Grey behind the picture, 0x00BBGGRR.
+    int backgroundColor() const { return m_backgroundColor; }
+
+    // Window position kept in the settings record, in twips of the frame's left and top edge.
+    struct FormInfoRecord
+    {
+        qint32 FormLeft = 0;
+        qint32 FormTop = 0;
+    };
+    // Filled by GetFormInfo, applied by SetFormInfo; the settings file copies it to and from its record.
+    FormInfoRecord FormInfo;
+
+    // FormInfo = the window's current left and top edge (twips, rounded).
+    Q_INVOKABLE void GetFormInfo();
+    // Moves the window to FormInfo.
+    Q_INVOKABLE void SetFormInfo();
+
+    // Rounds the window's corners (12 × 12 corner ellipses over the client rectangle).
+    void roundCorners();
+
+public Q_SLOTS:
+    // Formatting of all forty cells from the double-clicked one (digit settings dialog).
+    void Degit_DblClick(int index);
+    // Clock: hours and minutes into TimeDegit(0) and TimeDegit(1).
+    void Timer1_Timer();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createDisplayElements();
+    void setClockCells(int hours, int minutes);
+
+    std::array<V_Edavo *, kCellCount + 1> m_Degit{};
+    std::array<V_Edavo *, 2> m_TimeDegit{};
+    std::array<QLabel *, kCellCount + 1> m_lblSeiriNum{};
+    std::array<QLabel *, 3> m_imgRes{};
+    QPixmap m_picture;
+    int m_backgroundColor = 0x808080;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "PictureBox.h"
+
+#include <QColor>
+#include <QPainter>
+
+namespace {
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setImageSize(QSize(1, 1));
+}
+
+void PictureBox::setImageSize(const QSize &size)
+{
+    m_image = QPixmap(size);
+    m_image.fill(fromBgr(m_backColor));
+    setFixedSize(size);
+    update();
+}
+
+void PictureBox::setBackColor(int color)
+{
+    m_backColor = color & 0xFFFFFF;
+    Cls();
+}
+
+void PictureBox::Cls()
+{
+    m_image.fill(fromBgr(m_backColor));
+    update();
+}
+
+void PictureBox::Refresh()
+{
+    repaint();
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_image);
+}

@@ -1,0 +1,418 @@
+// SPDX-License-Identifier: MIT
+// frmCtl: design, load and close, scroll bars, preview area, options and version buttons.
+#include "frmCtl.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDate>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/AppInfo.h"
+#include "core/MsgBox.h"
+#include "core/Twips.h"
+#include "core/Windows.h"
+
+namespace {
+
+QString rgbCss(int bgr)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+QFont face(const QString &family, double points, bool bold = false)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// Push-button look for the two toggles that are check boxes (表示消去, >>).
+const char *const kToggleStyle =
+    "QCheckBox { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; padding-left: 2px; }"
+    "QCheckBox:checked { background: #b8b4ac; border: 2px inset #808080; }"
+    "QCheckBox:disabled { color: #808080; }"
+    "QCheckBox::indicator { width: 0px; height: 0px; }";
+
+const char *const kOptionStyle =
+    "QPushButton { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; }"
+    "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
+
+constexpr int kPanelWidth = 1995, kPanelHeight = 2625; // twips
+constexpr int kClosedWidth = 5385, kOpenWidth = 9000;  // twips
+constexpr int kClientHeight = 190;                      // pixels: the entry panels and their margins
+
+} // namespace
+
+frmCtl::frmCtl(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmCtl"));
+    setWindowTitle(QStringLiteral("集中操作盤"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    buildDesign();
+    setFixedSize(Twips::toPixels(kClosedWidth) - 6, kClientHeight);
+    m_endSystem = [] {
+        // End at once, as the original End statement does: a scroll cycle of the stop-name
+        // display may be running in a nested loop that an ordinary quit would not leave.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        // The system's own shutdown asks the same question; No cancels the shutdown.
+        if (!manager.allowsInteraction() || !queryUnload())
+            manager.cancel();
+    });
+}
+
+frmCtl::~frmCtl() = default;
+
+// --- accessors ---
+
+#define VED4_ARRAY_ACCESSOR(Type, Name)                                                              \
+    Type *frmCtl::Name(int index) const                                                              \
+    {                                                                                                \
+        Q_ASSERT(index >= 0 && index < int(m_##Name.size()));                                        \
+        return (index >= 0 && index < int(m_##Name.size())) ? m_##Name[index] : nullptr;            \
+    }
+VED4_ARRAY_ACCESSOR(QFrame, Frame1)
+VED4_ARRAY_ACCESSOR(QListWidget, List2)
+VED4_ARRAY_ACCESSOR(QListWidget, List3)
+VED4_ARRAY_ACCESSOR(QPushButton, Command1)
+VED4_ARRAY_ACCESSOR(QPushButton, CommandButton1)
+VED4_ARRAY_ACCESSOR(QLabel, Label2)
+VED4_ARRAY_ACCESSOR(QPushButton, Command2)
+VED4_ARRAY_ACCESSOR(QPushButton, Option4)
+VED4_ARRAY_ACCESSOR(QScrollBar, HScroll1)
+VED4_ARRAY_ACCESSOR(QLabel, Label1)
+#undef VED4_ARRAY_ACCESSOR
+
+// --- design ---
+
+void frmCtl::buildDesign()
+{
+    buildKeypadPanel();
+    buildListPanel(); // created last: the list panel lies in front until the settings are applied
+    buildRightSide();
+    buildPreviewArea();
+}
+
+static QLabel *caption(QWidget *parent, const QString &text, const QRect &geometry,
+                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(align);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    return label;
+}
+
+static QFrame *entryPanel(QWidget *parent, int index)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("Frame1(%1)").arg(index));
+    frame->setFrameShape(QFrame::Box);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    frame->setPalette(pal);
+    frame->setGeometry(4, 4, Twips::toPixels(kPanelWidth), Twips::toPixels(kPanelHeight));
+    return frame;
+}
+
+static QListWidget *digitList(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setFont(face(QStringLiteral("ＭＳ ゴシック"), 12.75));
+    for (int d = 0; d <= 9; ++d)
+        list->addItem(QString::number(d));
+    list->setGeometry(geometry);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setCurrentRow(-1);
+    return list;
+}
+
+void frmCtl::buildListPanel()
+{
+    QFrame *panel = entryPanel(this, 0);
+    m_Frame1[0] = panel;
+    panel->installEventFilter(this);
+    caption(panel, QStringLiteral("系統設定"), QRect(4, 2, 125, 14), Qt::AlignCenter);
+    caption(panel, QStringLiteral("系　統"), QRect(6, 16, 60, 13));
+    for (int i = 0; i < 5; ++i) {
+        m_List2[i] = digitList(panel, QStringLiteral("List2(%1)").arg(i), QRect(6 + i * 24, 30, 23, 52));
+        connect(m_List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
+    }
+    caption(panel, QStringLiteral("区間"), QRect(6, 84, 60, 13));
+    for (int i = 0; i < 3; ++i) {
+        m_List3[i] = digitList(panel, QStringLiteral("List3(%1)").arg(i), QRect(6 + i * 24, 98, 23, 52));
+        connect(m_List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
+    }
+    auto *reset = new QPushButton(QStringLiteral("リセット"), panel);
+    reset->setObjectName(QStringLiteral("Command1(0)"));
+    reset->setGeometry(40, 152, 88, 20);
+    connect(reset, &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    m_Command1[0] = reset;
+}
+
+void frmCtl::buildKeypadPanel()
+{
+    QFrame *panel = entryPanel(this, 1);
+    m_Frame1[1] = panel;
+    panel->installEventFilter(this);
+
+    const QFont fieldFont = face(QStringLiteral("ＭＳ ゴシック"), 14.25);
+    const QRect fields[3] = {QRect(5, 5, 68, 24), QRect(74, 5, 10, 24), QRect(85, 5, 43, 24)};
+    for (int i = 0; i < 3; ++i) {
+        auto *field = new QLabel(i == 1 ? QStringLiteral("-") : QString(), panel);
+        field->setObjectName(QStringLiteral("Label2(%1)").arg(i));
+        field->setGeometry(fields[i]);
+        field->setFont(fieldFont);
+        field->setAlignment(i == 1 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+        if (i != 1)
+            field->setFrameShape(QFrame::Box);
+        field->setStyleSheet(QStringLiteral("color: %1;").arg(rgbCss(0x0080FF)));
+        m_Label2[i] = field;
+    }
+
+    // 7 8 9 / 4 5 6 / 1 2 3 / 0 系統 区間
+    static constexpr int kOrder[12] = {7, 8, 9, 4, 5, 6, 1, 2, 3, 0, 10, 11};
+    for (int slot = 0; slot < 12; ++slot) {
+        const int index = kOrder[slot];
+        QString text = index <= 9 ? QString::number(index)
+                                  : (index == 10 ? QStringLiteral("系統") : QStringLiteral("区間"));
+        auto *key = new QPushButton(text, panel);
+        key->setObjectName(QStringLiteral("CommandButton1(%1)").arg(index));
+        key->setGeometry(8 + (slot % 3) * 31, 34 + (slot / 3) * 28, 30, 27);
+        if (index <= 9) {
+            key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 15.75, true));
+            key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
+                                              "QPushButton:pressed { background: #a0a0a0; }")
+                                   .arg(rgbCss(0xE0E0E0)));
+        } else {
+            key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
+            key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
+                                              "QPushButton:pressed { background: #c0c000; }")
+                                   .arg(rgbCss(0x00FFFF)));
+        }
+        connect(key, &QPushButton::clicked, this, [this, index] { CommandButton1_Click(index); });
+        m_CommandButton1[index] = key;
+    }
+    auto *reset = new QPushButton(QStringLiteral("リセット"), panel);
+    reset->setObjectName(QStringLiteral("Command1(1)"));
+    reset->setGeometry(8, 148, 92, 22);
+    connect(reset, &QPushButton::clicked, this, [this] { Command1_Click(1); });
+    m_Command1[1] = reset;
+}
+
+void frmCtl::buildRightSide()
+{
+    const int x = 142;
+    for (int i = 0; i < 2; ++i) {
+        auto *step = new QPushButton(i == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"), this);
+        step->setObjectName(QStringLiteral("Command2(%1)").arg(i));
+        step->setGeometry(x + i * 68, 4, 66, 26);
+        step->setStyleSheet(QStringLiteral("QPushButton { background: #ffff00; color: black; border: 2px outset #ffffa0; }"
+                                           "QPushButton:pressed { border: 2px inset #808000; }"
+                                           "QPushButton:disabled { background: #c0c060; color: #606060; }"));
+        step->setEnabled(false);
+        connect(step, &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+        m_Command2[i] = step;
+    }
+    Check1 = new QCheckBox(QStringLiteral("表示消去"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(x + 138, 4, 69, 26);
+    Check1->setStyleSheet(QString::fromLatin1(kToggleStyle));
+    Check1->setEnabled(false);
+    connect(Check1, &QCheckBox::clicked, this, &frmCtl::Check1_Click);
+
+    grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
+    grpM_Tape->setObjectName(QStringLiteral("grpM_Tape"));
+    grpM_Tape->setGeometry(x, 32, 207, 44);
+    grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    grpM_Tape->setEnabled(false);
+    const std::pair<QPushButton **, const char *> tape[4] = {
+        {&cmdTapeBack, "cmdTapeBack"}, {&cmdTapeNext, "cmdTapeNext"}, {&cmdTapeStop, "cmdTapeStop"},
+        {&cmdTapeSet, "cmdTapeSet"}};
+    const QString tapeText[4] = {QStringLiteral("戻し"), QStringLiteral("送り"), QStringLiteral("■"),
+                                 QStringLiteral("調整")};
+    for (int i = 0; i < 4; ++i) {
+        auto *button = new QPushButton(tapeText[i], grpM_Tape);
+        button->setObjectName(QString::fromLatin1(tape[i].second));
+        button->setGeometry(5 + i * 50, 17, 48, 22);
+        button->setEnabled(false);
+        *tape[i].first = button;
+    }
+
+    Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(x, 78, 110, 44);
+    Frame2->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    Option4Group = new QButtonGroup(this);
+    Option4Group->setExclusive(true);
+    const QString lights[3] = {QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QPushButton(lights[i], Frame2);
+        button->setObjectName(QStringLiteral("Option4(%1)").arg(i));
+        button->setCheckable(true);
+        button->setGeometry(5 + i * 34, 17, 32, 22);
+        button->setStyleSheet(QString::fromLatin1(kOptionStyle));
+        Option4Group->addButton(button, i);
+        connect(button, &QPushButton::clicked, this, [this, i] { Option4_Click(qint16(i)); });
+        m_Option4[i] = button;
+    }
+    m_Option4[0]->setChecked(true);
+
+    Command4 = new QPushButton(QStringLiteral("設定..."), this);
+    Command4->setObjectName(QStringLiteral("Command4"));
+    Command4->setGeometry(x + 114, 84, 45, 22);
+    connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+    Command8 = new QPushButton(QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), this);
+    Command8->setObjectName(QStringLiteral("Command8"));
+    Command8->setGeometry(x + 161, 84, 46, 22);
+    connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+
+    Frame6 = new QFrame(this);
+    Frame6->setObjectName(QStringLiteral("Frame6"));
+    Frame6->setGeometry(x, 124, 207, 62);
+    caption(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), QRect(0, 2, 56, 16));
+    caption(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), QRect(0, 21, 56, 16));
+    const int maxima[2] = {2000, 3000}, minima[2] = {1, 0};
+    for (int i = 0; i < 2; ++i) {
+        auto *bar = new QScrollBar(Qt::Horizontal, Frame6);
+        bar->setObjectName(QStringLiteral("HScroll1(%1)").arg(i));
+        // The largest value at the left end.
+        bar->setInvertedAppearance(true);
+        bar->setInvertedControls(true);
+        bar->setRange(minima[i], maxima[i]);
+        bar->setSingleStep(1);
+        bar->setPageStep(i == 0 ? 100 : 100);
+        bar->setValue(minima[i]);
+        bar->setGeometry(58, 2 + i * 19, 110, 16);
+        m_HScroll1[i] = bar;
+        auto *value = caption(Frame6, QString::number(bar->value()), QRect(170, 2 + i * 19, 36, 16),
+                              Qt::AlignRight | Qt::AlignVCenter);
+        value->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        m_Label1[i] = value;
+        connect(bar, &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
+    }
+    Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
+    Check2->setObjectName(QStringLiteral("Check2"));
+    Check2->setGeometry(0, 42, 90, 18);
+    Check2->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+
+    Check4 = new QCheckBox(QStringLiteral(">>"), this);
+    Check4->setObjectName(QStringLiteral("Check4"));
+    Check4->setGeometry(x + 172, 164, 35, 22);
+    Check4->setStyleSheet(QString::fromLatin1(kToggleStyle));
+    Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+    connect(Check4, &QCheckBox::clicked, this, &frmCtl::Check4_Click);
+}
+
+void frmCtl::buildPreviewArea()
+{
+    const int x = Twips::toPixels(kClosedWidth) + 2;
+    Label4 = caption(this, QStringLiteral("整理券プレビュー"), QRect(x, 4, 220, 14));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    picSeirikenPrev = new PictureBox(this);
+    picSeirikenPrev->setObjectName(QStringLiteral("picSeirikenPrev"));
+    picSeirikenPrev->move(x, 20);
+    picSeirikenPrev->setImageSize(QSize(Twips::toPixels(3300), Twips::toPixels(1395)));
+    picSeirikenPrev->installEventFilter(this);
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setGeometry(x, 20 + picSeirikenPrev->height() + 6, picSeirikenPrev->width(), 22);
+
+    MnuHide = new QMenu(this);
+    MnuHide->setObjectName(QStringLiteral("MnuHide"));
+    MnuHideCopy = MnuHide->addAction(QStringLiteral("コピー(&C)"));
+    MnuHideCopy->setObjectName(QStringLiteral("MnuHideCopy"));
+    connect(MnuHideCopy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
+}
+
+bool frmCtl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < 2; ++i)
+            if (watched == m_Frame1[i]) {
+                Frame1_DblClick(i);
+                return true;
+            }
+    }
+    if (watched == picSeirikenPrev && event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::RightButton) {
+            MnuHide->popup(press->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- window width ---
+
+void frmCtl::setFrameWidthTwips(int twips)
+{
+    // The stored widths are those of the frame; keep the left edge where it is.
+    const int frameExtra = frameGeometry().width() - width();
+    setFixedWidth(Twips::toPixels(twips) - (frameExtra > 0 ? frameExtra : 6));
+}
+
+void frmCtl::Check4_Click()
+{
+    if (Check4->isChecked()) {
+        setFrameWidthTwips(kOpenWidth);
+        Check4->setText(QStringLiteral("<<"));
+        Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
+    } else {
+        setFrameWidthTwips(kClosedWidth);
+        Check4->setText(QStringLiteral(">>"));
+        Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+    }
+}
+
+void frmCtl::MnuHideCopy_Click()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setPixmap(picSeirikenPrev->image());
+}
+
+// --- load and close ---
+
+void frmCtl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        Form_Load();
+    }
+}
+
+void frmCtl::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    queryUnload();
+}

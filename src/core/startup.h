@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+class Form1;
+
+// Runs the whole start-up sequence with a QApplication running: blank cells, panel defaults,
+// hidden options dialog, control panel shown and placed, main window at the top left with rounded
+// corners, then the settings file read and applied. Returns the main window (not yet shown);
+// frmCtl and the hidden frmOption exist as top-level widgets and are registered in Windows.
+Form1 *startUp();

@@ -1,0 +1,581 @@
+// SPDX-License-Identifier: MIT
+#include "ChimeiCtl_C2.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/BgrColor.h"
+#include "display/ChimeiLayout.h"
+#include "display/ChimeiSurface.h"
+#include "supportlib/QVP4Res.h"
+#include "supportlib/Sjis.h"
+
+namespace {
+
+using namespace ChimeiLayout;
+
+constexpr double kPassesPerSecond = 20000.0;
+// After a longer stall (a blocking wait inside a handler) the text holds still, it does not jump.
+constexpr qint64 kMaxFrameNs = 100'000'000;
+constexpr int kFramePixels14pt = 19; // 14 pt and 14.25 pt at 96 dots per inch
+constexpr int kFramePixels12pt = 16;
+
+int to16(int value)
+{
+    return std::clamp(value, -32768, 32767);
+}
+
+struct FontKey
+{
+    QString face;
+    int pixels;
+    bool bold;
+    bool operator==(const FontKey &) const = default;
+};
+
+size_t qHash(const FontKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.face, k.pixels, k.bold);
+}
+
+struct GlyphFont
+{
+    QFont font;
+    int ascent;
+};
+
+// Glyphs are rendered without smoothing, so every pixel is either black or white.
+const GlyphFont &glyphFont(const FontKey &key)
+{
+    static QHash<FontKey, GlyphFont> cache;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QFont f(key.face);
+    f.setPixelSize(key.pixels);
+    f.setBold(key.bold);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setKerning(false);
+    return *cache.insert(key, {f, QFontMetrics(f).ascent()});
+}
+
+// Shift-JIS form of a name. A character the code page lacks gets a code of the user-defined
+// area that the name does not use, so it keeps a full-width cell and is drawn as itself.
+struct NameBytes
+{
+    QByteArray bytes;
+    QHash<quint16, QString> own;
+};
+
+NameBytes nameBytes(const QString &text)
+{
+    NameBytes out;
+    const Sjis::Encoded whole = Sjis::encode(text);
+    if (whole.ok()) {
+        out.bytes = whole.bytes;
+        return out;
+    }
+    QList<QByteArray> chars;
+    QSet<quint16> used;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const Sjis::Encoded e = Sjis::encode(QStringView(text).mid(i, len));
+        chars.append(e.ok() ? e.bytes : QByteArray());
+        if (e.bytes.size() == 2)
+            used.insert(quint16((uchar(e.bytes.at(0)) << 8) | uchar(e.bytes.at(1))));
+        i += len;
+    }
+    quint16 next = 0xF9FC;
+    qsizetype i = 0;
+    for (const QByteArray &bytes : chars) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        if (!bytes.isEmpty()) {
+            out.bytes += bytes;
+        } else {
+            while (used.contains(next) && next > 0xF040)
+                --next;
+            out.own.insert(next, text.mid(i, len));
+            used.insert(next);
+            out.bytes += char(next >> 8);
+            out.bytes += char(next & 0xFF);
+        }
+        i += len;
+    }
+    return out;
+}
+
+} // namespace
+
+ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(kWidth, kHeight);
+
+    Picture2 = new ChimeiSurface(this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setGeometry(0, 0, kWidth, kHeight + 2);
+
+    Picture1 = new ChimeiSurface(Picture2);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(0, -1, kWidth, kHeight);
+    Picture1->setForeColor(0x80C0FF);
+
+    Picture3 = new ChimeiSurface(this);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setGeometry(-kGlyph - 10, -kGlyph - 10, kGlyph, kGlyph);
+    Picture3->setForeColor(0x000000);
+    Picture3->hide();
+
+    // The frame takes the text surface's background.
+    Picture1->setBackColor(0x808080);
+    Picture2->setBackColor(Picture1->BackColor());
+    Picture3->setBackColor(0xFFFFFF);
+    m_glyphFace = gothic();
+    m_glyphPixels = kFramePixels14pt;
+
+    // The program ending stops a running cycle at once.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_quitting = true;
+        if (m_frameLoop)
+            m_frameLoop->exit(0);
+    });
+}
+
+ChimeiCtl_C2::~ChimeiCtl_C2()
+{
+    // A cycle still on the stack must not wait for this element again.
+    m_quitting = true;
+    if (m_frameLoop)
+        m_frameLoop->exit(0);
+}
+
+QSize ChimeiCtl_C2::sizeHint() const
+{
+    return {kWidth, kHeight};
+}
+
+void ChimeiCtl_C2::markChanged(const char *name)
+{
+    const QString n = QString::fromLatin1(name);
+    if (!m_changed.contains(n))
+        m_changed.append(n);
+}
+
+QVariantMap ChimeiCtl_C2::defaultProperties()
+{
+    return {
+        {QStringLiteral("BackColor"), 8421504},
+        {QStringLiteral("ForeColor"), 48895},
+        {QStringLiteral("Speed"), 5},
+        {QStringLiteral("ScrollStartWait"), 1500},
+        {QStringLiteral("Mode"), 0},
+        {QStringLiteral("Appearance"), 1},
+        {QStringLiteral("FontMode"), 0},
+        {QStringLiteral("FontBold"), false},
+        {QStringLiteral("TsugiwaMode"), 0},
+        {QStringLiteral("TsugiwaColor"), 7977471},
+        {QStringLiteral("TsugiwaFontMode"), 0},
+        {QStringLiteral("TsugiwaBold"), false},
+    };
+}
+
+void ChimeiCtl_C2::readProperties(const QVariantMap &bag)
+{
+    const QVariantMap d = defaultProperties();
+    auto get = [&](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        return bag.contains(key) ? bag.value(key) : d.value(key);
+    };
+    const int back = get("BackColor").toInt();
+    Picture1->setBackColor(back);
+    Picture2->setBackColor(back);
+    Picture1->setForeColor(get("ForeColor").toInt());
+    m_Speed = to16(get("Speed").toInt());
+    m_ScrollStartWait = get("ScrollStartWait").toInt();
+    m_Mode = to16(get("Mode").toInt());
+    m_Appearance = to16(get("Appearance").toInt());
+    m_FontMode = to16(get("FontMode").toInt());
+    m_FontBold = get("FontBold").toBool();
+    m_glyphBold = m_FontBold;
+    m_TsugiwaMode = to16(get("TsugiwaMode").toInt());
+    m_TsugiwaColor = get("TsugiwaColor").toInt();
+    m_TsugiwaFontMode = to16(get("TsugiwaFontMode").toInt());
+    m_TsugiwaBold = get("TsugiwaBold").toBool();
+    m_changed.clear();
+}
+
+QVariantMap ChimeiCtl_C2::writeProperties() const
+{
+    return {
+        {QStringLiteral("BackColor"), BackColor()},
+        {QStringLiteral("ForeColor"), ForeColor()},
+        {QStringLiteral("Speed"), m_Speed},
+        {QStringLiteral("ScrollStartWait"), m_ScrollStartWait},
+        {QStringLiteral("Mode"), m_Mode},
+        {QStringLiteral("Appearance"), m_Appearance},
+        {QStringLiteral("FontMode"), m_FontMode},
+        {QStringLiteral("FontBold"), m_FontBold},
+        {QStringLiteral("TsugiwaMode"), m_TsugiwaMode},
+        {QStringLiteral("TsugiwaColor"), m_TsugiwaColor},
+        {QStringLiteral("TsugiwaFontMode"), m_TsugiwaFontMode},
+        {QStringLiteral("TsugiwaBold"), m_TsugiwaBold},
+    };
+}
+
+int ChimeiCtl_C2::BackColor() const
+{
+    return Picture1->BackColor();
+}
+
+void ChimeiCtl_C2::setBackColor(int color)
+{
+    Picture1->setBackColor(color);
+    Picture2->setBackColor(color);
+    markChanged("BackColor");
+}
+
+int ChimeiCtl_C2::ForeColor() const
+{
+    return Picture1->ForeColor();
+}
+
+void ChimeiCtl_C2::setForeColor(int color)
+{
+    Picture1->setForeColor(color);
+    markChanged("ForeColor");
+}
+
+void ChimeiCtl_C2::Refresh()
+{
+    Picture1->repaint();
+}
+
+void ChimeiCtl_C2::setSpeed(int value)
+{
+    m_Speed = to16(value);
+    markChanged("Speed");
+}
+
+void ChimeiCtl_C2::setScrollStartWait(int value)
+{
+    m_ScrollStartWait = value;
+    markChanged("ScrollStartWait");
+}
+
+void ChimeiCtl_C2::setMode(int value)
+{
+    m_Mode = to16(value);
+    markChanged("Mode");
+}
+
+void ChimeiCtl_C2::setAppearance(int value)
+{
+    m_Appearance = to16(value);
+    markChanged("Appearance");
+}
+
+void ChimeiCtl_C2::setFontMode(int value)
+{
+    m_FontMode = to16(value);
+    markChanged("FontMode");
+}
+
+void ChimeiCtl_C2::setFontBold(bool value)
+{
+    m_glyphBold = value;
+    m_FontBold = value;
+    markChanged("FontBold");
+}
+
+void ChimeiCtl_C2::setTsugiwaMode(int value)
+{
+    m_TsugiwaMode = (value >= 0 && value <= 2) ? value : 0;
+    markChanged("TsugiwaMode");
+}
+
+void ChimeiCtl_C2::setTsugiwaColor(int color)
+{
+    m_TsugiwaColor = color;
+    markChanged("TsugiwaColor");
+}
+
+void ChimeiCtl_C2::setTsugiwaFontMode(int value)
+{
+    m_TsugiwaFontMode = to16(value);
+    markChanged("TsugiwaFontMode");
+}
+
+void ChimeiCtl_C2::setTsugiwaBold(bool value)
+{
+    m_TsugiwaBold = value;
+    markChanged("TsugiwaBold");
+}
+
+void ChimeiCtl_C2::selectGlyphFace(const QString &face)
+{
+    m_glyphFace = face;
+}
+
+// Draws `piece` on the glyph surface with its current font, drawY pixels down, and turns every
+// exactly black pixel into a 2 × 2 dot at a 3-pixel pitch from (x, y) on the text surface.
+void ChimeiCtl_C2::sampleGlyph(int x, int y, int color, int drawY, const QString &piece)
+{
+    QImage &glyph = Picture3->image();
+    {
+        const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
+        QPainter p(&glyph);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setFont(gf.font);
+        p.setPen(bgrColor(Picture3->ForeColor()));
+        // The position is the top of the text cell, as the glyph surface draws it.
+        p.drawText(0, drawY + gf.ascent, piece);
+    }
+    QImage &surface = Picture1->image();
+    if (surface.isNull())
+        return;
+    const QRgb dot = bgrColor(color).rgb();
+    const int w = surface.width(), h = surface.height();
+    for (int i = 0; i <= kGlyph; ++i) {
+        for (int j = 0; j <= kGlyph; ++j) {
+            if (i >= glyph.width() || j >= glyph.height())
+                continue;
+            if ((glyph.pixel(i, j) & 0xFFFFFF) != 0)
+                continue;
+            for (int dy = 0; dy < 2; ++dy) {
+                const int py = y + 3 * j + dy;
+                if (py < 0 || py >= h)
+                    continue;
+                auto *line = reinterpret_cast<QRgb *>(surface.scanLine(py));
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int px = x + 3 * i + dx;
+                    if (px >= 0 && px < w)
+                        line[px] = dot;
+                }
+            }
+        }
+    }
+    Picture1->update();
+}
+
+void ChimeiCtl_C2::DrawDot54(int x, int y, const QString &text)
+{
+    Picture3->Cls();
+    QString piece = text;
+    // Bytes that are no character (half of a split one) draw nothing.
+    piece.remove(QChar(QChar::ReplacementCharacter));
+    if (piece.isEmpty())
+        return;
+    piece = replacement(piece);
+    selectGlyphFace(faceFor(m_FontMode, signedCode(piece)));
+    m_glyphBold = m_FontBold;
+    sampleGlyph(x, y, Picture1->ForeColor(), 0, piece);
+}
+
+void ChimeiCtl_C2::DrawTsugiwa()
+{
+    Picture3->Cls();
+    m_glyphPixels = kFramePixels14pt;
+    m_glyphBold = m_TsugiwaBold;
+    if (m_TsugiwaFontMode == 0 || m_TsugiwaFontMode == 1)
+        selectGlyphFace(gothic());
+    else if (m_TsugiwaFontMode == 2 || m_TsugiwaFontMode == 3)
+        selectGlyphFace(mincho());
+    sampleGlyph(0, 0, m_TsugiwaColor, 0, QStringLiteral("次"));
+
+    Picture3->Cls();
+    int drawY = 0;
+    if (m_TsugiwaMode == 1) {
+        m_glyphPixels = kFramePixels12pt;
+        drawY = 4;
+    } else {
+        m_glyphPixels = kFramePixels14pt;
+    }
+    if (m_TsugiwaFontMode == 1 || m_TsugiwaFontMode == 2)
+        selectGlyphFace(mincho());
+    else if (m_TsugiwaFontMode == 0 || m_TsugiwaFontMode == 3)
+        selectGlyphFace(gothic());
+    m_glyphBold = m_TsugiwaBold;
+    sampleGlyph(kCell, 0, m_TsugiwaColor, drawY, QStringLiteral("は"));
+
+    m_glyphPixels = kFramePixels14pt;
+    m_glyphBold = false;
+}
+
+void ChimeiCtl_C2::SetChimei(const QString &strText)
+{
+    QPointer<ChimeiCtl_C2> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    Picture1->Cls();
+    Picture2->setBackColor(BackColor());
+    if (strText.isEmpty())
+        return;
+    Picture1->move(0, -1);
+    Picture1->setSurfaceSize(kWidth, kHeight);
+
+    const NameBytes name = nameBytes(strText);
+    const int n = LenB_ASCII(name.bytes);
+    const bool prefix = m_TsugiwaMode != 0;
+    const Layout l = ChimeiLayout::layout(n, prefix);
+    Picture1->setSurfaceSize(l.width, kHeight);
+    if (prefix)
+        DrawTsugiwa();
+    for (int k = 1; 2 * k - 1 <= n; ++k) {
+        const QByteArray piece = MidB_ASCII(name.bytes, 2 * k - 1, 2);
+        QString text;
+        if (piece.size() == 2 && !name.own.isEmpty()) {
+            const quint16 code = quint16((uchar(piece.at(0)) << 8) | uchar(piece.at(1)));
+            text = name.own.value(code);
+        }
+        if (text.isEmpty())
+            text = Sjis::decode(piece);
+        DrawDot54(l.start + (k - 1) * l.step, 0, text);
+    }
+
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    m_StopScroll = true;
+    if (!l.scrolls)
+        return;
+    m_StopScroll = false;
+    if (m_cycleRunning) {
+        // The running cycle takes the new name from its start; no second loop on the stack.
+        m_restart = true;
+        return;
+    }
+    ScrollChimei();
+}
+
+bool ChimeiCtl_C2::quitting() const
+{
+    return m_quitting || QCoreApplication::closingDown();
+}
+
+// Steps 1 to 4 of a cycle: show the name at rest, hold it (the program does not respond
+// meanwhile), mend a zero speed, let pending events run once.
+void ChimeiCtl_C2::startWait()
+{
+    Picture1->move(0, -1);
+    Picture1->repaint();
+    Picture2->repaint();
+    if (m_ScrollStartWait > 0)
+        QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+    if (m_Speed == 0)
+        setSpeed(1);
+    QCoreApplication::processEvents();
+}
+
+void ChimeiCtl_C2::ScrollChimei()
+{
+    if (quitting())
+        return;
+    QPointer<ChimeiCtl_C2> self(this);
+    m_cycleRunning = true;
+    m_restart = false;
+
+    QEventLoop frameLoop;
+    QTimer frameTimer;
+    bool frameDue = false;
+    frameTimer.setTimerType(Qt::PreciseTimer);
+    const double rate = (screen() && screen()->refreshRate() > 1.0) ? screen()->refreshRate() : 60.0;
+    frameTimer.setInterval(std::clamp(static_cast<int>(std::lround(1000.0 / rate)), 4, 50));
+    QObject::connect(&frameTimer, &QTimer::timeout, &frameLoop, [&] {
+        frameDue = true;
+        if (frameLoop.isRunning())
+            frameLoop.exit(0);
+    });
+    m_frameLoop = &frameLoop;
+
+    QElapsedTimer clock;
+    qint64 lastNs = 0;
+    double carry = 0.0;
+    double position = 0.0;
+    bool needStart = true;
+    auto resetClock = [&] {
+        clock.start();
+        lastNs = 0;
+        carry = 0.0;
+        position = 0.0;
+    };
+
+    frameTimer.start();
+    for (;;) {
+        if (!self || quitting())
+            break;
+        if (m_restart) {
+            m_restart = false;
+            needStart = true;
+        }
+        if (needStart) {
+            needStart = false;
+            startWait();
+            resetClock();
+            continue;
+        }
+        if (m_StopScroll)
+            break;
+
+        const qint64 now = clock.nsecsElapsed();
+        qint64 elapsed = now - lastNs;
+        lastNs = now;
+        if (elapsed > kMaxFrameNs)
+            elapsed = frameTimer.interval() * 1'000'000LL;
+        const double due = elapsed * (kPassesPerSecond / 1e9) + carry;
+        const auto passes = static_cast<qint64>(due);
+        carry = due - static_cast<double>(passes);
+
+        const int frameWidth = Picture2->width();
+        const int width = Picture1->width();
+        bool cycleEnd = false;
+        for (qint64 k = 0; k < passes; ++k) {
+            position -= m_Speed / 200.0;
+            if (static_cast<int>(std::lround(position)) + width <= -frameWidth) {
+                cycleEnd = true;
+                break;
+            }
+        }
+        if (cycleEnd) {
+            // The name has left the frame and one more frame width has passed: back to the start.
+            Picture1->move(0, -1);
+            QCoreApplication::processEvents();
+            if (!self)
+                break;
+            if (!m_StopScroll && !m_restart && !quitting() && m_ScrollStartWait > 0)
+                QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+            resetClock();
+            continue;
+        }
+        Picture1->move(static_cast<int>(std::lround(position)), -1);
+
+        frameDue = false;
+        frameLoop.exec();
+        if (!self)
+            break;
+        // Leaving the wait without the frame timer means every loop was told to end.
+        if (!frameDue) {
+            m_quitting = true;
+            break;
+        }
+    }
+
+    if (self) {
+        m_frameLoop = nullptr;
+        Picture1->move(0, -1);
+        m_cycleRunning = false;
+    }
+}

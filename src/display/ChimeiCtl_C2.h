@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// ChimeiCtl_C2: the dot-matrix stop-name display (Chimei: stop name). A name is drawn as
+// 18 × 18-dot character cells on the text surface Picture1, spread out when short, scrolling from
+// right to left when long; the optional prefix "次は" (Tsugiwa) takes the two leftmost cells.
+// Picture2 is the frame that clips Picture1; Picture3 is the hidden glyph surface that each
+// character is rendered on and sampled from.
+//
+// Scrolling runs inside the SetChimei that showed the long name, in one loop per element: passes
+// at 20,000 per second, grouped per display frame, with the program's events running between
+// frames. A long name shown while that loop runs restarts it and returns at once; a non-empty
+// name that fits stops it; the application quitting stops it too.
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+class ChimeiSurface;
+class QEventLoop;
+class QTimer;
+
+class ChimeiCtl_C2 : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int BackColor READ BackColor WRITE setBackColor)
+    Q_PROPERTY(int ForeColor READ ForeColor WRITE setForeColor)
+    Q_PROPERTY(int Speed READ Speed WRITE setSpeed)
+    Q_PROPERTY(int ScrollStartWait READ ScrollStartWait WRITE setScrollStartWait)
+    Q_PROPERTY(int Mode READ Mode WRITE setMode)
+    Q_PROPERTY(int Appearance READ Appearance WRITE setAppearance)
+    Q_PROPERTY(int FontMode READ FontMode WRITE setFontMode)
+    Q_PROPERTY(bool FontBold READ FontBold WRITE setFontBold)
+    Q_PROPERTY(int TsugiwaMode READ TsugiwaMode WRITE setTsugiwaMode) // Tsugiwa: the prefix "次は"
+    Q_PROPERTY(int TsugiwaColor READ TsugiwaColor WRITE setTsugiwaColor)
+    Q_PROPERTY(int TsugiwaFontMode READ TsugiwaFontMode WRITE setTsugiwaFontMode)
+    Q_PROPERTY(bool TsugiwaBold READ TsugiwaBold WRITE setTsugiwaBold)
+    Q_PROPERTY(bool StopScroll READ StopScroll)
+
+public:
+    explicit ChimeiCtl_C2(QWidget *parent = nullptr);
+    ~ChimeiCtl_C2() override;
+
+    // The three surfaces (objectNames "Picture1", "Picture2", "Picture3").
+    ChimeiSurface *Picture1 = nullptr; // text surface, moved sideways to scroll
+    ChimeiSurface *Picture2 = nullptr; // frame
+    ChimeiSurface *Picture3 = nullptr; // glyph surface, 18 × 18, hidden
+
+    int BackColor() const;
+    // Background of the text surface and of the frame; erases both.
+    void setBackColor(int color);
+    int ForeColor() const;
+    // Dot colour of the name, from the next drawing on.
+    void setForeColor(int color);
+    // Repaints the text surface from its back buffer.
+    Q_INVOKABLE void Refresh();
+    int Speed() const { return m_Speed; }
+    void setSpeed(int value);
+    int ScrollStartWait() const { return m_ScrollStartWait; }
+    void setScrollStartWait(int value);
+    // Draws one piece of text (one full-width or two half-width characters) as an 18 × 18-dot
+    // cell with its top left at (x, y) on the text surface.
+    Q_INVOKABLE void DrawDot54(int x, int y, const QString &text);
+    // Shows a stop name; the empty text clears the display. With a long name this returns only
+    // when its scroll cycle has been stopped (unless a cycle already runs: it restarts that one).
+    Q_INVOKABLE void SetChimei(const QString &strText);
+    int Mode() const { return m_Mode; }
+    void setMode(int value);
+    int Appearance() const { return m_Appearance; }
+    void setAppearance(int value);
+    int FontMode() const { return m_FontMode; }
+    void setFontMode(int value);
+    bool FontBold() const { return m_FontBold; }
+    void setFontBold(bool value);
+    int TsugiwaMode() const { return m_TsugiwaMode; }
+    void setTsugiwaMode(int value);
+    int TsugiwaColor() const { return m_TsugiwaColor; }
+    void setTsugiwaColor(int color);
+    // Draws the prefix "次" "は" into the two leftmost cells.
+    Q_INVOKABLE void DrawTsugiwa();
+    int TsugiwaFontMode() const { return m_TsugiwaFontMode; }
+    void setTsugiwaFontMode(int value);
+    bool TsugiwaBold() const { return m_TsugiwaBold; }
+    void setTsugiwaBold(bool value);
+    bool StopScroll() const { return m_StopScroll; }
+
+    // Stored design properties ("BackColor", "ForeColor", "Speed", …), name → value.
+    static QVariantMap defaultProperties();
+    // Stores each value present unchanged (no limits, no drawing); absent ones take their defaults.
+    void readProperties(const QVariantMap &bag);
+    QVariantMap writeProperties() const;
+    QStringList changedProperties() const { return m_changed; }
+
+    // True while this element's scroll cycle runs.
+    bool isScrolling() const { return m_cycleRunning; }
+
+    QSize sizeHint() const override;
+
+private:
+    void ScrollChimei();
+    void startWait();
+    bool waitForFrame();
+    void markChanged(const char *name);
+    void selectGlyphFace(const QString &face);
+    void sampleGlyph(int x, int y, int color, int drawY, const QString &piece);
+    bool quitting() const;
+
+    int m_Speed = 5;
+    int m_ScrollStartWait = 1500;
+    int m_Mode = 0;
+    int m_Appearance = 1;
+    int m_FontMode = 0;
+    bool m_FontBold = false;
+    int m_TsugiwaMode = 0;
+    int m_TsugiwaColor = 0x79B9FF;
+    int m_TsugiwaFontMode = 0;
+    bool m_TsugiwaBold = false;
+    bool m_StopScroll = true;
+    QStringList m_changed;
+
+    // The glyph surface's font state: face, pixel height, bold.
+    QString m_glyphFace;
+    int m_glyphPixels = 19;
+    bool m_glyphBold = false;
+
+    bool m_cycleRunning = false;
+    bool m_restart = false;
+    bool m_quitting = false;
+    QEventLoop *m_frameLoop = nullptr;
+    QTimer *m_frameTimer = nullptr;
+};

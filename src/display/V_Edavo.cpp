@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: MIT
+#include "V_Edavo.h"
+
+#include <QHash>
+#include <QMouseEvent>
+#include <QOperatingSystemVersion>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "display/BgrColor.h"
+#include "display/DegitFormat.h"
+#include "display/SevenSegment.h"
+#include "supportlib/QVP4Res.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+int twipsToPixels(int twips)
+{
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+
+// Values of the design are 16-bit; wider ints are held to that range before any limit applies.
+int to16(int value)
+{
+    return std::clamp(value, -32768, 32767);
+}
+
+V_Edavo::OsVersion currentOs()
+{
+    V_Edavo::OsVersion os;
+    const QOperatingSystemVersion v = QOperatingSystemVersion::current();
+    if (v.type() == QOperatingSystemVersion::Windows) {
+        os.platformId = 2;
+        os.major = v.majorVersion();
+    } else {
+        os.platformId = 0; // any other system
+        os.major = 0;
+    }
+    return os;
+}
+
+// One drawn character cell: its lit segments in one colour on a transparent ground. Cached,
+// since a stop step redraws forty cells with the same few shapes.
+struct CellKey
+{
+    int face;
+    int width;
+    int height;
+    bool bold;
+    quint8 mask;
+    int color;
+    bool operator==(const CellKey &) const = default;
+};
+
+size_t qHash(const CellKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.face, k.width, k.height, k.bold, k.mask, k.color);
+}
+
+const QImage &cellImage(const CellKey &key)
+{
+    static QHash<CellKey, QImage> cache;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 2048)
+        cache.clear();
+    QImage img(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bgrColor(key.color));
+        const auto segs = SevenSegment::outlines(static_cast<SevenSegment::Face>(key.face), key.width, key.height,
+                                                 key.bold);
+        for (int i = 0; i < 7; ++i)
+            if (key.mask & (1 << i))
+                p.drawPolygon(segs[i]);
+    }
+    return *cache.insert(key, img);
+}
+
+} // namespace
+
+V_Edavo::SizeStep V_Edavo::sizeStep(int DegitSize)
+{
+    switch (DegitSize) {
+    case 1:
+        return {24, 255, 390};
+    case 2:
+        return {27, 285, 435};
+    case 3:
+        return {14, 165, 225};
+    default:
+        return {18, 195, 300};
+    }
+}
+
+V_Edavo::V_Edavo(QWidget *parent)
+    : V_Edavo(currentOs(), parent)
+{
+}
+
+V_Edavo::V_Edavo(const OsVersion &os, QWidget *parent)
+    : QWidget(parent)
+    , m_os(os)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The Windows 9x family and NT 4 drew the faces with a pixel of extra spacing and not bold.
+    if (m_os.platformId == 1 || m_os.major == 4) {
+        m_spacing = 1;
+        m_bold = false;
+    } else {
+        m_spacing = 0;
+        m_bold = true;
+    }
+    // Until a setter sizes it, the element has the size of a new one: four digits of step 0.
+    const SizeStep s0 = sizeStep(0);
+    resize(4 * twipsToPixels(s0.widthTwips), twipsToPixels(s0.heightTwips));
+    m_buffer = QImage(size(), QImage::Format_RGB32);
+    // First draw while every field is still zero: only the background.
+    DrawDegit(QStringLiteral("0"), 0, 0);
+    const QVariantMap defaults = defaultProperties();
+    readProperties(defaults);
+    m_BackColor = 0x808080;
+}
+
+V_Edavo::~V_Edavo() = default;
+
+QVariantMap V_Edavo::defaultProperties()
+{
+    return {
+        {QStringLiteral("BaseForeColor"), 9868950},
+        {QStringLiteral("DegitForeColor"), 7525112},
+        {QStringLiteral("FillZero"), 0},
+        {QStringLiteral("ZeroMode"), 0},
+        {QStringLiteral("Shift"), 0},
+        {QStringLiteral("Keta"), 4},
+        {QStringLiteral("DegitSize"), 0},
+        {QStringLiteral("DegitStyle"), 0},
+        {QStringLiteral("Value"), QVariant::fromValue<qint16>(0)},
+        {QStringLiteral("UserSet"), true},
+        {QStringLiteral("BackColor"), 8421504},
+    };
+}
+
+void V_Edavo::readProperties(const QVariantMap &bag)
+{
+    const QVariantMap d = defaultProperties();
+    auto get = [&](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        return bag.contains(key) ? bag.value(key) : d.value(key);
+    };
+    m_BaseForeColor = get("BaseForeColor").toInt();
+    m_DegitForeColor = get("DegitForeColor").toInt();
+    m_FillZero = to16(get("FillZero").toInt());
+    m_ZeroMode = to16(get("ZeroMode").toInt());
+    m_Shift = to16(get("Shift").toInt());
+    m_Keta = to16(get("Keta").toInt());
+    m_DegitSize = to16(get("DegitSize").toInt());
+    m_DegitStyle = to16(get("DegitStyle").toInt());
+    m_Value = get("Value");
+    m_UserSet = get("UserSet").toBool();
+    // The surface keeps what it shows; the new background shows from the next clear.
+    m_BackColor = get("BackColor").toInt();
+    m_changed.clear();
+}
+
+QVariantMap V_Edavo::writeProperties() const
+{
+    return {
+        {QStringLiteral("BaseForeColor"), m_BaseForeColor},
+        {QStringLiteral("DegitForeColor"), m_DegitForeColor},
+        {QStringLiteral("FillZero"), m_FillZero},
+        {QStringLiteral("ZeroMode"), m_ZeroMode},
+        {QStringLiteral("Shift"), m_Shift},
+        {QStringLiteral("Keta"), m_Keta},
+        {QStringLiteral("DegitSize"), m_DegitSize},
+        {QStringLiteral("DegitStyle"), m_DegitStyle},
+        {QStringLiteral("Value"), m_Value},
+        {QStringLiteral("UserSet"), m_UserSet},
+        {QStringLiteral("BackColor"), m_BackColor},
+    };
+}
+
+void V_Edavo::markChanged(const char *name)
+{
+    const QString n = QString::fromLatin1(name);
+    if (!m_changed.contains(n))
+        m_changed.append(n);
+}
+
+int V_Edavo::ShowSetDlg()
+{
+    qint16 zeroMode = static_cast<qint16>(m_ZeroMode);
+    qint16 shift = static_cast<qint16>(m_Shift);
+    qint16 fillZero = static_cast<qint16>(m_FillZero);
+    const qint32 result = Call_dlg100(hwnd(), static_cast<qint16>(m_Keta), zeroMode, shift, fillZero);
+    // Stored as handed back, without the setters' limits.
+    m_ZeroMode = zeroMode;
+    m_Shift = shift;
+    m_FillZero = fillZero;
+    redraw();
+    return result;
+}
+
+void V_Edavo::ResetDegit(bool nMode)
+{
+    const int keptShift = m_Shift;
+    const int keptZeroMode = m_ZeroMode;
+    const int keptFillZero = m_FillZero;
+    setShift(0);
+    setZeroMode(0);
+    setFillZero(0);
+    setValue(nMode ? QString(std::max(m_Keta, 0), QLatin1Char('8')) : QString());
+    setShift(keptShift);
+    setZeroMode(keptZeroMode);
+    setFillZero(keptFillZero);
+}
+
+void V_Edavo::setUserSet(bool value)
+{
+    m_UserSet = value;
+    markChanged("UserSet");
+}
+
+void V_Edavo::setBaseForeColor(int color)
+{
+    m_BaseForeColor = color;
+    markChanged("BaseForeColor");
+    redraw();
+}
+
+void V_Edavo::setDegitForeColor(int color)
+{
+    m_DegitForeColor = color;
+    markChanged("DegitForeColor");
+    redraw();
+}
+
+void V_Edavo::setFillZero(int value)
+{
+    m_FillZero = std::min(to16(value), m_Keta);
+    markChanged("FillZero");
+}
+
+void V_Edavo::setZeroMode(int value)
+{
+    value = to16(value);
+    m_ZeroMode = value < 4 ? value : 0;
+    markChanged("ZeroMode");
+}
+
+void V_Edavo::setShift(int value)
+{
+    m_Shift = std::max(std::min(to16(value), m_Keta - 1), 0);
+    markChanged("Shift");
+}
+
+void V_Edavo::setKeta(int value)
+{
+    value = to16(value);
+    m_Keta = (value <= 0 || value > 15) ? 4 : value;
+    markChanged("Keta");
+    resizeToSteps();
+    redraw();
+}
+
+void V_Edavo::setDegitSize(int value)
+{
+    value = to16(value);
+    m_DegitSize = (value >= 1 && value <= 3) ? value : 0;
+    markChanged("DegitSize");
+    resizeToSteps();
+    redraw();
+}
+
+void V_Edavo::setDegitStyle(int value)
+{
+    m_DegitStyle = to16(value);
+    markChanged("DegitStyle");
+    redraw();
+}
+
+void V_Edavo::setValue(const QVariant &value)
+{
+    m_Value = value;
+    markChanged("Value");
+    redraw();
+}
+
+void V_Edavo::setBackColor(int color)
+{
+    m_BackColor = color;
+    markChanged("BackColor");
+    redraw();
+}
+
+QSize V_Edavo::sizeHint() const
+{
+    const SizeStep s = sizeStep(m_DegitSize);
+    return {std::max(m_Keta, 1) * twipsToPixels(s.widthTwips), twipsToPixels(s.heightTwips)};
+}
+
+void V_Edavo::resizeToSteps()
+{
+    // An out-of-range DegitSize (only from a stored description) sizes as step 0.
+    const SizeStep s = sizeStep(m_DegitSize);
+    resize(m_Keta * twipsToPixels(s.widthTwips), twipsToPixels(s.heightTwips));
+}
+
+void V_Edavo::redraw()
+{
+    DrawDegit(m_Value, m_BaseForeColor, m_DegitForeColor);
+}
+
+void V_Edavo::DrawDegit(const QVariant &value, int baseColor, int litColor)
+{
+    if (m_buffer.size() != size())
+        m_buffer = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    m_buffer.fill(bgrColor(m_BackColor));
+
+    const SizeStep step = sizeStep(m_DegitSize);
+    const int cellW = twipsToPixels(step.widthTwips);
+    const int cellH = twipsToPixels(step.heightTwips);
+    const int advance = cellW + m_spacing;
+    const int face = static_cast<int>(SevenSegment::faceFor(m_DegitStyle));
+    const QString shown = DegitFormat::shownText(value, m_ZeroMode, m_FillZero, m_Shift, m_Keta);
+    const int measured = static_cast<int>(shown.size()) * advance;
+
+    QPainter p(&m_buffer);
+    // Both layers are drawn one pixel above the top edge, as the faces sit in their cells.
+    const QImage &eight = cellImage({face, cellW, cellH, m_bold, SevenSegment::kAll, baseColor});
+    for (int i = 0; i < m_Keta; ++i)
+        p.drawImage(i * advance, -1, eight);
+    const int x0 = width() - measured;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const quint8 mask = SevenSegment::mask(shown.at(i));
+        if (mask)
+            p.drawImage(x0 + static_cast<int>(i) * advance, -1,
+                        cellImage({face, cellW, cellH, m_bold, mask, litColor}));
+    }
+    p.end();
+    update();
+}
+
+void V_Edavo::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), bgrColor(m_BackColor));
+    p.drawImage(0, 0, m_buffer);
+}
+
+void V_Edavo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    Q_EMIT DblClick();
+    event->accept();
+}

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// mdlModel: panel defaults, backlight pictures and the ticket-number (Seiriken) labels of the main
+// window.
+//
+// What this module expects of the windows (reached through core/Windows.h):
+//  Form1
+//   - QLabel *lblSeiriNum(int index) const, index 0..40 (0 hidden, never written here). The text
+//     colour of a label is its palette's QPalette::WindowText; setSeiriNumColor() sets it.
+//   - QLabel *imgRes(int index) const, index 0..2: hidden picture holders outside the visible area;
+//     their pixmap() is the picture. InitPanel puts builtInPanelPicture() into imgRes(0) when the
+//     window has not, and copies it into imgRes(1) and imgRes(2).
+//   - void setPanelPicture(const QImage &picture): draws the picture into the window's persistent
+//     back buffer from the top-left corner at its own size over the window's grey (cut off at the
+//     right and bottom when larger); QImage panelPicture() const gives the buffer back.
+//  frmCtl
+//   - QPushButton *Option4(int index) const, 0..2 (OFF, ON1, ON2; checkable, exclusive).
+//   - Q_INVOKABLE void Option4_Click(qint16 k): calls mdlModel::applyBacklight(index), nothing more.
+//  frmOption
+//   - QCheckBox *Check1; QComboBox *Combo2; QCheckBox *Check2;
+//   - QPushButton *Command5(int index) const, 0..2: colour buttons; their back colour (0x00BBGGRR)
+//     through the static frmOption::backColor(button) / setBackColor(button, colour);
+//   - QRadioButton *Option3(int index) const, 0..7; QLineEdit *txtSelectPanel(int index) const, 0..2.
+//  SetProp of frmOption calls SeirikenNumSet(Combo2 index, Check2 state) and then frmCtl::Option4_Click
+//  with the current state. Start-up calls InitPanel() right after the fare cells are blanked; as the
+//  first touch of the options dialog, InitPanel creates frmOption hidden (and registers it) when no
+//  options dialog exists yet.
+namespace mdlModel {
+
+inline constexpr int kCellCount = 40;
+
+// Built-in panel picture size: the main window's client area in pixels.
+inline constexpr int kPanelWidth = 671;
+inline constexpr int kPanelHeight = 335;
+
+// Faces of the ticket-number labels: the number face, and the face of a worded first label.
+QString seiriNumFace();   // "ケイラン数字平体"
+QString seiriWordFace();  // "ＭＳ Ｐゴシック"
+
+// ---- Ticket-number labels (Seiriken: numbered boarding ticket) ----
+
+// Number text of v: at least two digits when zeroPad is nonzero, then every digit full-width.
+QString seiriNumText(int value, int zeroPad);
+
+// Numbering modes 0..11 (the entries of frmOption's Combo2).
+inline constexpr int kSeiriModeCount = 12;
+bool isSeiriMode(int mode);
+
+// Text that lblSeiriNum(index) (1..40) shows in the given mode; an empty string for the blank first
+// label of modes 10 and 11. Only for modes 0..11.
+QString seiriLabelText(int mode, int zeroPad, int index);
+
+// True when label 1 carries a number in the given mode (number face), false for a worded or
+// blank first label (word face).
+bool seiriFirstLabelIsNumber(int mode);
+
+// Writes the forty labels of Form1 for the mode. Any failure (no main window, a missing label)
+// stops it and shows the error box "エラー！"; labels written before keep their texts. A mode
+// outside 0..11 (no list entry selected) changes nothing.
+void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad);
+
+// Text of SeirikenNumSet's error box for a failure number and its description.
+QString seirikenErrorText(int number, const QString &description);
+
+// Text colour (0x00BBGGRR) of lblSeiriNum(1..40).
+void setSeiriNumColor(int color);
+
+// ---- Panel defaults and backlight ----
+
+// Panel defaults at start-up: Check1 checked, the colours of Command5(0..2), the built-in picture
+// shown and copied into imgRes(1) and imgRes(2).
+void InitPanel();
+
+// True when the path names an existing file (not a folder).
+bool FileExists(const QString &path);
+
+// The built-in panel picture, drawn by code: white face in a light grey rounded border, "次は",
+// the dark window under the stop-name display, "です", "運　賃", the fare note, and four rows of ten
+// grey cells with unlit seven-segment digits at the fare cells' places. The same picture serves
+// all three backlight states.
+QImage builtInPanelPicture();
+
+// Geometry of the built-in picture (pixels), shared with its tests.
+QRect panelCellRect(int cell);     // 1..40: where Degit(cell) lies
+QRect panelLabelRect(int cell);    // 1..40: where lblSeiriNum(cell) lies
+QRect panelChimeiRect();           // where the stop-name display lies
+
+// Error numbers of picture loading.
+enum PictureError : int {
+    PictureOk = 0,
+    OutOfMemory = 7,
+    FileNotFound = 53,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+    InvalidPicture = 481,
+};
+
+struct PictureLoad
+{
+    QImage image;       // null unless error == PictureOk
+    int error = PictureOk;
+};
+
+// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number.
+PictureLoad loadPanelPicture(const QString &path);
+
+// Text of the backlight's error box for an error number ("エラーです。" …).
+QString backlightErrorText(int number);
+
+// The backlight switch behind frmCtl::Option4_Click(k), k = 0 OFF, 1 ON1, 2 ON2: shows the state's
+// picture (built-in or the user's file, by frmOption's panel options), reports a loading failure in
+// the box "エラー", and in every case colours the labels with Command5(k)'s colour.
+void applyBacklight(int k);
+
+} // namespace mdlModel

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// One line of a route's announcement file "<route>tp.csv": the text spoken, whether stepping to it
+// also steps the fare display (StepFlag 1), and which pre-announcement sound goes before it
+// (SoundFlag 1, 2, 3).
+struct AnnounceEntry
+{
+    QString Text;
+    qint16 StepFlag = 0;
+    qint16 SoundFlag = 0;
+    bool operator==(const AnnounceEntry &) const = default;
+};
+
+// Pure parts of the announcement tape, kept free of windows so they can be tested alone.
+namespace AnnounceFile {
+
+// What reading a file produced. On failure the list holds as many entries as the file has lines,
+// filled up to the record that failed, and index is that record's number: the state a failed load
+// leaves behind.
+struct ReadResult
+{
+    bool ok = false;
+    QList<AnnounceEntry> entries; // entry i of the tape is entries[i - 1]
+    int index = 0;
+};
+
+// Parses the Shift-JIS bytes of an announcement file: one record per line, three comma-separated
+// fields (text, StepFlag, SoundFlag); a text in double quotes may hold commas; blanks before a field
+// are skipped; a final empty line is ignored. An empty file, a line without its three fields, a
+// field that is not a whole number or one outside the 16-bit range fail.
+ReadResult parse(const QByteArray &bytes);
+
+// The announcement file of a route: folder + fareFileName + "tp.csv", found exactly, then with the
+// file name in any case. Empty when neither exists.
+QString find(const QString &folder, const QString &fareFileName);
+
+} // namespace AnnounceFile

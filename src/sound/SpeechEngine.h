@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The speech engine as the announcement tape uses it: speak (returns at once, speaking goes on by
+// itself), stop, a state query and the engine's own settings dialog. The real engine is
+// JaSpeechEngine (MeCab reading, espeak-ng synthesis, GStreamer playback); tests use fakes.
+class SpeechEngine
+{
+public:
+    // State(): what the engine is doing. Only SpeechFailed makes the caller stop again, so a
+    // normal announcement is never cut off by the check after speaking.
+    enum : qint32 { SpeechFailed = -1, SpeechIdle = 0, SpeechSpeaking = 1 };
+
+    virtual ~SpeechEngine() = default;
+    virtual void Speak(const QString &text) = 0;
+    virtual void Stop() = 0;
+    virtual qint32 State() = 0;
+    // Modal dialog with owner as parent and title as its caption.
+    virtual void ShowSettingsDialog(QWidget *owner, const QString &title) = 0;
+};
+
+// Makes an engine, or nullptr when it cannot be created (then speech is unavailable).
+using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;

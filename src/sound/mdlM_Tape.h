@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include "sound/AnnounceList.h"
+#include "sound/SpeechEngine.h"
+
+class QWidget;
+
+// mdlM_Tape: the spoken announcement tape (放送) of a route. The control panel's group grpM_Tape
+// holds its four buttons cmdTapeNext "送り", cmdTapeBack "戻し", cmdTapeStop "■", cmdTapeSet "調整";
+// frmCtl connects their clicks to the *_Click functions below and calls InitSpeech at the end of
+// its load, ReleaseSpeech at exit and LoadAnnounce at route setting.
+namespace mdlM_Tape {
+
+// What the tape needs of the windows: the options it reads, the display step and the group it
+// enables. The real host reaches frmCtl and frmOption through Windows::; tests install a fake.
+class TapeHost
+{
+public:
+    virtual ~TapeHost() = default;
+    virtual bool isVista() = 0;                 // GetOsInfo() says "Windows Vista"
+    virtual QString soundFile(int index) = 0;   // frmOption txtSelectSound(index) text
+    virtual bool alwaysSound() = 0;             // frmOption Option2(2) selected
+    virtual bool soundSynchronous() = 0;        // frmOption Option7(0) selected
+    virtual bool routeLoaded() = 0;             // the fare table holds a route (StopCount > 0)
+    virtual void stepDisplay(int index) = 0;    // frmCtl Command2_Click(index): 0 back, 1 forward
+    virtual void setGroupEnabled(bool enabled) = 0;  // grpM_Tape
+    virtual void setGroupCaption(const QString &caption) = 0;
+    virtual void setButtonsEnabled(bool enabled) = 0; // its four buttons
+    virtual QWidget *owner() = 0;               // the control panel window
+};
+
+// Installs the host (nullptr = the real windows). The caller keeps ownership.
+void setHost(TapeHost *host);
+// Installs the factory InitSpeech uses (an empty one = the real Japanese engine).
+void setSpeechEngineFactory(SpeechEngineFactory factory);
+
+// Creates the speech engine and sets SpeechUsable, the group caption ("音合使用可" /
+// "音合使用不可") and the group's enabling.
+void InitSpeech();
+// Releases the engine at exit, without stopping it first.
+void ReleaseSpeech();
+// True when the engine was created at start-up. The clear display re-enables grpM_Tape only then.
+bool SpeechUsable();
+// The engine, or nullptr.
+SpeechEngine *Engine();
+
+// Reads folder + fareFileName + "tp.csv" into the tape. Every failure disables grpM_Tape, silently.
+void LoadAnnounce(const QString &folder, const QString &fareFileName);
+
+// The tape: entries 1 … AnnounceCount(); AnnounceIndex() is 1-based, 0 after a load.
+int AnnounceCount();
+int AnnounceIndex();
+const QList<AnnounceEntry> &AnnounceList();
+// Flags of an entry; 0 for an index outside 1 … AnnounceCount().
+qint16 StepFlag(int index);
+qint16 SoundFlag(int index);
+
+// Forward / back one announcement: sound, speech, and the display step when the entry asks.
+void AnnounceNext();
+void AnnounceBack();
+// Stops whatever is spoken and speaks entry index.
+void SpeakAnnounce(int index);
+
+// The four buttons of grpM_Tape.
+void cmdTapeNext_Click(); // 送り
+void cmdTapeBack_Click(); // 戻し
+void cmdTapeStop_Click(); // ■: stop speaking
+void cmdTapeSet_Click();  // 調整: the engine's dialog "音声の調節", owned by the control panel
+
+// The pure decision of one step, for tests: which sound plays on which channel, whether the entry
+// is spoken and which way the display steps (-1 none, 0 back, 1 forward).
+struct StepPlan
+{
+    int index = 0;          // AnnounceIndex after the step
+    int soundIndex = -1;    // txtSelectSound index, -1 for no sound
+    QString channel;        // "S3" forward, "S2" back
+    bool speak = false;
+    int displayStep = -1;
+};
+StepPlan PlanNext(const QList<AnnounceEntry> &list, int index, bool alwaysSound);
+StepPlan PlanBack(const QList<AnnounceEntry> &list, int index);
+
+} // namespace mdlM_Tape

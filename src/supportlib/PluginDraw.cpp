@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: MIT
+// Filling a plug-in's layout for one ticket and drawing it: texts, lines, frames and Zint bar codes.
+#include "Plugin.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <zint.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace TicketPlugin {
+namespace {
+
+struct Era
+{
+    QDate start;
+    const char16_t *name;
+    QChar letter;
+};
+
+// Newest first; dates before the first era of this list print no era.
+const Era *eraOf(const QDate &date)
+{
+    static const Era kEras[] = {
+        {QDate(2019, 5, 1), u"令和", QLatin1Char('R')},
+        {QDate(1989, 1, 8), u"平成", QLatin1Char('H')},
+        {QDate(1926, 12, 25), u"昭和", QLatin1Char('S')},
+    };
+    for (const Era &era : kEras) {
+        if (date >= era.start)
+            return &era;
+    }
+    return nullptr;
+}
+
+QString padded(qint64 value, int width)
+{
+    const QString digits = QString::number(value < 0 ? -value : value).rightJustified(width, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// One formatter for both: a run of a token letter is replaced, text in '…' and every other
+// character is copied. A date token with no date (or a time token with no time) prints nothing.
+QString format(const QDate &date, const QTime &time, const QString &pattern)
+{
+    QString out;
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char('\''), i + 1);
+            if (close == i + 1) {
+                out += c; // '' is a quote
+                i += 2;
+                continue;
+            }
+            const qsizetype end = close < 0 ? n : close;
+            out += pattern.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && pattern.at(i + run) == c)
+            ++run;
+        const char16_t u = c.unicode();
+        const Era *era = date.isValid() ? eraOf(date) : nullptr;
+        QString piece;
+        bool token = true;
+        switch (u) {
+        case u'y':
+            if (run == 4 && date.isValid())
+                piece = padded(date.year(), 4);
+            else if (run == 2 && date.isValid())
+                piece = padded(date.year() % 100, 2);
+            else
+                token = run == 4 || run == 2;
+            break;
+        case u'M':
+        case u'd':
+            if (run <= 2 && date.isValid())
+                piece = padded(u == u'M' ? date.month() : date.day(), int(run));
+            else
+                token = run <= 2;
+            break;
+        case u'g':
+            if (era)
+                piece = run >= 3 ? QString::fromUtf16(era->name) : QString(era->letter);
+            token = run == 1 || run == 3;
+            break;
+        case u'e':
+            if (era)
+                piece = padded(date.year() - era->start.year() + 1, int(run));
+            token = run <= 2;
+            break;
+        case u'a':
+            if (date.isValid())
+                piece = QString(QChar(u"月火水木金土日"[date.dayOfWeek() - 1]));
+            token = run == 1;
+            break;
+        case u'H':
+        case u'm':
+        case u's':
+            if (run <= 2 && time.isValid())
+                piece = padded(u == u'H' ? time.hour() : u == u'm' ? time.minute() : time.second(), int(run));
+            else
+                token = run <= 2;
+            break;
+        default:
+            token = false;
+        }
+        out += token ? piece : pattern.mid(i, run);
+        i += run;
+    }
+    return out;
+}
+
+QTime parseTicketTime(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+QFont fontOf(const Item &item)
+{
+    static const struct
+    {
+        const char *name;
+        const char *family;
+        int stretch;
+    } kFaces[] = {
+        {"gothic", "IPAGothic", 100},   {"pgothic", "IPAPGothic", 100},  {"mincho", "IPAMincho", 100},
+        {"pmincho", "IPAPMincho", 100}, {"sans", "DejaVu Sans", 100},     {"serif", "DejaVu Serif", 100},
+        {"condensed", "DejaVu Sans", QFont::Condensed},
+    };
+    QFont font(QStringLiteral("IPAPGothic"));
+    const QString face = item.face.isEmpty() ? QStringLiteral("pgothic") : item.face;
+    bool generic = false;
+    for (const auto &f : kFaces) {
+        if (face == QLatin1String(f.name)) {
+            font.setFamilies({QLatin1String(f.family), QStringLiteral("IPAPGothic")});
+            font.setStretch(f.stretch);
+            generic = true;
+        }
+    }
+    if (!generic)
+        font.setFamilies({face, QStringLiteral("IPAPGothic")});
+    font.setPixelSize(item.size);
+    font.setWeight(QFont::Weight(item.weight));
+    if (item.spacing)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, item.spacing);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+void drawText(QPainter &painter, const Item &item, const QString &text)
+{
+    if (item.fill.isValid())
+        painter.fillRect(item.rect, item.fill);
+    if (text.isEmpty())
+        return;
+    const QFont font = fontOf(item);
+    painter.setFont(font);
+    painter.setPen(item.color);
+    const QFontMetricsF metrics(font);
+    qreal width = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    if (!item.fit || width <= item.rect.width() || item.rect.width() <= 0) {
+        painter.drawText(item.rect, int(item.align), text);
+        return;
+    }
+    // Real tickets squeeze a long stop name into its box rather than cut it.
+    painter.save();
+    painter.translate(item.rect.left(), 0);
+    painter.scale(item.rect.width() / width, 1);
+    painter.drawText(QRectF(0, item.rect.top(), width, item.rect.height()), int(item.align), text);
+    painter.restore();
+}
+
+void drawBarcode(QPainter &painter, const Item &item, const QString &data)
+{
+    const QByteArray bytes = data.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > 256 || item.rect.isEmpty())
+        return;
+    const std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(), ZBarcode_Delete);
+    if (!symbol)
+        return;
+    symbol->symbology = item.symbology;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    symbol->output_options = BARCODE_NO_QUIET_ZONES;
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                     int(bytes.size()), 0);
+    const zint_vector *vector = symbol->vector;
+    // Data the code cannot carry prints no code, as a ticket machine would leave it out.
+    if (rc >= ZINT_ERROR || !vector || vector->width <= 0 || vector->height <= 0)
+        return;
+    qreal sx = item.rect.width() / vector->width;
+    qreal sy = item.rect.height() / vector->height;
+    QPointF origin = item.rect.topLeft();
+    if (item.twoD) {
+        sx = sy = qMin(sx, sy);
+        origin += QPointF((item.rect.width() - vector->width * sx) / 2, (item.rect.height() - vector->height * sy) / 2);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const zint_vector_rect *r = vector->rectangles; r; r = r->next) {
+        if (r->colour > 0 && r->colour != 7) // Zint's white and colour modules: paper
+            continue;
+        painter.fillRect(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy),
+                         item.color);
+    }
+    painter.restore();
+}
+
+bool barcodeAccepted(const PlgInfo &info, const Fields &fields)
+{
+    return fields.routeNo >= 1 && fields.routeNo <= info.RouteMax && fields.stopPos >= info.StopFrom
+        && fields.stopPos <= info.StopTo;
+}
+
+} // namespace
+
+QDate parseTicketDate(const QString &text)
+{
+    static const QRegularExpression mdy(QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d{4})$"));
+    static const QRegularExpression ymd(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
+    const QString t = text.trimmed();
+    if (const QRegularExpressionMatch m = mdy.match(t); m.hasMatch())
+        return QDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (const QRegularExpressionMatch m = ymd.match(t); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return {};
+}
+
+QString formatDate(const QDate &date, const QString &pattern)
+{
+    return format(date, QTime(), pattern);
+}
+
+QString formatTime(const QTime &time, const QString &pattern)
+{
+    return format(QDate(), time, pattern);
+}
+
+QString expand(const Template &text, const Plugin &plugin, const Fields &fields, const QString &dateFormat,
+               const QString &timeFormat)
+{
+    QString out;
+    for (const Segment &s : text) {
+        switch (s.field) {
+        case Segment::Field::Literal:
+            out += s.literal;
+            break;
+        case Segment::Field::Number:
+            out += padded(fields.seiriNum, s.width);
+            break;
+        case Segment::Field::Route:
+            out += padded(fields.routeNo, s.width);
+            break;
+        case Segment::Field::Stop:
+            out += padded(fields.stopPos, s.width);
+            break;
+        case Segment::Field::Chimei:
+            out += fields.chimei;
+            break;
+        case Segment::Field::Corp:
+            if (fields.corpIndex >= 0 && fields.corpIndex < plugin.companies.size())
+                out += plugin.companies.at(fields.corpIndex);
+            break;
+        case Segment::Field::Date: {
+            // A date text in neither form is printed as it came.
+            const QDate date = parseTicketDate(fields.date);
+            out += date.isValid() ? formatDate(date, dateFormat) : fields.date;
+            break;
+        }
+        case Segment::Field::Time: {
+            const QTime time = parseTicketTime(fields.time);
+            out += time.isValid() ? formatTime(time, timeFormat) : fields.time;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields)
+{
+    const QRectF ticket(0, 0, plugin.info.PrevWidth, plugin.info.PrevHeight);
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setClipRect(ticket);
+    painter.fillRect(ticket, plugin.paper);
+    for (const Item &item : plugin.items) {
+        if (!item.corps.empty() && std::find(item.corps.begin(), item.corps.end(), fields.corpIndex) == item.corps.end())
+            continue;
+        switch (item.kind) {
+        case Item::Kind::Text:
+            drawText(painter, item, expand(item.text, plugin, fields, item.dateFormat, item.timeFormat));
+            break;
+        case Item::Kind::Line: {
+            QPen pen(item.color, item.penWidth, item.penStyle, Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLine(item.line);
+            break;
+        }
+        case Item::Kind::Frame: {
+            QPen pen(item.color, item.penWidth, item.penStyle, Qt::SquareCap, Qt::MiterJoin);
+            painter.setPen(item.penWidth > 0 ? pen : QPen(Qt::NoPen));
+            painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+            // The pen stays inside the frame's box.
+            const qreal half = item.penWidth / 2;
+            const QRectF box = item.rect.adjusted(half, half, -half, -half);
+            if (item.radius > 0)
+                painter.drawRoundedRect(box, item.radius, item.radius);
+            else
+                painter.drawRect(box);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        case Item::Kind::Barcode:
+            if (barcodeAccepted(plugin.info, fields))
+                drawBarcode(painter, item, expand(item.text, plugin, fields, item.dateFormat, item.timeFormat));
+            break;
+        }
+    }
+    painter.restore();
+}
+
+} // namespace TicketPlugin

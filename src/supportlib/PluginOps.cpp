@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// The four plug-in operations of the support library. Paths and texts arrive as Shift-JIS bytes.
+#include "Plugin.h"
+#include "QVP4Res.h"
+#include "Sjis.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+std::optional<TicketPlugin::Plugin> load(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return {};
+    return TicketPlugin::loadPlugin(Sjis::decode(path));
+}
+
+} // namespace
+
+qint32 QV4_GetPlgInfo(const QByteArray &path, PlgInfo *info)
+{
+    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    if (!plugin)
+        return 0;
+    if (info)
+        *info = plugin->info;
+    return 1;
+}
+
+void QV4_SetPlgComment(const QByteArray &path, QWidget *textBox)
+{
+    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    if (!plugin || !textBox)
+        return;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(textBox))
+        plain->setPlainText(plugin->comment);
+    else if (auto *rich = qobject_cast<QTextEdit *>(textBox))
+        rich->setPlainText(plugin->comment);
+    else if (auto *line = qobject_cast<QLineEdit *>(textBox))
+        line->setText(QString(plugin->comment).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+void QV4_SetCorpAddList(const QByteArray &path, QWidget *list)
+{
+    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    auto *combo = qobject_cast<QComboBox *>(list);
+    if (!plugin || !combo)
+        return;
+    // Adding to an empty list would select the first name; the caller's selection stays as it was,
+    // so after a cleared list the preview keeps company index -1 until the operator picks one.
+    const int selected = combo->currentIndex();
+    combo->addItems(plugin->companies);
+    combo->setCurrentIndex(selected);
+}
+
+void QV4_DrawSeiriken(const QByteArray &path, QPaintDevice *dc, const QByteArray &chimei, const QByteArray &date,
+                      const QByteArray &time, qint32 routeNo, qint16 seiriNum, qint16 stopPos, qint16 corpIndex)
+{
+    if (!dc || path.isEmpty())
+        return;
+    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    if (!plugin)
+        return;
+    QPainter painter;
+    if (!painter.begin(dc))
+        return;
+    TicketPlugin::Fields fields;
+    fields.chimei = Sjis::decode(chimei);
+    fields.date = Sjis::decode(date);
+    fields.time = Sjis::decode(time);
+    fields.routeNo = routeNo;
+    fields.seiriNum = seiriNum;
+    fields.stopPos = stopPos;
+    fields.corpIndex = corpIndex;
+    TicketPlugin::drawTicket(painter, *plugin, fields);
+}

@@ -1,0 +1,609 @@
+// SPDX-License-Identifier: MIT
+// The plug-in reader: strict, so that a typing error in a layout is refused with a reason instead of
+// printing something else. Every limit here keeps a hostile file from costing more than a small ticket.
+#include "Plugin.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <zint.h>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace TicketPlugin {
+namespace {
+
+constexpr int kMaxPreviewSide = 2000;
+constexpr qreal kMaxCoordinate = 10000;
+constexpr int kMaxItems = 256;
+constexpr int kMaxBarcodes = 16;
+constexpr int kMaxCompanies = 64;
+constexpr int kMaxCompanyLength = 64;
+constexpr int kMaxCommentLength = 4000;
+constexpr int kMaxTemplateLength = 500;
+constexpr int kMaxFormatLength = 64;
+constexpr int kMaxFieldWidth = 10;
+
+struct Symbology
+{
+    const char *name;
+    int zint;
+    bool twoD;
+};
+
+// Codes a ticket machine plausibly prints; each draws with plain rectangles.
+constexpr Symbology kSymbologies[] = {
+    {"nw7", BARCODE_CODABAR, false},   {"code39", BARCODE_CODE39, false}, {"code128", BARCODE_CODE128, false},
+    {"itf", BARCODE_C25INTER, false},  {"ean13", BARCODE_EANX, false},    {"qr", BARCODE_QRCODE, true},
+    {"microqr", BARCODE_MICROQR, true}, {"datamatrix", BARCODE_DATAMATRIX, true},
+    {"pdf417", BARCODE_PDF417, false}, {"aztec", BARCODE_AZTEC, true},
+};
+
+class Reader
+{
+public:
+    QString error;
+
+    bool fail(const QString &message)
+    {
+        if (error.isEmpty())
+            error = message;
+        return false;
+    }
+
+    bool keysAllowed(const QJsonObject &object, std::initializer_list<const char *> allowed, const QString &where)
+    {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            bool known = false;
+            for (const char *name : allowed)
+                known = known || it.key() == QLatin1String(name);
+            if (!known)
+                return fail(QStringLiteral("%1: unknown key \"%2\"").arg(where, it.key()));
+        }
+        return true;
+    }
+
+    bool integer(const QJsonValue &value, qint64 min, qint64 max, qint64 &out, const QString &where)
+    {
+        if (!value.isDouble())
+            return fail(QStringLiteral("%1: not a number").arg(where));
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d != std::floor(d))
+            return fail(QStringLiteral("%1: not a whole number").arg(where));
+        if (d < double(min) || d > double(max))
+            return fail(QStringLiteral("%1: %2 is outside %3…%4").arg(where).arg(d).arg(min).arg(max));
+        out = qint64(d);
+        return true;
+    }
+
+    bool real(const QJsonValue &value, qreal min, qreal max, qreal &out, const QString &where)
+    {
+        if (!value.isDouble())
+            return fail(QStringLiteral("%1: not a number").arg(where));
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d < min || d > max)
+            return fail(QStringLiteral("%1: outside %2…%3").arg(where).arg(min).arg(max));
+        out = d;
+        return true;
+    }
+
+    bool string(const QJsonValue &value, int maxLength, QString &out, const QString &where)
+    {
+        if (!value.isString())
+            return fail(QStringLiteral("%1: not a text").arg(where));
+        out = value.toString();
+        if (out.size() > maxLength)
+            return fail(QStringLiteral("%1: longer than %2 characters").arg(where).arg(maxLength));
+        return true;
+    }
+
+    bool color(const QJsonValue &value, QColor &out, const QString &where)
+    {
+        QString text;
+        if (!string(value, 7, text, where))
+            return false;
+        bool ok = text.size() == 7 && text.startsWith(QLatin1Char('#'));
+        const uint rgb = ok ? QStringView(text).mid(1).toUInt(&ok, 16) : 0;
+        if (!ok)
+            return fail(QStringLiteral("%1: not a colour #rrggbb").arg(where));
+        out = QColor::fromRgb(QRgb(rgb));
+        return true;
+    }
+
+    bool numbers(const QJsonValue &value, int count, qreal out[], const QString &where)
+    {
+        const QJsonArray array = value.toArray();
+        if (!value.isArray() || array.size() != count)
+            return fail(QStringLiteral("%1: needs %2 numbers").arg(where).arg(count));
+        for (int i = 0; i < count; ++i) {
+            if (!real(array.at(i), -kMaxCoordinate, kMaxCoordinate, out[i], where))
+                return false;
+        }
+        return true;
+    }
+
+    bool rect(const QJsonValue &value, QRectF &out, const QString &where)
+    {
+        qreal v[4];
+        if (!numbers(value, 4, v, where))
+            return false;
+        if (v[2] < 0 || v[3] < 0)
+            return fail(QStringLiteral("%1: negative width or height").arg(where));
+        out = QRectF(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+
+    bool penStyle(const QJsonValue &value, Qt::PenStyle &out, const QString &where)
+    {
+        QString text;
+        if (!string(value, 10, text, where))
+            return false;
+        if (text == QLatin1String("solid"))
+            out = Qt::SolidLine;
+        else if (text == QLatin1String("dash"))
+            out = Qt::DashLine;
+        else if (text == QLatin1String("dot"))
+            out = Qt::DotLine;
+        else
+            return fail(QStringLiteral("%1: style is solid, dash or dot").arg(where));
+        return true;
+    }
+
+    bool parseTemplate(const QJsonValue &value, Template &out, const QString &where)
+    {
+        QString text;
+        if (!string(value, kMaxTemplateLength, text, where))
+            return false;
+        QString literal;
+        auto flush = [&] {
+            if (!literal.isEmpty())
+                out.push_back({Segment::Field::Literal, literal, 0});
+            literal.clear();
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('}')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('}')) {
+                    literal += c;
+                    ++i;
+                    continue;
+                }
+                return fail(QStringLiteral("%1: a lone } (write }} for the character)").arg(where));
+            }
+            if (c != QLatin1Char('{')) {
+                literal += c;
+                continue;
+            }
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('{')) {
+                literal += c;
+                ++i;
+                continue;
+            }
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close < 0)
+                return fail(QStringLiteral("%1: a { without its }").arg(where));
+            const QString inner = text.mid(i + 1, close - i - 1);
+            i = close;
+            const qsizetype colon = inner.indexOf(QLatin1Char(':'));
+            const QString name = colon < 0 ? inner : inner.left(colon);
+            Segment segment;
+            static const struct
+            {
+                const char *name;
+                Segment::Field field;
+                bool padded;
+            } kFields[] = {
+                {"number", Segment::Field::Number, true}, {"chimei", Segment::Field::Chimei, false},
+                {"date", Segment::Field::Date, false},    {"time", Segment::Field::Time, false},
+                {"route", Segment::Field::Route, true},   {"stop", Segment::Field::Stop, true},
+                {"corp", Segment::Field::Corp, false},
+            };
+            bool known = false, padded = false;
+            for (const auto &f : kFields) {
+                if (name == QLatin1String(f.name)) {
+                    segment.field = f.field;
+                    padded = f.padded;
+                    known = true;
+                }
+            }
+            if (!known)
+                return fail(QStringLiteral("%1: unknown field {%2}").arg(where, name));
+            if (colon >= 0) {
+                bool ok = padded;
+                const int width = ok ? QStringView(inner).mid(colon + 1).toInt(&ok) : 0;
+                if (!ok || width < 1 || width > kMaxFieldWidth)
+                    return fail(QStringLiteral("%1: bad width in {%2}").arg(where, inner));
+                segment.width = width;
+            }
+            flush();
+            out.push_back(segment);
+        }
+        flush();
+        return true;
+    }
+
+    bool corps(const QJsonValue &value, int companyCount, std::vector<int> &out, const QString &where)
+    {
+        const QJsonArray array = value.toArray();
+        if (!value.isArray() || array.isEmpty())
+            return fail(QStringLiteral("%1: corps needs a list of company indexes").arg(where));
+        for (const QJsonValue &entry : array) {
+            qint64 index = 0;
+            if (!integer(entry, 0, companyCount - 1, index, where + QStringLiteral(" corps")))
+                return false;
+            out.push_back(int(index));
+        }
+        return true;
+    }
+
+    bool item(const QJsonValue &value, int companyCount, Item &out, const QString &where)
+    {
+        if (!value.isObject())
+            return fail(QStringLiteral("%1: not an object").arg(where));
+        const QJsonObject o = value.toObject();
+        QString type;
+        if (!string(o.value(QLatin1String("type")), 10, type, where + QStringLiteral(" type")))
+            return false;
+        auto has = [&](const char *key) { return o.contains(QLatin1String(key)); };
+        auto at = [&](const char *key) { return o.value(QLatin1String(key)); };
+        auto sub = [&](const char *key) { return where + QLatin1Char(' ') + QLatin1String(key); };
+        if (has("color") && !color(at("color"), out.color, sub("color")))
+            return false;
+        if (has("corps") && !corps(at("corps"), companyCount, out.corps, where))
+            return false;
+
+        if (type == QLatin1String("text")) {
+            out.kind = Item::Kind::Text;
+            if (!keysAllowed(o,
+                             {"type", "rect", "text", "face", "size", "weight", "spacing", "align", "valign", "fit",
+                              "color", "fill", "dateFormat", "timeFormat", "corps"},
+                             where))
+                return false;
+            if (!rect(at("rect"), out.rect, sub("rect")) || !parseTemplate(at("text"), out.text, sub("text")))
+                return false;
+            if (has("face") && !string(at("face"), 64, out.face, sub("face")))
+                return false;
+            qint64 n = 0;
+            if (has("size")) {
+                if (!integer(at("size"), 1, 500, n, sub("size")))
+                    return false;
+                out.size = int(n);
+            }
+            if (has("spacing")) {
+                if (!integer(at("spacing"), -50, 100, n, sub("spacing")))
+                    return false;
+                out.spacing = int(n);
+            }
+            if (has("weight")) {
+                const QJsonValue w = at("weight");
+                if (w.isString() && w.toString() == QLatin1String("bold"))
+                    out.weight = 700;
+                else if (w.isString() && w.toString() == QLatin1String("normal"))
+                    out.weight = 400;
+                else if (!w.isString() && integer(w, 100, 900, n, sub("weight")))
+                    out.weight = int(n);
+                else
+                    return fail(QStringLiteral("%1: weight is normal, bold or 100…900").arg(where));
+            }
+            Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
+            if (has("align")) {
+                QString a;
+                if (!string(at("align"), 10, a, sub("align")))
+                    return false;
+                if (a == QLatin1String("left"))
+                    h = Qt::AlignLeft;
+                else if (a == QLatin1String("center"))
+                    h = Qt::AlignHCenter;
+                else if (a == QLatin1String("right"))
+                    h = Qt::AlignRight;
+                else
+                    return fail(QStringLiteral("%1: align is left, center or right").arg(where));
+            }
+            if (has("valign")) {
+                QString a;
+                if (!string(at("valign"), 10, a, sub("valign")))
+                    return false;
+                if (a == QLatin1String("top"))
+                    v = Qt::AlignTop;
+                else if (a == QLatin1String("middle"))
+                    v = Qt::AlignVCenter;
+                else if (a == QLatin1String("bottom"))
+                    v = Qt::AlignBottom;
+                else
+                    return fail(QStringLiteral("%1: valign is top, middle or bottom").arg(where));
+            }
+            out.align = h | v;
+            if (has("fit")) {
+                if (!at("fit").isBool())
+                    return fail(QStringLiteral("%1: fit is true or false").arg(where));
+                out.fit = at("fit").toBool();
+            }
+            if (has("fill") && !color(at("fill"), out.fill, sub("fill")))
+                return false;
+            if (has("dateFormat") && !string(at("dateFormat"), kMaxFormatLength, out.dateFormat, sub("dateFormat")))
+                return false;
+            if (has("timeFormat") && !string(at("timeFormat"), kMaxFormatLength, out.timeFormat, sub("timeFormat")))
+                return false;
+            return true;
+        }
+        if (type == QLatin1String("line")) {
+            out.kind = Item::Kind::Line;
+            if (!keysAllowed(o, {"type", "from", "to", "width", "style", "color", "corps"}, where))
+                return false;
+            qreal a[2], b[2];
+            if (!numbers(at("from"), 2, a, sub("from")) || !numbers(at("to"), 2, b, sub("to")))
+                return false;
+            out.line = QLineF(a[0], a[1], b[0], b[1]);
+        } else if (type == QLatin1String("frame")) {
+            out.kind = Item::Kind::Frame;
+            if (!keysAllowed(o, {"type", "rect", "width", "radius", "style", "color", "fill", "corps"}, where))
+                return false;
+            if (!rect(at("rect"), out.rect, sub("rect")))
+                return false;
+            if (has("radius") && !real(at("radius"), 0, 1000, out.radius, sub("radius")))
+                return false;
+            if (has("fill") && !color(at("fill"), out.fill, sub("fill")))
+                return false;
+        } else if (type == QLatin1String("barcode")) {
+            out.kind = Item::Kind::Barcode;
+            if (!keysAllowed(o, {"type", "rect", "symbology", "data", "color", "dateFormat", "timeFormat", "corps"},
+                             where))
+                return false;
+            // Codes carry digits: the date and time go in without separators unless asked otherwise.
+            out.dateFormat = QStringLiteral("yyMMdd");
+            out.timeFormat = QStringLiteral("HHmm");
+            if (has("dateFormat") && !string(at("dateFormat"), kMaxFormatLength, out.dateFormat, sub("dateFormat")))
+                return false;
+            if (has("timeFormat") && !string(at("timeFormat"), kMaxFormatLength, out.timeFormat, sub("timeFormat")))
+                return false;
+            if (!rect(at("rect"), out.rect, sub("rect")) || !parseTemplate(at("data"), out.text, sub("data")))
+                return false;
+            if (out.text.empty())
+                return fail(QStringLiteral("%1: empty data").arg(where));
+            QString name;
+            if (!string(at("symbology"), 16, name, sub("symbology")))
+                return false;
+            bool known = false;
+            for (const Symbology &s : kSymbologies) {
+                if (name == QLatin1String(s.name)) {
+                    out.symbology = s.zint;
+                    out.twoD = s.twoD;
+                    known = true;
+                }
+            }
+            if (!known)
+                return fail(QStringLiteral("%1: unknown symbology \"%2\"").arg(where, name));
+            return true;
+        } else {
+            return fail(QStringLiteral("%1: unknown type \"%2\"").arg(where, type));
+        }
+        // Lines and frames.
+        if (has("width") && !real(at("width"), 0, 100, out.penWidth, sub("width")))
+            return false;
+        if (has("style") && !penStyle(at("style"), out.penStyle, sub("style")))
+            return false;
+        return true;
+    }
+
+    bool info(const QJsonValue &value, PlgInfo &out)
+    {
+        if (!value.isObject())
+            return fail(QStringLiteral("info: missing"));
+        const QJsonObject o = value.toObject();
+        if (!keysAllowed(o,
+                         {"PrevWidth", "PrevHeight", "CanDate", "CanTime", "CanRouteNo", "CanChimei", "CanBarcode",
+                          "BarcodeNum", "RouteMax", "BarcodeRouteMode", "StopFrom", "StopTo", "CorpSwitch"},
+                         QStringLiteral("info")))
+            return false;
+        auto field = [&](const char *key, qint64 min, qint64 max, bool required, qint32 &target) {
+            const QJsonValue v = o.value(QLatin1String(key));
+            const QString where = QStringLiteral("info ") + QLatin1String(key);
+            if (v.isUndefined()) {
+                if (required)
+                    return fail(where + QStringLiteral(": missing"));
+                target = 0;
+                return true;
+            }
+            qint64 n = 0;
+            if (v.isBool())
+                n = v.toBool() ? 1 : 0;
+            else if (!integer(v, min, max, n, where))
+                return false;
+            if (n < min || n > max)
+                return fail(QStringLiteral("%1: %2 is outside %3…%4").arg(where).arg(n).arg(min).arg(max));
+            target = qint32(n);
+            return true;
+        };
+        return field("PrevWidth", 1, kMaxPreviewSide, true, out.PrevWidth)
+            && field("PrevHeight", 1, kMaxPreviewSide, true, out.PrevHeight)
+            && field("CanDate", 0, 1, false, out.CanDate) && field("CanTime", 0, 1, false, out.CanTime)
+            && field("CanRouteNo", 0, 1, false, out.CanRouteNo) && field("CanChimei", 0, 1, false, out.CanChimei)
+            && field("CanBarcode", 0, 1, false, out.CanBarcode)
+            && field("BarcodeNum", 0, kMaxBarcodes, false, out.BarcodeNum)
+            && field("RouteMax", 0, 999999, false, out.RouteMax)
+            && field("BarcodeRouteMode", 0, 9, false, out.BarcodeRouteMode)
+            && field("StopFrom", 0, 999999, false, out.StopFrom) && field("StopTo", 0, 999999, false, out.StopTo)
+            && field("CorpSwitch", 0, 65535, false, out.CorpSwitch);
+    }
+
+    // What the record promises must match what the layout prints.
+    bool consistent(const Plugin &p)
+    {
+        const PlgInfo &i = p.info;
+        int barcodes = 0;
+        bool uses[8] = {};
+        for (const Item &item : p.items) {
+            barcodes += item.kind == Item::Kind::Barcode ? 1 : 0;
+            for (const Segment &s : item.text)
+                uses[int(s.field)] = true;
+        }
+        if (i.CanBarcode == 0) {
+            if (i.BarcodeNum || i.RouteMax || i.BarcodeRouteMode || i.StopFrom || i.StopTo)
+                return fail(QStringLiteral("info: bar-code fields without CanBarcode"));
+            if (barcodes)
+                return fail(QStringLiteral("items: a barcode without CanBarcode"));
+        } else {
+            if (i.BarcodeNum < 1 || i.BarcodeNum != barcodes)
+                return fail(QStringLiteral("info: BarcodeNum %1 but %2 barcode items").arg(i.BarcodeNum).arg(barcodes));
+            if (i.RouteMax < 1)
+                return fail(QStringLiteral("info: RouteMax below 1"));
+            if (i.StopFrom > i.StopTo)
+                return fail(QStringLiteral("info: StopFrom above StopTo"));
+        }
+        if ((i.CorpSwitch > 0) != !p.companies.isEmpty())
+            return fail(QStringLiteral("CorpSwitch and the company list disagree"));
+        const struct
+        {
+            Segment::Field field;
+            bool allowed;
+            const char *name;
+        } needs[] = {
+            {Segment::Field::Date, i.CanDate == 1, "{date} without CanDate"},
+            {Segment::Field::Time, i.CanTime == 1, "{time} without CanTime"},
+            {Segment::Field::Route, i.CanRouteNo == 1, "{route} without CanRouteNo"},
+            {Segment::Field::Chimei, i.CanChimei == 1, "{chimei} without CanChimei"},
+            {Segment::Field::Corp, i.CorpSwitch > 0, "{corp} without CorpSwitch"},
+        };
+        for (const auto &n : needs) {
+            if (uses[int(n.field)] && !n.allowed)
+                return fail(QStringLiteral("items: ") + QLatin1String(n.name));
+        }
+        return true;
+    }
+
+    std::optional<Plugin> document(QByteArrayView bytes)
+    {
+        if (bytes.size() > kMaxFileSize) {
+            fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
+            return {};
+        }
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        // Qt's reader would replace bad bytes silently; a plug-in in another encoding is refused instead.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)utf8.decode(bytes);
+        if (utf8.hasError()) {
+            fail(QStringLiteral("not UTF-8 text"));
+            return {};
+        }
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes.toByteArray(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+            fail(QStringLiteral("not a JSON object: %1 at %2").arg(parseError.errorString()).arg(parseError.offset));
+            return {};
+        }
+        const QJsonObject root = doc.object();
+        if (!keysAllowed(root, {"format", "version", "comment", "info", "companies", "paper", "items"},
+                         QStringLiteral("top level")))
+            return {};
+        if (root.value(QLatin1String("format")).toString() != QLatin1String("ved4-ticket-plugin")) {
+            fail(QStringLiteral("format is not \"ved4-ticket-plugin\""));
+            return {};
+        }
+        qint64 version = 0;
+        if (!integer(root.value(QLatin1String("version")), 1, 1, version, QStringLiteral("version")))
+            return {};
+
+        Plugin p;
+        if (!info(root.value(QLatin1String("info")), p.info))
+            return {};
+        p.info.Head = qint32(sizeof(PlgInfo));
+
+        const QJsonValue comment = root.value(QLatin1String("comment"));
+        if (comment.isArray()) {
+            QStringList lines;
+            for (const QJsonValue &line : comment.toArray()) {
+                QString text;
+                if (!string(line, kMaxCommentLength, text, QStringLiteral("comment")))
+                    return {};
+                lines << text;
+            }
+            p.comment = lines.join(QLatin1Char('\n'));
+        } else if (!comment.isUndefined() && !string(comment, kMaxCommentLength, p.comment, QStringLiteral("comment"))) {
+            return {};
+        }
+        if (p.comment.size() > kMaxCommentLength) {
+            fail(QStringLiteral("comment: longer than %1 characters").arg(kMaxCommentLength));
+            return {};
+        }
+
+        const QJsonValue companies = root.value(QLatin1String("companies"));
+        if (!companies.isUndefined()) {
+            const QJsonArray array = companies.toArray();
+            if (!companies.isArray() || array.size() > kMaxCompanies) {
+                fail(QStringLiteral("companies: a list of at most %1 names").arg(kMaxCompanies));
+                return {};
+            }
+            for (const QJsonValue &name : array) {
+                QString text;
+                if (!string(name, kMaxCompanyLength, text, QStringLiteral("companies")))
+                    return {};
+                if (text.trimmed().isEmpty()) {
+                    fail(QStringLiteral("companies: an empty name"));
+                    return {};
+                }
+                p.companies << text;
+            }
+        }
+
+        if (root.contains(QLatin1String("paper")) && !color(root.value(QLatin1String("paper")), p.paper, QStringLiteral("paper")))
+            return {};
+
+        const QJsonValue items = root.value(QLatin1String("items"));
+        const QJsonArray array = items.toArray();
+        if (!items.isArray() || array.isEmpty() || array.size() > kMaxItems) {
+            fail(QStringLiteral("items: a list of 1…%1 items").arg(kMaxItems));
+            return {};
+        }
+        for (qsizetype n = 0; n < array.size(); ++n) {
+            Item it;
+            if (!item(array.at(n), int(p.companies.size()), it, QStringLiteral("item %1").arg(n + 1)))
+                return {};
+            p.items.push_back(std::move(it));
+        }
+        if (!consistent(p))
+            return {};
+        return p;
+    }
+};
+
+} // namespace
+
+std::optional<Plugin> parsePlugin(QByteArrayView bytes, QString *error)
+{
+    Reader reader;
+    std::optional<Plugin> plugin = reader.document(bytes);
+    if (error)
+        *error = plugin ? QString() : reader.error;
+    return plugin;
+}
+
+std::optional<Plugin> loadPlugin(const QString &path, QString *error)
+{
+    auto refuse = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return std::optional<Plugin>();
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no path"));
+    // Only regular files: a folder, a device or a pipe must not block or be read without end.
+    const QFileInfo fileInfo(path);
+    if (!fileInfo.isFile())
+        return refuse(QStringLiteral("not a file"));
+    if (fileInfo.size() > kMaxFileSize)
+        return refuse(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("cannot be read"));
+    // The size may change between the check and the read; never take more than the limit and one.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    return parsePlugin(bytes, error);
+}
+
+} // namespace TicketPlugin

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include <QElapsedTimer>
+
+// Installs an audio sink factory that plays into fakesink sync=true (real time, no sound card)
+// through a converter to 16-bit mono, and records what reaches each sink it made. Removes the
+// factory again when it goes.
+class AudioProbe
+{
+public:
+    struct Sink
+    {
+        std::atomic<qint64> bytes{0};
+        std::atomic<int> peak{0};          // largest sample magnitude seen, 0 … 32767
+        std::atomic<qint64> firstAudioNs{-1}; // since the probe's clock started, first non-silent buffer
+    };
+
+    AudioProbe();
+    ~AudioProbe();
+    AudioProbe(const AudioProbe &) = delete;
+    AudioProbe &operator=(const AudioProbe &) = delete;
+
+    int sinkCount() const;
+    Sink &sink(int index);         // in the order the sinks were made
+    Sink &last() { return sink(sinkCount() - 1); }
+    qint64 totalBytes() const;
+    int peak() const;
+    void restartClock() { m_clock.start(); }
+    qint64 elapsedNs() const { return m_clock.nsecsElapsed(); }
+
+private:
+    friend struct AudioProbeAccess;
+    mutable std::mutex m_mutex;
+    std::deque<Sink> m_sinks;
+    QElapsedTimer m_clock;
+};
+
+// Sleeps without running window events, as a blocked UI thread would.
+void sleepMs(int ms);

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Turns one route of a GTFS-JP feed into a fare table and an announcement list.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Gtfs {
+
+// One CSV file of a feed, parsed; each row keeps the line it started on for messages.
+struct Table
+{
+    QString file;
+    QStringList header;
+    QList<QStringList> rows;
+    QList<int> lines;
+
+    int column(const QString &name) const { return int(header.indexOf(name)); }
+    QString value(int row, int column) const
+    {
+        return column >= 0 && column < rows[row].size() ? rows[row][column] : QString();
+    }
+};
+
+// Parses RFC 4180 text (UTF-8, an optional byte-order mark, quoted fields over several lines).
+// A row with more fields than the header (other than empty trailing ones) or fewer is an error.
+std::optional<Table> parseCsv(const QString &file, const QByteArray &bytes, QString *error);
+
+// The feed's files by name (feed folder or archive, without folders).
+using Feed = QHash<QString, QByteArray>;
+
+std::optional<Feed> loadFeed(const QString &path, QString *error);
+
+struct Options
+{
+    QString routeId;
+    QString tripId;          // empty: the route's trip with the most stops
+    QString routeNo;         // empty: chosen by the importer (see Import::routeNo)
+    bool mergeSections = false;
+    bool childColumns = false;
+};
+
+struct Row
+{
+    QString chimei;
+    qint16 seiriNum = 0;
+    QList<qint16> fares; // columns 1…150 at indexes 0…149
+};
+
+struct Import
+{
+    QString routeNo;        // the number the files are named after
+    QString routeNoReason;  // why that number, for the summary
+    QList<Row> rows;
+    int ticketCount = 0;
+    QStringList announcements;                   // entry k announces stop k + 1
+    QList<QPair<QString, QString>> readings;     // written form → katakana reading
+    QStringList summary;
+};
+
+// Everything the user did wrong comes back as an error naming the file and line.
+std::optional<Import> importRoute(const Feed &feed, const Options &options, QString *error);
+
+} // namespace Gtfs
