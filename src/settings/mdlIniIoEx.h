@@ -15,7 +15,6 @@
 #include "settings/SettingsRecord.h"
 
 class QIODevice;
-class frmOption;
 
 namespace mdlIniIoEx {
 
@@ -37,15 +36,11 @@ void ReadIniFile(const QString &path);
 void WriteIniFile();
 void WriteIniFile(const QString &path);
 
-// Sections 1 to 6 between the options dialog's controls and the record. GetOptionInfo reads
-// every control; SetOptionInfo writes every field into its control in the dialog's order, with
-// the dialog's own reactions running, refreshes the backlight picture, the digit preview and the
-// plug-in listing. A value a control refuses ends SetOptionInfo there (see RaiseError).
-// The overloads without arguments work on Windows::option() and Record().Option.
-void GetOptionInfo();
-void SetOptionInfo();
-void GetOptionInfo(frmOption &dlg, OptionInfo &info);
-void SetOptionInfo(frmOption &dlg, const OptionInfo &info);
+// The windows' own halves live with this module: frmOption::GetOptionInfo / SetOptionInfo
+// (sections 1 to 6, mdlIniIoExOption.cpp) and frmCtl::GetCtrlDataInfo / SetCtrlDataInfo
+// (section 7, mdlIniIoExCtl.cpp) copy between their controls and Record(). SetOptionInfo sets
+// every control in the dialog's order with the dialog's own reactions running, refreshes the
+// backlight picture, the digit preview and the plug-in listing.
 
 // --- Errors -------------------------------------------------------------------------------------
 // The apply steps (SetOptionInfo, frmCtl::SetCtrlDataInfo, …) have no result, as the windows'
@@ -60,6 +55,7 @@ enum ErrorCode : int {
     DiskFull = 61,
     InputPastEnd = 62,       // not raised: a short file reads its missing fields as defaults
     PermissionDenied = 70,
+    ControlArrayElementMissing = 340, // a stored panel index with no entry panel
     PathFileAccessError = 75,
     InvalidPropertyValue = 380, // a list index beyond its list, a scroll value out of range, …
     UnrepresentableText = 1001, // a text the code page cannot hold was written empty

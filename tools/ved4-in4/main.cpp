@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// ved4-in4: the settings file as JSON and back.
+//   ved4-in4 dump FILE.in4              prints the record as JSON
+//   ved4-in4 build FILE.json -o FILE.in4  writes a settings file; keys left out take their defaults
+#include "In4Json.h"
+
+#include "settings/SettingsRecord.h"
+#include "settings/mdlIniIoEx.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtEndian>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Design size of the control panel, twips: start-up places its frame at the screen's bottom right.
+constexpr int kCtlWidthTwips = 5295;
+constexpr int kCtlHeightTwips = 2595;
+// Without a screen the panel goes just below the main window (10065 × 5025 at the top left),
+// which keeps it visible on any screen the main window fits on.
+constexpr int kFormHeightTwips = 5025;
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "ved4-in4: %s\n", qPrintable(text));
+    return 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: ved4-in4 dump FILE.in4\n"
+                         "       ved4-in4 build FILE.json -o FILE.in4\n");
+    return 2;
+}
+
+bool displayAvailable()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+DynamicDefaults dynamicDefaults()
+{
+    DynamicDefaults d;
+    d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    if (screen) {
+        const QRect g = screen->geometry();
+        d.ctlLeft = (g.x() + g.width()) * 15 - kCtlWidthTwips;
+        d.ctlTop = (g.y() + g.height()) * 15 - kCtlHeightTwips;
+    } else {
+        d.ctlLeft = 0;
+        d.ctlTop = kFormHeightTwips;
+    }
+    return d;
+}
+
+int dump(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    SettingsRecord base = SettingsCodec::defaults(dynamicDefaults());
+    const SettingsCodec::ParseResult p = SettingsCodec::parse(bytes, base);
+    if (!p.complete) {
+        const QString where = p.firstMissingField < kFieldCount
+                                  ? QString::fromLatin1(kFields[p.firstMissingField].name)
+                                  : QStringLiteral("sections 9 to 11");
+        std::fprintf(stderr, "ved4-in4: note: %s ends after %lld bytes, in %s; from there on the defaults show\n",
+                     qPrintable(path), qlonglong(bytes.size()), qPrintable(where));
+    }
+    const QByteArray json = In4Json::toJson(p.record);
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    return 0;
+}
+
+int build(const QString &jsonPath, const QString &outPath)
+{
+    QFile f(jsonPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open %1: %2").arg(jsonPath, f.errorString()));
+    SettingsRecord record = SettingsCodec::defaults(dynamicDefaults());
+    const QString err = In4Json::fromJson(f.readAll(), record);
+    if (!err.isEmpty())
+        return fail(jsonPath + QStringLiteral(": ") + err);
+
+    SettingsCodec::Serialized out = SettingsCodec::serialize(record);
+    if (!out.problems.isEmpty())
+        return fail(QStringLiteral("%1 cannot be stored").arg(out.problems.first().field)); // fromJson checked
+    if (record.CellCount != kCellCount) {
+        // Hand-built files may carry another count, as old files do; the program ignores it.
+        qToLittleEndian<qint16>(record.CellCount, out.bytes.data() + out.bytes.size() - kCellCount * 6 - 2);
+    }
+    if (auto e = mdlIniIoEx::writeFileAtomically(outPath, out.bytes))
+        return fail(QStringLiteral("cannot write %1 (code %2)").arg(outPath).arg(e->code));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (displayAvailable())
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    if (args.size() == 2 && args[0] == QLatin1String("dump"))
+        return dump(args[1]);
+    if (args.size() == 4 && args[0] == QLatin1String("build") && args[2] == QLatin1String("-o"))
+        return build(args[1], args[3]);
+    return usage();
+}
