@@ -5,6 +5,7 @@
 #include "settings/frmOption.h"
 
 #include "settings/frmOptionBuild.h"
+#include "display/V_Edavo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -192,6 +193,7 @@ void frmOption::reject()
 
 void frmOption::loadDialog()
 {
+    V_Edavo1->setDegitSize(0);
     for (int i = 0; i <= 3; ++i) {
         for (int n = 1; n <= 40; ++n)
             Combo4(i)->addItem(QString::number(n));
@@ -204,6 +206,8 @@ void frmOption::loadDialog()
     }
     AddComboItem();
     Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    V_Edavo1->setValue(QStringLiteral("123"));
+    updatePreview();
 
     // The enabled and visible state of every dependent control follows the initial values.
     Check1_Click();
@@ -330,4 +334,11 @@ void frmOption::Command4_Click()
 {
     SetProp();
     hide();
+}
+
+void frmOption::updatePreview()
+{
+    V_Edavo1->setBackColor(backColor(Command8(0)));
+    V_Edavo1->setBaseForeColor(backColor(Command8(1)));
+    V_Edavo1->setDegitForeColor(backColor(Command8(2)));
 }
