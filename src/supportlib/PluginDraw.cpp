@@ -9,6 +9,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace TicketPlugin {
@@ -132,19 +133,17 @@ QFont fontOf(const Item &item)
     {
         const char *name;
         const char *family;
-        int stretch;
     } kFaces[] = {
-        {"gothic", "IPAGothic", 100},   {"pgothic", "IPAPGothic", 100},  {"mincho", "IPAMincho", 100},
-        {"pmincho", "IPAPMincho", 100}, {"sans", "DejaVu Sans", 100},     {"serif", "DejaVu Serif", 100},
-        {"condensed", "DejaVu Sans", QFont::Condensed},
+        {"gothic", "IPAGothic"}, {"pgothic", "IPAPGothic"},  {"mincho", "IPAMincho"},
+        {"pmincho", "IPAPMincho"}, {"sans", "DejaVu Sans"}, {"serif", "DejaVu Serif"},
+        {"condensed", "DejaVu Sans Condensed"},
     };
     QFont font(QStringLiteral("IPAPGothic"));
     const QString face = item.face.isEmpty() ? QStringLiteral("pgothic") : item.face;
     bool generic = false;
     for (const auto &f : kFaces) {
         if (face == QLatin1String(f.name)) {
-            font.setFamilies({QLatin1String(f.family), QStringLiteral("IPAPGothic")});
-            font.setStretch(f.stretch);
+            font.setFamilies({QLatin1String(f.family), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
             generic = true;
         }
     }
@@ -205,7 +204,9 @@ void drawBarcode(QPainter &painter, const Item &item, const QString &data)
     qreal sy = item.rect.height() / vector->height;
     QPointF origin = item.rect.topLeft();
     if (item.twoD) {
-        sx = sy = qMin(sx, sy);
+        // Whole pixels per module keep a small 2D code sharp enough to scan off the screen.
+        const qreal s = qMin(sx, sy);
+        sx = sy = s >= 1 ? std::floor(s) : s;
         origin += QPointF((item.rect.width() - vector->width * sx) / 2, (item.rect.height() - vector->height * sy) / 2);
     }
     painter.save();

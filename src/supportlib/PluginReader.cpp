@@ -486,7 +486,8 @@ public:
             bytes = bytes.sliced(3);
         // Qt's reader would replace bad bytes silently; a plug-in in another encoding is refused instead.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)utf8.decode(bytes);
+        const QString text = utf8(bytes); // the decoder works when its result is taken
+        Q_UNUSED(text);
         if (utf8.hasError()) {
             fail(QStringLiteral("not UTF-8 text"));
             return {};
