@@ -5,6 +5,8 @@
 #include "settings/frmOption.h"
 
 #include "settings/frmOptionBuild.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
 #include "display/V_Edavo.h"
 
 #include <QButtonGroup>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 using namespace frmOptionBuild;
 
@@ -182,6 +185,19 @@ void frmOption::closeEvent(QCloseEvent *event)
         event->ignore();
     else
         event->accept();
+}
+
+void frmOption::setVisible(bool visible)
+{
+    // A dialog of the control panel: kept above it and out of the task bar.
+    if (visible && !parentWidget()) {
+        if (frmCtl *ctl = Windows::ctl(); ctl && ctl->windowHandle()) {
+            winId();
+            if (QWindow *w = windowHandle())
+                w->setTransientParent(ctl->windowHandle());
+        }
+    }
+    QDialog::setVisible(visible);
 }
 
 void frmOption::reject()
