@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "sound/JaReading.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+#include <mecab.h>
+
+namespace {
+
+// IPADIC features: 品詞,細分類1,細分類2,細分類3,活用型,活用形,原形,読み,発音
+constexpr int kPronunciationField = 8;
+
+QString pronunciation(const MeCab::Node *node)
+{
+    const QString surface = QString::fromUtf8(node->surface, int(node->length));
+    const QStringList features = QString::fromUtf8(node->feature).split(u',');
+    if (features.size() <= kPronunciationField)
+        return surface; // unknown word
+    const QString p = features.at(kPronunciationField);
+    return p.isEmpty() || p == u"*" ? surface : p;
+}
+
+} // namespace
+
+std::unique_ptr<JaReading> JaReading::create(const QString &dictionaryDir)
+{
+    if (!QDir(dictionaryDir).exists(QStringLiteral("sys.dic")))
+        return nullptr;
+    const QByteArray args = "-d " + QFile::encodeName(dictionaryDir);
+    MeCab::Model *model = MeCab::createModel(args.constData());
+    if (!model)
+        return nullptr;
+    MeCab::Tagger *tagger = model->createTagger();
+    if (!tagger) {
+        delete model;
+        return nullptr;
+    }
+    return std::unique_ptr<JaReading>(new JaReading(model, tagger));
+}
+
+JaReading::JaReading(MeCab::Model *model, MeCab::Tagger *tagger)
+    : m_model(model)
+    , m_tagger(tagger)
+{
+}
+
+// The tagger refers to the model: it goes first.
+JaReading::~JaReading()
+{
+    m_tagger.reset();
+    m_model.reset();
+}
+
+QString JaReading::foldDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+        else if (c == QChar(0x3000))
+            c = QChar(u' ');
+    }
+    return out;
+}
+
+QString JaReading::applyOverrides(const QString &text, const QList<ReadingOverride> &overrides)
+{
+    QList<ReadingOverride> sorted;
+    for (const ReadingOverride &o : overrides) {
+        if (!o.first.isEmpty())
+            sorted << o;
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ReadingOverride &a, const ReadingOverride &b) { return a.first.size() > b.first.size(); });
+    // One pass from left to right, so a reading put in is never rewritten by a shorter form.
+    QString out;
+    int i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        for (const ReadingOverride &o : std::as_const(sorted)) {
+            if (QStringView(text).mid(i).startsWith(o.first)) {
+                out += o.second;
+                i += int(o.first.size());
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += text.at(i++);
+    }
+    return out;
+}
+
+QString JaReading::reading(const QString &text, const QList<ReadingOverride> &overrides) const
+{
+    const QByteArray input = foldDigits(applyOverrides(text, overrides)).toUtf8();
+    std::unique_ptr<MeCab::Lattice> lattice(m_model->createLattice());
+    lattice->set_sentence(input.constData());
+    if (!m_tagger->parse(lattice.get()))
+        return QString::fromUtf8(input);
+    QString out;
+    for (const MeCab::Node *node = lattice->bos_node(); node; node = node->next) {
+        if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+            continue;
+        // MeCab drops blanks between words; keep them as word breaks.
+        if (node->rlength > node->length)
+            out += u' ';
+        out += pronunciation(node);
+    }
+    return out.trimmed();
+}

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+#include "sound/JaSpeechEngine.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <espeak-ng/speak_lib.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include "sound/ApiLib.h"
+#include "sound/SpeechSettingsDialog.h"
+
+Q_LOGGING_CATEGORY(lcSpeech, "ved4.sound.speech", QtWarningMsg)
+
+namespace {
+
+// espeak-ng is one global synthesiser; it is set up once and kept to the end of the run.
+int espeakSampleRate()
+{
+    static const int rate = [] {
+        // Without DONT_EXIT espeak-ng ends the process when its data is missing.
+        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (r > 0)
+            espeak_SetSynthCallback([](short *wav, int count, espeak_EVENT *events) -> int {
+                if (wav && count > 0 && events && events->user_data)
+                    static_cast<QByteArray *>(events->user_data)
+                        ->append(reinterpret_cast<const char *>(wav), qsizetype(count) * 2);
+                return 0;
+            });
+        return r;
+    }();
+    return rate;
+}
+
+} // namespace
+
+std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
+{
+    if (!ApiLib::ensureGStreamer())
+        return nullptr;
+    auto reading = JaReading::create(paths.dictionaryDir);
+    if (!reading) {
+        qCDebug(lcSpeech) << "no MeCab dictionary in" << paths.dictionaryDir;
+        return nullptr;
+    }
+    const int rate = espeakSampleRate();
+    if (rate <= 0)
+        return nullptr;
+    const QByteArray base = paths.baseVoice.toUtf8();
+    if (espeak_SetVoiceByName(base.constData()) != EE_OK) {
+        qCDebug(lcSpeech) << "no espeak-ng voice" << paths.baseVoice;
+        return nullptr;
+    }
+    std::unique_ptr<JaSpeechEngine> engine(new JaSpeechEngine(std::move(reading), rate, paths));
+    engine->m_settings = SpeechSettings::load(paths.settingsFile);
+    if (!engine->applyVoice()) {
+        // A variant that is not installed falls back to the plain voice.
+        engine->m_settings.voice = paths.baseVoice;
+        if (!engine->applyVoice())
+            return nullptr;
+    }
+    return engine;
+}
+
+JaSpeechEngine::JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRate, const Paths &paths)
+    : m_reading(std::move(reading))
+    , m_sampleRate(sampleRate)
+    , m_paths(paths)
+{
+}
+
+JaSpeechEngine::~JaSpeechEngine()
+{
+    closePipeline();
+}
+
+bool JaSpeechEngine::applyVoice()
+{
+    const QByteArray voice = m_settings.voice.toUtf8();
+    if (espeak_SetVoiceByName(voice.constData()) != EE_OK)
+        return false;
+    espeak_SetParameter(espeakRATE, m_settings.rate, 0);
+    espeak_SetParameter(espeakPITCH, m_settings.pitch, 0);
+    espeak_SetParameter(espeakVOLUME, m_settings.volume, 0);
+    return true;
+}
+
+void JaSpeechEngine::setSettings(const SpeechSettings &settings, bool save)
+{
+    const SpeechSettings previous = m_settings;
+    m_settings = settings;
+    if (!applyVoice()) {
+        m_settings = previous;
+        applyVoice();
+        return;
+    }
+    if (save && !m_settings.save(m_paths.settingsFile))
+        qCDebug(lcSpeech) << "cannot write" << m_paths.settingsFile;
+}
+
+QString JaSpeechEngine::reading(const QString &text) const
+{
+    return m_reading->reading(text, m_settings.overrides);
+}
+
+QByteArray JaSpeechEngine::synthesize(const QString &text)
+{
+    QByteArray pcm;
+    // Plain text only: no SSML, no phoneme brackets.
+    const QByteArray utf8 = reading(text).toUtf8();
+    if (utf8.isEmpty())
+        return pcm;
+    const espeak_ERROR e = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                        espeakCHARS_UTF8, nullptr, &pcm);
+    if (e != EE_OK)
+        pcm.clear();
+    return pcm;
+}
+
+void JaSpeechEngine::closePipeline()
+{
+    if (!m_pipeline)
+        return;
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    gst_object_unref(m_pipeline);
+    m_pipeline = nullptr;
+}
+
+void JaSpeechEngine::Speak(const QString &text)
+{
+    closePipeline();
+    m_failed = false;
+    const QByteArray pcm = synthesize(text);
+    if (pcm.isEmpty()) {
+        // Nothing to say is not a failure; a synthesiser that produced nothing for text is.
+        m_failed = !reading(text).trimmed().isEmpty();
+        return;
+    }
+
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *src = gst_element_factory_make("appsrc", nullptr);
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement *sink = ApiLib::makeAudioSink();
+    if (!sink)
+        sink = gst_element_factory_make("autoaudiosink", nullptr);
+    if (!pipeline || !src || !convert || !resample || !sink) {
+        for (GstElement *e : {pipeline, src, convert, resample, sink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        m_failed = true;
+        return;
+    }
+    gst_object_ref_sink(pipeline);
+    gst_bin_add_many(GST_BIN(pipeline), src, convert, resample, sink, nullptr);
+    if (!gst_element_link_many(src, convert, resample, sink, nullptr)) {
+        gst_object_unref(pipeline);
+        m_failed = true;
+        return;
+    }
+    GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
+                                        m_sampleRate, "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING,
+                                        "interleaved", nullptr);
+    g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, "max-bytes", guint64(0), nullptr);
+    gst_caps_unref(caps);
+
+    // Short buffers, so a stop cuts the speech within a few tens of milliseconds.
+    constexpr qsizetype kChunkSamples = 1024;
+    const qsizetype samples = pcm.size() / 2;
+    for (qsizetype at = 0; at < samples; at += kChunkSamples) {
+        const qsizetype n = std::min(kChunkSamples, samples - at);
+        GstBuffer *buffer = gst_buffer_new_memdup(pcm.constData() + at * 2, gsize(n * 2));
+        GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(guint64(at), GST_SECOND, guint64(m_sampleRate));
+        GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(n), GST_SECOND, guint64(m_sampleRate));
+        gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+
+    m_pipeline = pipeline;
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        closePipeline();
+        m_failed = true;
+    }
+}
+
+void JaSpeechEngine::Stop()
+{
+    closePipeline();
+}
+
+qint32 JaSpeechEngine::State()
+{
+    if (m_failed)
+        return SpeechFailed;
+    if (!m_pipeline)
+        return SpeechIdle;
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    GstMessage *msg = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    if (!msg)
+        return SpeechSpeaking;
+    const bool error = GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR;
+    gst_message_unref(msg);
+    closePipeline();
+    m_failed = error;
+    return error ? SpeechFailed : SpeechIdle;
+}
+
+void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
+{
+    bool previewed = false;
+    SpeechSettingsDialog dialog(owner, m_settings, [this, &previewed](const SpeechSettings &s, const QString &sample) {
+        previewed = true;
+        // Try the settings in the dialog without keeping them.
+        const SpeechSettings kept = m_settings;
+        setSettings(s, false);
+        Speak(sample);
+        m_settings = kept;
+        applyVoice();
+    });
+    dialog.setWindowTitle(title);
+    if (dialog.exec() == QDialog::Accepted)
+        setSettings(dialog.settings(), true);
+    if (previewed)
+        Stop();
+}

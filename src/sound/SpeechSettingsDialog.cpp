@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#include "sound/SpeechSettingsDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QSlider *slider(QWidget *parent, const char *name, int lo, int hi, int value, QLabel *&shown)
+{
+    auto *s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(lo, hi);
+    s->setValue(value);
+    shown = new QLabel(QString::number(value), parent);
+    shown->setMinimumWidth(32);
+    QObject::connect(s, &QSlider::valueChanged, shown, [shown](int v) { shown->setNum(v); });
+    return s;
+}
+
+QWidget *row(QWidget *parent, QWidget *a, QWidget *b)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(a, 1);
+    l->addWidget(b);
+    return w;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> SpeechSettingsDialog::voices()
+{
+    return {
+        {QStringLiteral("ja"), QObject::tr("標準")},
+        {QStringLiteral("ja+f2"), QObject::tr("女声 1")},
+        {QStringLiteral("ja+f4"), QObject::tr("女声 2")},
+        {QStringLiteral("ja+m3"), QObject::tr("男声 1")},
+        {QStringLiteral("ja+m7"), QObject::tr("男声 2")},
+        {QStringLiteral("ja+announcer"), QObject::tr("アナウンサー")},
+    };
+}
+
+SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, Preview preview)
+    : QDialog(owner)
+    , m_preview(std::move(preview))
+{
+    setObjectName(QStringLiteral("SpeechSettingsDialog"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *voiceBox = new QGroupBox(tr("声"), this);
+    auto *form = new QFormLayout(voiceBox);
+    m_voice = new QComboBox(voiceBox);
+    m_voice->setObjectName(QStringLiteral("cboVoice"));
+    for (const auto &[name, caption] : voices())
+        m_voice->addItem(caption, name);
+    form->addRow(tr("声の種類"), m_voice);
+    QLabel *rateShown, *pitchShown, *volumeShown;
+    m_rate = slider(voiceBox, "sldRate", 80, 450, settings.rate, rateShown);
+    m_pitch = slider(voiceBox, "sldPitch", 0, 100, settings.pitch, pitchShown);
+    m_volume = slider(voiceBox, "sldVolume", 0, 200, settings.volume, volumeShown);
+    form->addRow(tr("速さ"), row(voiceBox, m_rate, rateShown));
+    form->addRow(tr("高さ"), row(voiceBox, m_pitch, pitchShown));
+    form->addRow(tr("音量"), row(voiceBox, m_volume, volumeShown));
+    layout->addWidget(voiceBox);
+
+    auto *readBox = new QGroupBox(tr("読み替え（表記をカタカナの読みで話します）"), this);
+    auto *readLayout = new QVBoxLayout(readBox);
+    m_overrides = new QTableWidget(0, 2, readBox);
+    m_overrides->setObjectName(QStringLiteral("tblOverrides"));
+    m_overrides->setHorizontalHeaderLabels({tr("表記"), tr("読み")});
+    m_overrides->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_overrides->verticalHeader()->hide();
+    m_overrides->setMinimumHeight(140);
+    readLayout->addWidget(m_overrides);
+    auto *add = new QPushButton(tr("追加"), readBox);
+    add->setObjectName(QStringLiteral("cmdAddOverride"));
+    auto *remove = new QPushButton(tr("削除"), readBox);
+    remove->setObjectName(QStringLiteral("cmdRemoveOverride"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    readLayout->addLayout(buttons);
+    layout->addWidget(readBox);
+    connect(add, &QPushButton::clicked, this, [this] {
+        addOverride(QString(), QString());
+        m_overrides->setCurrentCell(m_overrides->rowCount() - 1, 0);
+        m_overrides->editItem(m_overrides->item(m_overrides->rowCount() - 1, 0));
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int r = m_overrides->currentRow();
+        if (r >= 0)
+            m_overrides->removeRow(r);
+    });
+
+    m_sample = new QLineEdit(tr("次は、市役所前です。お降りの方はお知らせください。"), this);
+    m_sample->setObjectName(QStringLiteral("txtSample"));
+    auto *play = new QPushButton(tr("試聴"), this);
+    play->setObjectName(QStringLiteral("cmdPreview"));
+    connect(play, &QPushButton::clicked, this, [this] {
+        if (m_preview)
+            m_preview(this->settings(), m_sample->text());
+    });
+    layout->addWidget(row(this, m_sample, play));
+
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton *defaults = box->addButton(tr("既定に戻す"), QDialogButtonBox::ResetRole);
+    defaults->setObjectName(QStringLiteral("cmdDefaults"));
+    connect(defaults, &QPushButton::clicked, this, [this] { showSettings(SpeechSettings{}); });
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(box);
+    setMinimumWidth(440);
+    showSettings(settings);
+}
+
+void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)
+{
+    int at = m_voice->findData(settings.voice);
+    if (at < 0) {
+        m_voice->addItem(settings.voice, settings.voice);
+        at = m_voice->count() - 1;
+    }
+    m_voice->setCurrentIndex(at);
+    m_rate->setValue(settings.rate);
+    m_pitch->setValue(settings.pitch);
+    m_volume->setValue(settings.volume);
+    m_overrides->setRowCount(0);
+    for (const ReadingOverride &o : settings.overrides)
+        addOverride(o.first, o.second);
+}
+
+void SpeechSettingsDialog::addOverride(const QString &written, const QString &reading)
+{
+    const int r = m_overrides->rowCount();
+    m_overrides->insertRow(r);
+    m_overrides->setItem(r, 0, new QTableWidgetItem(written));
+    m_overrides->setItem(r, 1, new QTableWidgetItem(reading));
+}
+
+SpeechSettings SpeechSettingsDialog::settings() const
+{
+    SpeechSettings s;
+    s.voice = m_voice->currentData().toString();
+    s.rate = m_rate->value();
+    s.pitch = m_pitch->value();
+    s.volume = m_volume->value();
+    s.overrides.clear();
+    for (int r = 0; r < m_overrides->rowCount(); ++r) {
+        const QString written = m_overrides->item(r, 0) ? m_overrides->item(r, 0)->text().trimmed() : QString();
+        const QString reading = m_overrides->item(r, 1) ? m_overrides->item(r, 1)->text().trimmed() : QString();
+        // A row left half empty is not an override.
+        if (!written.isEmpty() && !reading.isEmpty())
+            s.overrides << ReadingOverride{written, reading};
+    }
+    return s;
+}

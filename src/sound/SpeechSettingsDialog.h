@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+#include "sound/SpeechSettings.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+
+// The speech engine's own settings dialog: voice, speed, pitch, volume and the reading overrides,
+// with a preview of a sample text. The caller gives the title ("音声の調節").
+class SpeechSettingsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    using Preview = std::function<void(const SpeechSettings &, const QString &sample)>;
+
+    SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, Preview preview);
+
+    // The settings as the controls show them now.
+    SpeechSettings settings() const;
+
+    // Voice names and their captions, plain voice first.
+    static QList<QPair<QString, QString>> voices();
+
+private:
+    // Puts settings into the controls.
+    void showSettings(const SpeechSettings &settings);
+    void addOverride(const QString &written, const QString &reading);
+
+    QComboBox *m_voice = nullptr;
+    QSlider *m_rate = nullptr;
+    QSlider *m_pitch = nullptr;
+    QSlider *m_volume = nullptr;
+    QTableWidget *m_overrides = nullptr;
+    QLineEdit *m_sample = nullptr;
+    Preview m_preview;
+};
