@@ -16,8 +16,8 @@ PACKAGES=(
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
   # faces for the stop-name display and the ticket numbers
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  # bar codes on tickets
-  libzint-dev
+  # bar codes on tickets, and the condensed face of their numbers
+  libzint-dev fonts-dejavu-extra
   # zip archives of GTFS feeds
   zlib1g-dev
   # tests, benchmarks, screenshots

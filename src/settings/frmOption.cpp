@@ -5,6 +5,9 @@
 #include "settings/frmOption.h"
 
 #include "settings/frmOptionBuild.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "display/V_Edavo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 using namespace frmOptionBuild;
 
@@ -183,6 +187,19 @@ void frmOption::closeEvent(QCloseEvent *event)
         event->accept();
 }
 
+void frmOption::setVisible(bool visible)
+{
+    // A dialog of the control panel: kept above it and out of the task bar.
+    if (visible && !parentWidget()) {
+        if (frmCtl *ctl = Windows::ctl(); ctl && ctl->windowHandle()) {
+            winId();
+            if (QWindow *w = windowHandle())
+                w->setTransientParent(ctl->windowHandle());
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
 void frmOption::reject()
 {
     // Esc does nothing: "OK" is the only way out.
@@ -192,6 +209,7 @@ void frmOption::reject()
 
 void frmOption::loadDialog()
 {
+    V_Edavo1->setDegitSize(0);
     for (int i = 0; i <= 3; ++i) {
         for (int n = 1; n <= 40; ++n)
             Combo4(i)->addItem(QString::number(n));
@@ -204,6 +222,8 @@ void frmOption::loadDialog()
     }
     AddComboItem();
     Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    V_Edavo1->setValue(QStringLiteral("123"));
+    updatePreview();
 
     // The enabled and visible state of every dependent control follows the initial values.
     Check1_Click();
@@ -330,4 +350,11 @@ void frmOption::Command4_Click()
 {
     SetProp();
     hide();
+}
+
+void frmOption::updatePreview()
+{
+    V_Edavo1->setBackColor(backColor(Command8(0)));
+    V_Edavo1->setBaseForeColor(backColor(Command8(1)));
+    V_Edavo1->setDegitForeColor(backColor(Command8(2)));
 }

@@ -164,6 +164,8 @@ public:
     void Command11_Click();
     void Command4_Click();
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;

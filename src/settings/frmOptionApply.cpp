@@ -7,6 +7,3 @@ void frmOption::SetProp()
     // Needs the main window's elements and the panel module (not linked yet).
 }
 
-void frmOption::updatePreview()
-{
-}

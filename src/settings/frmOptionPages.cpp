@@ -4,6 +4,7 @@
 #include "settings/frmOption.h"
 
 #include "settings/frmOptionBuild.h"
+#include "display/V_Edavo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -274,7 +275,10 @@ void frmOption::buildPage2()
         m_Command8[i] = colorButton(colours, arrayName("Command8", i), startColors[i], QRect(134, top, 40, 20));
     }
     m_Label6[3] = label(colours, arrayName("Label6", 3), u("プレビュー"), QRect(230, 20, 80, 18));
-    // V_Edavo1 is placed beside Label6(3) once the digit element is available (Frame5(0)).
+    V_Edavo1 = new V_Edavo(colours);
+    V_Edavo1->setObjectName(QStringLiteral("V_Edavo1"));
+    V_Edavo1->setUserSet(false); // no settings dialog on double-click
+    V_Edavo1->move(230, 42);
 
     QGroupBox *info = frame(page, arrayName("Frame5", 1), u("情報用数字の設定"), QRect(kLeft, 118, kWidth, 210));
     m_Frame5[1] = info;

@@ -236,9 +236,14 @@ private:
     static qint32 waitForEnd(GstElement *p)
     {
         GstBus *bus = gst_element_get_bus(p);
-        qint64 lastPos = -1;
-        QElapsedTimer still;
+        gint64 duration = -1;
+        if (!gst_element_query_duration(p, GST_FORMAT_TIME, &duration))
+            duration = -1;
+        gint64 lastPos = -1;
+        bool advanced = false;
+        QElapsedTimer still, total;
         still.start();
+        total.start();
         qint32 result = MciOk;
         for (;;) {
             GstMessage *msg = gst_bus_timed_pop_filtered(
@@ -250,9 +255,17 @@ private:
             }
             gint64 pos = -1;
             if (gst_element_query_position(p, GST_FORMAT_TIME, &pos) && pos != lastPos) {
+                advanced = advanced || lastPos >= 0;
                 lastPos = pos;
                 still.restart();
-            } else if (still.elapsed() > kStallMs) {
+                continue;
+            }
+            // A position that stands still means a stalled output; where the position cannot be
+            // read at all, the length (when known) says how long to wait.
+            const bool stalled = !advanced && duration > 0
+                                     ? total.elapsed() > duration / GST_MSECOND + kStallMs
+                                     : still.elapsed() > kStallMs;
+            if (stalled) {
                 qCDebug(lcMedia) << "playback stalled; giving up the wait";
                 gst_element_set_state(p, GST_STATE_PAUSED);
                 result = MciPlayFailed;

@@ -26,13 +26,15 @@ int intIn(const QJsonObject &o, const char *key, int lo, int hi, int fallback)
 
 QList<ReadingOverride> SpeechSettings::defaultOverrides()
 {
-    // Words of announcements the IPA dictionary misreads (お降り as オフリ, 方 as ホー).
+    // Words of announcements the IPA dictionary misreads (お降り as オフリ, 方 as ホー, 行き of a
+    // destination as イキ).
     return {
         {QStringLiteral("お降りの方"), QStringLiteral("オオリノカタ")},
         {QStringLiteral("お降り"), QStringLiteral("オオリ")},
         {QStringLiteral("前扉"), QStringLiteral("マエトビラ")},
         {QStringLiteral("後扉"), QStringLiteral("ウシロトビラ")},
         {QStringLiteral("後払い"), QStringLiteral("アトバライ")},
+        {QStringLiteral("行きです"), QStringLiteral("ユキデス")},
     };
 }
 

@@ -65,12 +65,6 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     m_voice->setObjectName(QStringLiteral("cboVoice"));
     for (const auto &[name, caption] : voices())
         m_voice->addItem(caption, name);
-    int at = m_voice->findData(settings.voice);
-    if (at < 0) {
-        m_voice->addItem(settings.voice, settings.voice);
-        at = m_voice->count() - 1;
-    }
-    m_voice->setCurrentIndex(at);
     form->addRow(tr("声の種類"), m_voice);
     QLabel *rateShown, *pitchShown, *volumeShown;
     m_rate = slider(voiceBox, "sldRate", 80, 450, settings.rate, rateShown);
@@ -89,8 +83,6 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     m_overrides->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_overrides->verticalHeader()->hide();
     m_overrides->setMinimumHeight(140);
-    for (const ReadingOverride &o : settings.overrides)
-        addOverride(o.first, o.second);
     readLayout->addWidget(m_overrides);
     auto *add = new QPushButton(tr("追加"), readBox);
     add->setObjectName(QStringLiteral("cmdAddOverride"));
@@ -124,9 +116,30 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     layout->addWidget(row(this, m_sample, play));
 
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton *defaults = box->addButton(tr("既定に戻す"), QDialogButtonBox::ResetRole);
+    defaults->setObjectName(QStringLiteral("cmdDefaults"));
+    connect(defaults, &QPushButton::clicked, this, [this] { showSettings(SpeechSettings{}); });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
+    setMinimumWidth(440);
+    showSettings(settings);
+}
+
+void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)
+{
+    int at = m_voice->findData(settings.voice);
+    if (at < 0) {
+        m_voice->addItem(settings.voice, settings.voice);
+        at = m_voice->count() - 1;
+    }
+    m_voice->setCurrentIndex(at);
+    m_rate->setValue(settings.rate);
+    m_pitch->setValue(settings.pitch);
+    m_volume->setValue(settings.volume);
+    m_overrides->setRowCount(0);
+    for (const ReadingOverride &o : settings.overrides)
+        addOverride(o.first, o.second);
 }
 
 void SpeechSettingsDialog::addOverride(const QString &written, const QString &reading)

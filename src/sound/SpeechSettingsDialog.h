@@ -30,6 +30,8 @@ public:
     static QList<QPair<QString, QString>> voices();
 
 private:
+    // Puts settings into the controls.
+    void showSettings(const SpeechSettings &settings);
     void addOverride(const QString &written, const QString &reading);
 
     QComboBox *m_voice = nullptr;

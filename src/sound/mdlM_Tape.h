@@ -34,7 +34,8 @@ public:
     virtual QWidget *owner() = 0;               // the control panel window
 };
 
-// Installs the host (nullptr = the real windows). The caller keeps ownership.
+// Installs the host (nullptr = the real windows, reached through Windows::). The caller keeps
+// ownership.
 void setHost(TapeHost *host);
 // Installs the factory InitSpeech uses (an empty one = the real Japanese engine).
 void setSpeechEngineFactory(SpeechEngineFactory factory);

@@ -38,6 +38,7 @@ AudioProbe::AudioProbe()
         GError *error = nullptr;
         GstElement *bin = gst_parse_bin_from_description(
             "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1 ! "
+            "audiobuffersplit output-buffer-duration=1/50 ! "
             "fakesink name=out sync=true signal-handoffs=true",
             TRUE, &error);
         if (!bin) {

@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 
 // Installs an audio sink factory that plays into fakesink sync=true (real time, no sound card)
-// through a converter to 16-bit mono, and records what reaches each sink it made. Removes the
+// through a converter to 16-bit mono cut into 20 ms buffers, and records what reaches each sink it made. Removes the
 // factory again when it goes.
 class AudioProbe
 {

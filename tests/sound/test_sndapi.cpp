@@ -154,8 +154,7 @@ TEST_F(Playback, SecondSoundOnAChannelCutsTheFirstWhileAnotherChannelPlays)
     mdlSndAPI::PlaySnd(fixture("fixtures/tone1s.wav"), "S2", 0, 0);
     ASSERT_EQ(probe.sinkCount(), 3);
     const qint64 s3 = probe.sink(0).bytes, firstS2 = probe.sink(1).bytes, secondS2 = probe.sink(2).bytes;
-    // wavparse hands over half a second per buffer: wait for the next one of each sound.
-    sleepMs(750);
+    sleepMs(300);
     EXPECT_GT(probe.sink(0).bytes, s3) << "S3 plays on";
     EXPECT_EQ(probe.sink(1).bytes, firstS2) << "the first S2 sound was cut off";
     EXPECT_GT(probe.sink(2).bytes, secondS2) << "the second S2 sound plays";

@@ -244,6 +244,21 @@ TEST_F(Engine, SettingsDialogEditsAndSavesTheSettings)
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("speech.json")) == engine->settings()) << "saved beside";
 }
 
+TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)
+{
+    SpeechSettings changed;
+    changed.voice = "ja+f2";
+    changed.rate = 90;
+    changed.overrides = {{"a", "b"}};
+    engine->setSettings(changed, false);
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        w->findChild<QPushButton *>("cmdDefaults")->click();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_TRUE(engine->settings() == SpeechSettings{});
+}
+
 TEST_F(Engine, CancelledDialogKeepsTheSettings)
 {
     const SpeechSettings before = engine->settings();

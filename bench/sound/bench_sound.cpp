@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// Speech engine start-up, speak-to-first-audio and the return time of an asynchronous PlaySnd.
+// Audio goes to a real-time fake sink, so the figures hold without a sound card.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "AudioProbe.h"
+#include "sound/JaSpeechEngine.h"
+#include "sound/mdlSndAPI.h"
+
+namespace {
+
+// 40 characters, as a typical stop announcement.
+const QString kAnnouncement = QStringLiteral("次は、市役所前です。お降りの方は、お近くの降車ボタンを押して、運転士へお知らせ。");
+
+void BM_EngineStartup(benchmark::State &state)
+{
+    JaSpeechEngine::create(); // the synthesiser's one-time set-up, counted separately below
+    for (auto _ : state) {
+        auto engine = JaSpeechEngine::create();
+        if (!engine) {
+            state.SkipWithError("speech engine unavailable");
+            return;
+        }
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_EngineStartup)->Unit(benchmark::kMillisecond);
+
+void BM_SpeakToFirstAudio(benchmark::State &state)
+{
+    AudioProbe probe;
+    auto engine = JaSpeechEngine::create();
+    if (!engine) {
+        state.SkipWithError("speech engine unavailable");
+        return;
+    }
+    state.counters["chars"] = double(kAnnouncement.size());
+    for (auto _ : state) {
+        probe.restartClock();
+        engine->Speak(kAnnouncement);
+        AudioProbe::Sink &sink = probe.last();
+        QElapsedTimer guard;
+        guard.start();
+        while (sink.firstAudioNs < 0 && guard.elapsed() < 5000)
+            QThread::usleep(200);
+        state.SetIterationTime(double(sink.firstAudioNs.load()) / 1e9);
+        engine->Stop();
+    }
+}
+BENCHMARK(BM_SpeakToFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PlaySndAsyncReturn(benchmark::State &state)
+{
+    AudioProbe probe;
+    const QString file = QStringLiteral(VED4_SOURCE_ROOT "/tests/sound/fixtures/tone1s.wav");
+    for (auto _ : state)
+        mdlSndAPI::PlaySnd(file, QStringLiteral("S1"), 0, 0);
+    mdlSndAPI::CloseAllSnd();
+}
+BENCHMARK(BM_PlaySndAsyncReturn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QElapsedTimer cold;
+    cold.start();
+    auto first = JaSpeechEngine::create();
+    const qint64 coldMs = cold.elapsed();
+    first.reset();
+    std::printf("cold engine start-up (first in the process): %lld ms\n", static_cast<long long>(coldMs));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "sound/AnnounceList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "supportlib/Sjis.h"
+
+namespace AnnounceFile {
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Reads the next comma-separated field of line from pos; pos ends after its comma, or at the end.
+bool nextField(const QString &line, qsizetype &pos, QString &field, bool &last)
+{
+    while (pos < line.size() && isBlank(line.at(pos)))
+        ++pos;
+    if (pos < line.size() && line.at(pos) == u'"') {
+        const qsizetype end = line.indexOf(u'"', pos + 1);
+        if (end < 0)
+            return false;
+        field = line.mid(pos + 1, end - pos - 1);
+        pos = end + 1;
+        while (pos < line.size() && isBlank(line.at(pos)))
+            ++pos;
+        if (pos < line.size() && line.at(pos) != u',')
+            return false;
+    } else {
+        qsizetype end = line.indexOf(u',', pos);
+        if (end < 0)
+            end = line.size();
+        field = line.mid(pos, end - pos).trimmed();
+        pos = end;
+    }
+    last = pos >= line.size();
+    if (!last)
+        ++pos; // the comma
+    return true;
+}
+
+bool toInt16(const QString &field, qint16 &value)
+{
+    bool ok = false;
+    const qlonglong v = field.toLongLong(&ok, 10);
+    if (!ok || v < -32768 || v > 32767)
+        return false;
+    value = qint16(v);
+    return true;
+}
+
+bool parseRecord(const QString &line, AnnounceEntry &entry)
+{
+    qsizetype pos = 0;
+    QString text, step, sound;
+    bool last = false;
+    if (!nextField(line, pos, text, last) || last)
+        return false;
+    if (!nextField(line, pos, step, last) || last)
+        return false;
+    // A fourth field would be read as the text of a record the file has no line for.
+    if (!nextField(line, pos, sound, last) || !last)
+        return false;
+    AnnounceEntry e;
+    e.Text = text;
+    if (!toInt16(step, e.StepFlag) || !toInt16(sound, e.SoundFlag))
+        return false;
+    entry = e;
+    return true;
+}
+
+} // namespace
+
+ReadResult parse(const QByteArray &bytes)
+{
+    ReadResult r;
+    QStringList lines = Sjis::decode(bytes).split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    // The newline that ends the last record, and blank lines after it, make no record.
+    while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty())
+        lines.removeLast();
+    r.entries.resize(lines.size());
+    if (lines.isEmpty())
+        return r;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        r.index = int(i + 1);
+        if (!parseRecord(lines.at(i), r.entries[i]))
+            return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+QString find(const QString &folder, const QString &fareFileName)
+{
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
+        dir += u'/';
+    if (dir.endsWith(u'\\'))
+        dir.back() = u'/';
+    const QString name = fareFileName + QStringLiteral("tp.csv");
+    const QString exact = dir + name;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
+    const QStringList entries = d.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &e : entries) {
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return dir + e;
+    }
+    return QString();
+}
+
+} // namespace AnnounceFile

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+#include "sound/mdlM_Tape.h"
+
+#include <QFile>
+
+#include "sound/JaSpeechEngine.h"
+#include "sound/mdlSndAPI.h"
+
+namespace mdlM_Tape {
+
+TapeHost &windowsHost(); // TapeHostWindows.cpp
+
+namespace {
+
+// Announcement files are a few KB; anything this large is not one.
+constexpr qint64 kMaxFileSize = 16 << 20;
+
+struct TapeState
+{
+    QList<AnnounceEntry> list;
+    int index = 0;
+    bool speechUsable = false;
+    std::unique_ptr<SpeechEngine> engine;
+    SpeechEngineFactory factory;
+    TapeHost *host = nullptr;
+};
+
+TapeState &tape()
+{
+    static TapeState state;
+    return state;
+}
+
+TapeHost &host()
+{
+    return tape().host ? *tape().host : windowsHost();
+}
+
+const AnnounceEntry *entry(int index)
+{
+    const QList<AnnounceEntry> &list = tape().list;
+    return index >= 1 && index <= list.size() ? &list.at(index - 1) : nullptr;
+}
+
+int soundForFlag(qint16 flag)
+{
+    return flag >= 1 && flag <= 3 ? 3 + flag : -1; // txtSelectSound(4) … (6)
+}
+
+void runStep(const StepPlan &plan)
+{
+    tape().index = plan.index;
+    if (plan.soundIndex >= 0)
+        mdlSndAPI::PlaySnd(host().soundFile(plan.soundIndex), plan.channel, host().soundSynchronous() ? -1 : 0, 0);
+    if (plan.speak)
+        SpeakAnnounce(plan.index);
+    // The tape can be live while no route is loaded (a refused route still loads its tape): the
+    // display then has no stop to move to.
+    if (plan.displayStep >= 0 && host().routeLoaded())
+        host().stepDisplay(plan.displayStep);
+}
+
+} // namespace
+
+void setHost(TapeHost *h)
+{
+    tape().host = h;
+}
+
+void setSpeechEngineFactory(SpeechEngineFactory factory)
+{
+    tape().factory = std::move(factory);
+}
+
+void InitSpeech()
+{
+    TapeState &t = tape();
+    t.engine.reset();
+    if (!host().isVista()) {
+        t.engine = t.factory ? t.factory() : std::unique_ptr<SpeechEngine>(JaSpeechEngine::create());
+    }
+    t.speechUsable = t.engine != nullptr;
+    host().setGroupCaption(t.speechUsable ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
+    host().setGroupEnabled(t.speechUsable);
+}
+
+void ReleaseSpeech()
+{
+    tape().engine.reset();
+}
+
+bool SpeechUsable()
+{
+    return tape().speechUsable;
+}
+
+SpeechEngine *Engine()
+{
+    return tape().engine.get();
+}
+
+void LoadAnnounce(const QString &folder, const QString &fareFileName)
+{
+    if (host().isVista())
+        return;
+    TapeState &t = tape();
+    const QString path = AnnounceFile::find(folder, fareFileName);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+        host().setGroupEnabled(false);
+        return;
+    }
+    const AnnounceFile::ReadResult r = AnnounceFile::parse(file.readAll());
+    file.close();
+    t.list = r.entries;
+    t.index = r.index;
+    if (!r.ok) {
+        host().setGroupEnabled(false);
+        return;
+    }
+    if (t.speechUsable) {
+        host().setGroupEnabled(true);
+        host().setButtonsEnabled(true);
+    }
+    t.index = 0;
+}
+
+int AnnounceCount()
+{
+    return int(tape().list.size());
+}
+
+int AnnounceIndex()
+{
+    return tape().index;
+}
+
+const QList<AnnounceEntry> &AnnounceList()
+{
+    return tape().list;
+}
+
+qint16 StepFlag(int index)
+{
+    const AnnounceEntry *e = entry(index);
+    return e ? e->StepFlag : 0;
+}
+
+qint16 SoundFlag(int index)
+{
+    const AnnounceEntry *e = entry(index);
+    return e ? e->SoundFlag : 0;
+}
+
+StepPlan PlanNext(const QList<AnnounceEntry> &list, int index, bool alwaysSound)
+{
+    StepPlan p;
+    p.channel = QStringLiteral("S3");
+    const int count = int(list.size());
+    p.index = index + 1;
+    if (p.index > count) {
+        p.index = count;
+    } else {
+        p.soundIndex = alwaysSound ? 3 : soundForFlag(list.at(p.index - 1).SoundFlag);
+        p.speak = true;
+    }
+    if (p.index >= 1 && p.index <= count && list.at(p.index - 1).StepFlag == 1)
+        p.displayStep = 1;
+    return p;
+}
+
+StepPlan PlanBack(const QList<AnnounceEntry> &list, int index)
+{
+    StepPlan p;
+    p.channel = QStringLiteral("S2");
+    const int count = int(list.size());
+    p.index = index - 1;
+    if (p.index < 1) {
+        p.index = 1;
+    } else if (p.index <= count) {
+        p.soundIndex = soundForFlag(list.at(p.index - 1).SoundFlag);
+        p.speak = true;
+    }
+    if (p.index >= 1 && p.index <= count && list.at(p.index - 1).StepFlag == 1)
+        p.displayStep = 0;
+    return p;
+}
+
+void AnnounceNext()
+{
+    runStep(PlanNext(tape().list, tape().index, host().alwaysSound()));
+}
+
+void AnnounceBack()
+{
+    runStep(PlanBack(tape().list, tape().index));
+}
+
+void SpeakAnnounce(int index)
+{
+    SpeechEngine *engine = tape().engine.get();
+    if (!engine)
+        return;
+    const AnnounceEntry *e = entry(index);
+    engine->Stop();
+    engine->Speak(e ? e->Text : QString());
+    if (engine->State() == SpeechEngine::SpeechFailed)
+        engine->Stop();
+}
+
+void cmdTapeNext_Click()
+{
+    AnnounceNext();
+}
+
+void cmdTapeBack_Click()
+{
+    AnnounceBack();
+}
+
+void cmdTapeStop_Click()
+{
+    if (SpeechEngine *engine = tape().engine.get())
+        engine->Stop();
+}
+
+void cmdTapeSet_Click()
+{
+    if (SpeechEngine *engine = tape().engine.get())
+        engine->ShowSettingsDialog(host().owner(), QStringLiteral("音声の調節"));
+}
+
+} // namespace mdlM_Tape

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: MIT
+// The announcement tape: loading, index movement, sound choice, speech and display steps.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "AudioProbe.h"
+#include "RecordingBackend.h"
+#include "common/TestSupport.h"
+#include "core/DataIo.h"
+#include "sound/mdlM_Tape.h"
+#include "supportlib/Sjis.h"
+
+namespace {
+
+QByteArray sjis(const char *utf8)
+{
+    return Sjis::encode(QString::fromUtf8(utf8)).bytes;
+}
+
+// Everything the tape asks of the windows, recorded.
+class FakeHost : public mdlM_Tape::TapeHost
+{
+public:
+    bool isVista() override { return vista; }
+    QString soundFile(int index) override { return sounds.value(index); }
+    bool alwaysSound() override { return always; }
+    bool soundSynchronous() override { return sync; }
+    bool routeLoaded() override { return route; }
+    void stepDisplay(int index) override { steps << index; }
+    void setGroupEnabled(bool enabled) override { groupEnabled = enabled; }
+    void setGroupCaption(const QString &c) override { caption = c; }
+    void setButtonsEnabled(bool enabled) override { buttonsEnabled = enabled; }
+    QWidget *owner() override { return nullptr; }
+
+    bool vista = false, always = false, sync = false, route = true;
+    QMap<int, QString> sounds;
+    QList<int> steps;
+    bool groupEnabled = false, buttonsEnabled = false;
+    QString caption = QStringLiteral("音合使用不可");
+};
+
+class FakeEngine : public SpeechEngine
+{
+public:
+    explicit FakeEngine(QStringList *log, qint32 state)
+        : m_log(log)
+        , m_state(state)
+    {
+    }
+    void Speak(const QString &text) override { *m_log << "speak " + text; }
+    void Stop() override { *m_log << "stop"; }
+    qint32 State() override
+    {
+        *m_log << "state";
+        return m_state;
+    }
+    void ShowSettingsDialog(QWidget *, const QString &title) override { *m_log << "dialog " + title; }
+
+private:
+    QStringList *m_log;
+    qint32 m_state;
+};
+
+class Tape : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        mdlM_Tape::setHost(&host);
+        useEngine(SpeechEngine::SpeechSpeaking);
+        for (int i = 3; i <= 6; ++i) {
+            const QString path = dir.filePath(QStringLiteral("sound%1.wav").arg(i));
+            TestSupport::writeAll(path, "RIFF");
+            host.sounds[i] = path;
+        }
+    }
+    void TearDown() override
+    {
+        mdlM_Tape::ReleaseSpeech();
+        mdlM_Tape::setHost(nullptr);
+        mdlM_Tape::setSpeechEngineFactory({});
+    }
+    void useEngine(qint32 state, bool create = true)
+    {
+        mdlM_Tape::setSpeechEngineFactory([this, state, create]() -> std::unique_ptr<SpeechEngine> {
+            if (!create)
+                return nullptr;
+            return std::make_unique<FakeEngine>(&speech, state);
+        });
+        mdlM_Tape::InitSpeech();
+    }
+    void load(const QByteArray &bytes, const QString &name = QStringLiteral("12tp.csv"))
+    {
+        ASSERT_TRUE(TestSupport::writeAll(dir.filePath(name), bytes));
+        mdlM_Tape::LoadAnnounce(dir.path() + "/", "12");
+    }
+    QString soundName(const QString &command) const
+    {
+        return QFileInfo(command.section(u'"', 1, 1)).fileName();
+    }
+
+    QTemporaryDir dir;
+    FakeHost host;
+    QStringList speech;
+};
+
+TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
+{
+    EXPECT_TRUE(mdlM_Tape::SpeechUsable());
+    EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
+    EXPECT_TRUE(host.groupEnabled);
+    EXPECT_FALSE(host.buttonsEnabled) << "only a load enables the buttons";
+
+    useEngine(0, false);
+    EXPECT_FALSE(mdlM_Tape::SpeechUsable());
+    EXPECT_EQ(host.caption, QStringLiteral("音合使用不可"));
+    EXPECT_FALSE(host.groupEnabled);
+    load("a,0,0\n");
+    EXPECT_FALSE(host.buttonsEnabled) << "no speech, no buttons";
+    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+
+    host.vista = true;
+    useEngine(0);
+    EXPECT_FALSE(mdlM_Tape::SpeechUsable()) << "the Vista path never creates the engine";
+    EXPECT_EQ(host.caption, QStringLiteral("音合使用不可"));
+}
+
+struct LoadCase
+{
+    const char *name;
+    QByteArray bytes;   // empty with noFile: no file at all
+    bool noFile;
+    bool ok;
+    QList<AnnounceEntry> entries;
+};
+
+class Load : public Tape, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(Load, ReadsTheFileOrDisablesTheGroup)
+{
+    const LoadCase &c = GetParam();
+    load("old,0,0\nold2,1,1\n"); // a good tape before
+    ASSERT_TRUE(host.groupEnabled);
+    if (c.noFile) {
+        QFile::remove(dir.filePath("12tp.csv"));
+        mdlM_Tape::LoadAnnounce(dir.path() + "/", "12");
+    } else {
+        load(c.bytes);
+    }
+    EXPECT_EQ(host.groupEnabled, c.ok);
+    EXPECT_EQ(mdlM_Tape::AnnounceList(), c.entries);
+    if (c.ok) {
+        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 0);
+    }
+}
+
+QList<AnnounceEntry> oldTape()
+{
+    return {{"old", 0, 0}, {"old2", 1, 1}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Load,
+    ::testing::Values(
+        LoadCase{"missing_file_keeps_the_old_tape", {}, true, false, oldTape()},
+        LoadCase{"empty_file_gives_no_entries", "", false, false, {}},
+        LoadCase{"three_records_crlf", sjis("次は、駅前です。,1,0\r\n発車します,0,2\r\n終点です,1,3\r\n"), false, true,
+                 {{QString::fromUtf8("次は、駅前です。"), 1, 0}, {QString::fromUtf8("発車します"), 0, 2},
+                  {QString::fromUtf8("終点です"), 1, 3}}},
+        LoadCase{"quoted_text_holds_commas", sjis("\"次は,駅前, です\",1,2\n"), false, true,
+                 {{QString::fromUtf8("次は,駅前, です"), 1, 2}}},
+        LoadCase{"blanks_before_fields_skipped", "  \"a b\",  1,\t-2\n", false, true, {{"a b", 1, -2}}},
+        LoadCase{"last_line_without_newline", "a,0,0\nb,1,1", false, true, {{"a", 0, 0}, {"b", 1, 1}}},
+        LoadCase{"final_empty_lines_ignored", "a,0,0\n\n", false, true, {{"a", 0, 0}}},
+        LoadCase{"bounds_of_16_bits", "a,-32768,32767\n", false, true, {{"a", -32768, 32767}}},
+        LoadCase{"bad_number_fails_at_its_record", "a,1,1\nb,x,1\nc,0,0\n", false, false,
+                 {{"a", 1, 1}, {}, {}}},
+        LoadCase{"number_out_of_range", "a,32768,0\n", false, false, {{}}},
+        LoadCase{"fraction_is_not_a_whole_number", "a,1.5,0\n", false, false, {{}}},
+        LoadCase{"line_without_three_fields", "a,1,1\nb,1\n", false, false, {{"a", 1, 1}, {}}},
+        LoadCase{"empty_line_in_the_middle", "a,1,1\n\nb,1,1\n", false, false, {{"a", 1, 1}, {}, {}}},
+        LoadCase{"fourth_field", "a,1,1,9\n", false, false, {{}}},
+        LoadCase{"unclosed_quote", "\"a,1,1\n", false, false, {{}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Tape, FileNameFoundInAnyCaseAndFolderWithoutSeparator)
+{
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("12TP.CSV"), "x,0,0\n"));
+    mdlM_Tape::LoadAnnounce(dir.path(), "12");
+    EXPECT_TRUE(host.groupEnabled);
+    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+    // The same route twice gives the same length.
+    mdlM_Tape::LoadAnnounce(dir.path(), "12");
+    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+    // A different route without a file disables the group even with speech working.
+    mdlM_Tape::LoadAnnounce(dir.path(), "13");
+    EXPECT_FALSE(host.groupEnabled);
+}
+
+TEST_F(Tape, VistaPathDoesNotTouchTheFolder)
+{
+    load("a,0,0\n");
+    host.vista = true;
+    host.groupEnabled = true;
+    QFile::remove(dir.filePath("12tp.csv"));
+    mdlM_Tape::LoadAnnounce(dir.path(), "12");
+    EXPECT_TRUE(host.groupEnabled);
+    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+}
+
+// Presses on a tape of three: index, what was spoken, which way the display stepped.
+TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
+{
+    load("one,1,0\ntwo,0,0\nthree,1,0\n");
+    struct Press
+    {
+        const char *button;
+        int index;
+        const char *spoken; // nullptr: nothing
+        QList<int> steps;
+    } presses[] = {
+        {"back", 1, nullptr, {0}},   // right after a load: nothing spoken, entry 1 steps back
+        {"next", 2, "two", {}},
+        {"next", 3, "three", {1}},
+        {"next", 3, nullptr, {1}},   // at the end: silent, but the entry steps forward again
+        {"back", 2, "two", {}},
+        {"back", 1, "one", {0}},
+        {"back", 1, nullptr, {0}},
+    };
+    for (const Press &p : presses) {
+        speech.clear();
+        host.steps.clear();
+        if (QLatin1String(p.button) == "next")
+            mdlM_Tape::cmdTapeNext_Click();
+        else
+            mdlM_Tape::cmdTapeBack_Click();
+        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), p.index) << p.button << " to " << p.index;
+        const QStringList expected =
+            p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
+        EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
+        EXPECT_EQ(host.steps, p.steps) << p.button << " to " << p.index;
+    }
+}
+
+TEST_F(Tape, FirstPressAfterLoadSpeaksEntryOne)
+{
+    load("one,0,0\ntwo,0,0\n");
+    mdlM_Tape::cmdTapeNext_Click();
+    EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state"}));
+}
+
+TEST_F(Tape, NoDisplayStepWithoutARoute)
+{
+    // A refused route still loads its tape; the fare table has no stops then.
+    host.route = false;
+    load("one,1,0\n");
+    mdlM_Tape::cmdTapeNext_Click();
+    mdlM_Tape::cmdTapeBack_Click();
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
+    EXPECT_TRUE(host.steps.isEmpty());
+}
+
+struct SoundCase
+{
+    const char *name;
+    bool forward;
+    bool always;
+    bool sync;
+    qint16 soundFlag;
+    QStringList expected; // sound file then the commands; empty = no sound
+};
+
+class SoundChoice : public Tape, public ::testing::WithParamInterface<SoundCase>
+{
+};
+
+TEST_P(SoundChoice, PlaysTheChosenSoundOnItsChannel)
+{
+    const SoundCase &c = GetParam();
+    load(QStringLiteral("first,0,%1\nsecond,0,%1\n").arg(c.soundFlag).toLatin1());
+    host.always = c.always;
+    host.sync = c.sync;
+    RecordingBackend backend;
+    mdlM_Tape::cmdTapeNext_Click();
+    if (!c.forward)
+        mdlM_Tape::cmdTapeNext_Click();
+    backend.log.clear();
+    if (c.forward)
+        mdlM_Tape::cmdTapeNext_Click();
+    else
+        mdlM_Tape::cmdTapeBack_Click();
+    QStringList got;
+    if (!backend.log.isEmpty()) {
+        got << soundName(backend.log.value(1));
+        for (const QString &cmd : backend.log)
+            got << (cmd.startsWith("open") ? QStringLiteral("open") : cmd);
+    }
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, SoundChoice,
+    ::testing::Values(
+        SoundCase{"forward_flag1", true, false, true, 1, {"sound4.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{"forward_flag2_async", true, false, false, 2,
+                  {"sound5.wav", "close ved4S3", "open", "stop ved4S3", "play ved4S3 from 0"}},
+        SoundCase{"forward_flag3", true, false, true, 3, {"sound6.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{"forward_flag0_silent", true, false, true, 0, {}},
+        SoundCase{"forward_flag4_silent", true, false, true, 4, {}},
+        SoundCase{"forward_always_overrides_flag", true, true, true, 2,
+                  {"sound3.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{"forward_always_with_flag0", true, true, true, 0,
+                  {"sound3.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{"back_flag1_on_S2", false, false, true, 1, {"sound4.wav", "close ved4S2", "open", "play ved4S2 from 0 wait"}},
+        SoundCase{"back_ignores_always", false, true, false, 3,
+                  {"sound6.wav", "close ved4S2", "open", "stop ved4S2", "play ved4S2 from 0"}},
+        SoundCase{"back_always_flag0_silent", false, true, true, 0, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Tape, FailedStateAfterSpeakingStopsAgainAndNormalStateDoesNot)
+{
+    load("one,0,0\n");
+    useEngine(SpeechEngine::SpeechFailed);
+    mdlM_Tape::SpeakAnnounce(1);
+    EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state", "stop"}));
+    speech.clear();
+    useEngine(SpeechEngine::SpeechIdle);
+    mdlM_Tape::SpeakAnnounce(1);
+    EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state"}));
+}
+
+TEST_F(Tape, StopAndSettingsButtons)
+{
+    mdlM_Tape::cmdTapeStop_Click();
+    mdlM_Tape::cmdTapeSet_Click();
+    EXPECT_EQ(speech, (QStringList{"stop", QStringLiteral("dialog 音声の調節")}));
+}
+
+TEST(TapePlan, FlagsOutsideTheTapeAreZero)
+{
+    EXPECT_EQ(mdlM_Tape::StepFlag(0), 0);
+    EXPECT_EQ(mdlM_Tape::SoundFlag(-5), 0);
+    const auto p = mdlM_Tape::PlanNext({}, 0, true);
+    EXPECT_EQ(p.index, 0);
+    EXPECT_FALSE(p.speak);
+    EXPECT_EQ(p.soundIndex, -1);
+    EXPECT_EQ(p.displayStep, -1);
+}
+
+// The real engine behind the tape: 送り speaks audibly, ■ silences it.
+TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
+{
+    AudioProbe probe;
+    mdlM_Tape::setSpeechEngineFactory({});
+    mdlM_Tape::InitSpeech();
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
+    load(sjis("次は、市役所前です。お降りの方はお知らせください。,0,0\n"));
+    ASSERT_TRUE(host.buttonsEnabled);
+    mdlM_Tape::cmdTapeNext_Click();
+    ASSERT_NE(mdlM_Tape::Engine(), nullptr);
+    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
+    sleepMs(500);
+    EXPECT_GT(probe.peak(), 4000) << "the announcement is heard";
+    mdlM_Tape::cmdTapeStop_Click();
+    const qint64 atStop = probe.totalBytes();
+    sleepMs(200);
+    EXPECT_EQ(probe.totalBytes(), atStop);
+    mdlM_Tape::ReleaseSpeech();
+}
+
+// The real host finds the windows and their controls by name, as every other module does.
+class NamedCtl : public QWidget
+{
+    Q_OBJECT
+public:
+    NamedCtl()
+    {
+        setObjectName("frmCtl");
+        group = new QGroupBox(QStringLiteral("音合使用不可"), this);
+        group->setObjectName("grpM_Tape");
+        group->setEnabled(false);
+        for (const char *name : {"cmdTapeBack", "cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}) {
+            auto *b = new QPushButton(group);
+            b->setObjectName(name);
+            b->setEnabled(false);
+            buttons << b;
+        }
+    }
+    Q_INVOKABLE void Command2_Click(int index) { steps << index; }
+    QGroupBox *group;
+    QList<QPushButton *> buttons;
+    QList<int> steps;
+};
+
+TEST(TapeWindowsHost, ReachesTheControlPanelAndTheOptionsByName)
+{
+    QTemporaryDir dir;
+    NamedCtl ctl;
+    QWidget options;
+    options.setObjectName("frmOption");
+    for (int i = 3; i <= 6; ++i) {
+        auto *e = new QLineEdit(dir.filePath(QStringLiteral("s%1.wav").arg(i)), &options);
+        e->setObjectName(QStringLiteral("txtSelectSound(%1)").arg(i));
+        TestSupport::writeAll(e->text(), "RIFF");
+    }
+    auto *always = new QRadioButton(&options);
+    always->setObjectName("Option2(2)");
+    always->setChecked(true);
+    auto *sync = new QRadioButton(&options);
+    sync->setObjectName("Option7(0)");
+    sync->setAutoExclusive(false);
+    sync->setChecked(false);
+
+    QStringList speech;
+    mdlM_Tape::setHost(nullptr);
+    mdlM_Tape::setSpeechEngineFactory([&] { return std::make_unique<FakeEngine>(&speech, 1); });
+    mdlM_Tape::InitSpeech();
+    EXPECT_EQ(ctl.group->title(), QStringLiteral("音合使用可"));
+    EXPECT_TRUE(ctl.group->isEnabled());
+    EXPECT_FALSE(ctl.buttons.at(0)->isEnabled());
+
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,1,2\n"));
+    mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
+    for (QPushButton *b : ctl.buttons)
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    const qint16 savedCount = DataIo::StopCount;
+    DataIo::StopCount = 3;
+    RecordingBackend backend;
+    mdlM_Tape::cmdTapeNext_Click();
+    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
+    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(0) not selected: asynchronous";
+    EXPECT_EQ(ctl.steps, QList<int>{1});
+
+    DataIo::StopCount = 0;
+    mdlM_Tape::cmdTapeNext_Click();
+    EXPECT_EQ(ctl.steps, QList<int>{1}) << "no route, no display step";
+    DataIo::StopCount = savedCount;
+
+    QFile::remove(dir.filePath("7tp.csv"));
+    mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
+    EXPECT_FALSE(ctl.group->isEnabled());
+    mdlM_Tape::ReleaseSpeech();
+    mdlM_Tape::setSpeechEngineFactory({});
+}
+
+} // namespace
+
+#include "test_tape.moc"
