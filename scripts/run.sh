@@ -6,5 +6,6 @@ set -euo pipefail
 BUILD_DIR=$(cd "${1:-build}" && pwd)
 DATA_DIR="$BUILD_DIR/data/routes"
 mkdir -p "$DATA_DIR"
+bash "$(dirname "$0")/first-run.sh" "$BUILD_DIR"
 cd "$DATA_DIR"
 exec "$BUILD_DIR/bin/ved4"
