@@ -18,6 +18,12 @@
 
 namespace {
 
+// Qt 6.4 compares empty QList<int>s with memcmp on a null pointer; compare as vectors.
+std::vector<int> vec(const QList<int> &list)
+{
+    return std::vector<int>(list.begin(), list.end());
+}
+
 QByteArray sjis(const char *utf8)
 {
     return Sjis::encode(QString::fromUtf8(utf8)).bytes;
@@ -247,7 +253,7 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
         const QStringList expected =
             p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
         EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
-        EXPECT_EQ(host.steps, p.steps) << p.button << " to " << p.index;
+        EXPECT_EQ(vec(host.steps), vec(p.steps)) << p.button << " to " << p.index;
     }
 }
 
@@ -440,11 +446,11 @@ TEST(TapeWindowsHost, ReachesTheControlPanelAndTheOptionsByName)
     mdlM_Tape::cmdTapeNext_Click();
     EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
     EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(0) not selected: asynchronous";
-    EXPECT_EQ(ctl.steps, QList<int>{1});
+    EXPECT_EQ(vec(ctl.steps), std::vector<int>{1});
 
     DataIo::StopCount = 0;
     mdlM_Tape::cmdTapeNext_Click();
-    EXPECT_EQ(ctl.steps, QList<int>{1}) << "no route, no display step";
+    EXPECT_EQ(vec(ctl.steps), std::vector<int>{1}) << "no route, no display step";
     DataIo::StopCount = savedCount;
 
     QFile::remove(dir.filePath("7tp.csv"));
