@@ -11,13 +11,15 @@ PACKAGES=(
   # media commands: GStreamer with the plugins that decode wav, mp3 and midi
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # sound output where there is no sound server (the server's sink comes with plugins-good)
+  gstreamer1.0-alsa
   timgm6mb-soundfont
   # speech: MeCab with the IPA dictionary, espeak-ng with its Japanese voice
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
   # faces for the stop-name display and the ticket numbers
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  # bar codes on tickets
-  libzint-dev
+  # bar codes on tickets, and the condensed face of their numbers
+  libzint-dev fonts-dejavu-extra
   # zip archives of GTFS feeds
   zlib1g-dev
   # tests, benchmarks, screenshots
@@ -35,7 +37,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: missing ${missing[*]}; run this script as root (sudo is not installed)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
-#include <cstdio>
+
+#include "core/AppInfo.h"
+#include "core/Form1.h"
+#include "core/startup.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::fprintf(stderr, "ved4: the simulator's windows are not built yet.\n");
-    return 1;
+    // Closing the last window must not quit behind the control panel's back: the system ends
+    // only through the confirmed close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppInfo::installFontSubstitutions();
+    Form1 *form = startUp();
+    form->show();
+    return QApplication::exec();
 }

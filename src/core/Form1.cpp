@@ -11,6 +11,9 @@
 #include "core/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/V_Edavo.h"
+#include "panel/mdlModel.h"
 
 namespace {
 
@@ -62,6 +65,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(Twips::toPixels(10065), Twips::toPixels(5025));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_buffer = QImage(size(), QImage::Format_RGB32);
+    m_buffer.fill(fromBgr(m_backgroundColor));
 
     auto place = [](QWidget *w, int left, int top, int width, int height) {
         w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
@@ -134,9 +139,12 @@ QLabel *Form1::imgRes(int index) const
     return (index >= 0 && index < 3) ? m_imgRes[index] : nullptr;
 }
 
-void Form1::setPicture(const QPixmap &picture)
+void Form1::setPanelPicture(const QImage &picture)
 {
-    m_picture = picture;
+    m_buffer.fill(fromBgr(m_backgroundColor));
+    QPainter painter(&m_buffer);
+    painter.drawImage(0, 0, picture);
+    painter.end();
     update();
 }
 
@@ -176,14 +184,13 @@ void Form1::Timer1_Timer()
 void Form1::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), fromBgr(m_backgroundColor));
-    if (!m_picture.isNull())
-        painter.drawPixmap(0, 0, m_picture);
+    painter.drawImage(0, 0, m_buffer);
 }
 
 void Form1::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    // Only the window's own surface drags, not a cell, a label or the stop-name display.
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
         return;
     // The window system moves the window when it can; without a window manager move it by hand.
     if (windowHandle() && windowHandle()->startSystemMove())
@@ -212,10 +219,75 @@ void Form1::closeEvent(QCloseEvent *event)
         ctl->queryUnload();
 }
 
-#if __has_include("display/V_Edavo.h")
-#else
-// The display elements land with the display module; until then the window has only its labels.
-void Form1::createDisplayElements() {}
-void Form1::setClockCells(int, int) {}
-void Form1::Degit_DblClick(int) {}
-#endif
+
+void Form1::createDisplayElements()
+{
+    auto place = [](QWidget *w, int left, int top, int width, int height) {
+        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                       Twips::toPixels(height));
+    };
+
+    for (int k = 0; k <= kCellCount; ++k) {
+        auto *cell = new V_Edavo(this);
+        cell->setObjectName(QStringLiteral("Degit(%1)").arg(k));
+        if (k == 0) {
+            // Not a fare cell: the hidden element an unselected information-cell list points at.
+            place(cell, 975, 60, 780, 300);
+            cell->hide();
+        } else {
+            cell->setKeta(3);
+            cell->setDegitSize(2);
+            const QPoint at = cellPositionTwips(k);
+            place(cell, at.x(), at.y(), kCellWidth, kCellHeight);
+            connect(cell, &V_Edavo::DblClick, this, [this, k] { Degit_DblClick(k); });
+        }
+        m_Degit[k] = cell;
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto *clock = new V_Edavo(this);
+        clock->setObjectName(QStringLiteral("TimeDegit(%1)").arg(i));
+        clock->setKeta(2);
+        place(clock, i == 0 ? 4320 : 4725, 60, 390, 300);
+        clock->hide(); // this panel design has no clock
+        m_TimeDegit[i] = clock;
+    }
+
+    ChimeiCtl = new ChimeiCtl_C2(this);
+    ChimeiCtl->setObjectName(QStringLiteral("ChimeiCtl"));
+    ChimeiCtl->setForeColor(0x80C0FF);
+    place(ChimeiCtl, 2565, 435, 6480, 840);
+
+    // The built-in panel picture is stored with the window.
+    m_imgRes[0]->setPixmap(QPixmap::fromImage(mdlModel::builtInPanelPicture()));
+}
+
+void Form1::setClockCells(int hours, int minutes)
+{
+    m_TimeDegit[0]->setValue(QVariant::fromValue(qint16(hours)));
+    m_TimeDegit[1]->setValue(QVariant::fromValue(qint16(minutes)));
+}
+
+void Form1::Degit_DblClick(int index)
+{
+    V_Edavo *clicked = Degit(index);
+    if (!clicked || !clicked->UserSet())
+        return;
+    frmCtl *ctl = Windows::ctl();
+    if (ctl)
+        ctl->setEnabled(false);
+    if (clicked->ShowSetDlg() == 1) {
+        const int zeroMode = clicked->ZeroMode();
+        const int shift = clicked->Shift();
+        const int fillZero = clicked->FillZero();
+        for (int j = 1; j <= kCellCount; ++j) {
+            V_Edavo *cell = m_Degit[j];
+            const QVariant value = cell->Value();
+            cell->setShift(shift);
+            cell->setFillZero(fillZero);
+            cell->setZeroMode(zeroMode);
+            cell->setValue(value); // redraws with the new formatting, same value
+        }
+    }
+    if (ctl)
+        ctl->setEnabled(true);
+}

@@ -7,7 +7,7 @@
 // is the start-up sequence (startup.h). The control panel frmCtl drives it.
 
 #include <QLabel>
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -40,10 +40,11 @@ public:
     ChimeiCtl_C2 *ChimeiCtl = nullptr; // Chimei: stop name
     QTimer *Timer1 = nullptr;          // clock timer, 1000 ms, switched off at design
 
-    // The window's background picture, drawn from the top-left corner at its own size over the
-    // grey of backgroundColor(); a smaller picture leaves grey at the right and bottom.
-    const QPixmap &picture() const { return m_picture; }
-    void setPicture(const QPixmap &picture);
+    // The panel picture: drawn into the window's persistent back buffer from the top-left corner
+    // at its own size over the grey back colour (cut off when larger), then repainted.
+    void setPanelPicture(const QImage &picture);
+    // What the back buffer holds, the window's size.
+    QImage panelPicture() const { return m_buffer; }
     // Grey behind the picture, 0x00BBGGRR.
     int backgroundColor() const { return m_backgroundColor; }
 
@@ -85,7 +86,7 @@ private:
     std::array<V_Edavo *, 2> m_TimeDegit{};
     std::array<QLabel *, kCellCount + 1> m_lblSeiriNum{};
     std::array<QLabel *, 3> m_imgRes{};
-    QPixmap m_picture;
+    QImage m_buffer;
     int m_backgroundColor = 0x808080;
     bool m_dragging = false;
     QPoint m_dragOffset;

@@ -102,6 +102,10 @@ public:
     Q_INVOKABLE void DispData(qint16 row);
     // Backlight state k (0 OFF, 1 ON1, 2 ON2): the panel picture and label colours (mdlModel).
     Q_INVOKABLE void Option4_Click(qint16 k);
+    // Section 7 of the settings record (mdlIniIoEx::Record().CtrlData) from and into the window;
+    // defined with the settings file (settings/mdlIniIoExCtl.cpp).
+    Q_INVOKABLE void GetCtrlDataInfo();
+    Q_INVOKABLE void SetCtrlDataInfo();
 
     // Shows row CurStop + 1's name again under the row-1 rule (after the options dialog).
     void showCurrentStopName();

@@ -2,8 +2,10 @@
 #include "SevenSegment.h"
 
 #include <QHash>
+#include <QList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace SevenSegment {
@@ -16,8 +18,7 @@ struct Glyph
     quint8 segments;
 };
 
-// Digits first; the letters are the usual seven-segment spellings, upper and lower case mapped
-// to the one shape the segments allow.
+// Digits first; the letters are the usual seven-segment spellings, one shape per letter.
 constexpr Glyph kGlyphs[] = {
     {u'0', A | B | C | D | E | F}, {u'1', B | C}, {u'2', A | B | D | E | G}, {u'3', A | B | C | D | G},
     {u'4', B | C | F | G}, {u'5', A | C | D | F | G}, {u'6', A | C | D | E | F | G}, {u'7', A | B | C},
@@ -43,46 +44,109 @@ const QHash<char16_t, quint8> &table()
             if (c.isUpper() && !m.contains(c.toLower().unicode()))
                 m.insert(c.toLower().unicode(), g.segments);
         }
+        // Full-width digits and minus as well (a value may come as text).
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            m.insert(char16_t(0xFF10 + (d - u'0')), m.value(d));
+        m.insert(u'－', G);
+        m.insert(u'−', G);
         return m;
     }();
     return map;
 }
 
-// One face as numbers, in fractions of the cell or in pixels.
+// One face as numbers: margins as fractions of the cell, the slant in pixels per half height,
+// whether segment ends are pointed.
 struct FaceGeometry
 {
-    double marginX; // side margin, fraction of the cell width
-    double marginY; // top and bottom margin, fraction of the cell height
-    double stroke;  // stroke, fraction of the cell width (at least one pixel)
-    double gap;     // pixels left free where two segments meet
-    double slant;   // horizontal shift per pixel of height above the middle
-    bool pointed;   // hexagonal segment ends, or square ones
+    double marginX;
+    double marginY;
+    int slant;
+    bool pointed; // hexagonal ends (from a stroke of 3 pixels)
+    bool joined;  // the vertical strokes fill the corners
 };
 
-constexpr FaceGeometry geometry(Face face)
+FaceGeometry geometry(Face face, int cellWidth)
 {
     switch (face) {
     case Face::Upright:
-        return {0.16, 0.10, 0.15, 0.5, 0.0, true};
+        return {0.12, 0.10, 0, false, true};
     case Face::Thin:
-        return {0.18, 0.10, 0.07, 0.5, 0.0, false};
+        return {0.18, 0.10, 0, false, false};
     case Face::Slanted:
         break;
     }
-    return {0.17, 0.10, 0.14, 0.5, 0.10, true};
+    return {0.06, 0.10, cellWidth >= 17 ? 2 : 1, true, false};
 }
 
-// The axis of each segment in the digit box: {x0, y0, x1, y1} with 0/1 for left/right and
-// 0/1/2 for top/middle/bottom.
-constexpr std::array<std::array<int, 4>, 7> kAxes = {{
-    {0, 0, 1, 0}, // a
-    {1, 0, 1, 1}, // b
-    {1, 1, 1, 2}, // c
-    {0, 2, 1, 2}, // d
-    {0, 1, 0, 2}, // e
-    {0, 0, 0, 1}, // f
-    {0, 1, 1, 1}, // g
-}};
+// The box the strokes fill, in pixel rows and columns of the cell (already one pixel low).
+struct Box
+{
+    int left, right, top, bottom, middle, t, slant;
+    bool pointed;
+    bool joined;
+};
+
+Box box(Face face, int w, int h, bool bold)
+{
+    const FaceGeometry g = geometry(face, w);
+    Box b;
+    b.t = stroke(face, w, bold);
+    b.slant = g.slant;
+    b.pointed = g.pointed;
+    b.joined = g.joined;
+    const int mx = std::max(1, static_cast<int>(std::lround(w * g.marginX)));
+    // The smallest step has no pixel to spare above and below.
+    const int my = h < 18 ? 1 : static_cast<int>(std::lround(h * g.marginY));
+    b.left = mx;
+    b.right = w - 1 - mx - g.slant;
+    b.top = my + 1;
+    b.bottom = h - my;
+    // Equal upper and lower halves: the span left for the two halves must be even.
+    if ((b.bottom - b.top + 1 - 3 * b.t) % 2 != 0)
+        --b.bottom;
+    b.middle = b.top + (b.bottom - b.top + 1 - b.t) / 2;
+    return b;
+}
+
+// Pixels of one segment, before the slant. A pointed end reaches diagonally into the corner.
+void segmentPixels(const Box &b, int index, QList<QPoint> &out)
+{
+    const int t = b.t;
+    auto reach = [&](int k) { return b.pointed ? std::min(k, t - 1 - k) : 0; };
+    auto horizontal = [&](int y0) {
+        for (int r = 0; r < t; ++r)
+            for (int x = b.left + t - reach(r); x <= b.right - t + reach(r); ++x)
+                out.append({x, y0 + r});
+    };
+    auto vertical = [&](int x0, int y0, int y1) {
+        for (int c = 0; c < t; ++c)
+            for (int y = y0 - reach(c); y <= y1 + reach(c); ++y)
+                out.append({x0 + c, y});
+    };
+    const int xl = b.left, xr = b.right - t + 1;
+    // Joined verticals take the corners: the upper ones the top corners, the lower ones the rest.
+    const int upperTop = b.joined ? b.top : b.top + t, upperBottom = b.middle - 1;
+    const int lowerTop = b.joined ? b.middle : b.middle + t, lowerBottom = b.joined ? b.bottom : b.bottom - t;
+    switch (index) {
+    case 0: horizontal(b.top); break;
+    case 1: vertical(xr, upperTop, upperBottom); break;
+    case 2: vertical(xr, lowerTop, lowerBottom); break;
+    case 3: horizontal(b.bottom - t + 1); break;
+    case 4: vertical(xl, lowerTop, lowerBottom); break;
+    case 5: vertical(xl, upperTop, upperBottom); break;
+    case 6: horizontal(b.middle); break;
+    default: break;
+    }
+}
+
+// Upper rows lean right by up to the slant; the bottom row stays put.
+int slantShift(const Box &b, int y)
+{
+    if (!b.slant)
+        return 0;
+    const double span = std::max(1, b.bottom - b.top);
+    return static_cast<int>(std::lround(std::clamp(b.bottom - y, 0, b.bottom - b.top) / span * b.slant));
+}
 
 } // namespace
 
@@ -103,52 +167,42 @@ Face faceFor(int DegitStyle)
     }
 }
 
-std::array<QPolygonF, 7> outlines(Face face, int cellWidth, int cellHeight, bool bold)
+int stroke(Face face, int cellWidth, bool bold)
 {
-    const FaceGeometry g = geometry(face);
-    const double t = std::max(1.0, std::round(cellWidth * g.stroke)) + (bold ? 1.0 : 0.0);
-    const double h = t / 2.0;
-    const double mx = std::round(cellWidth * g.marginX);
-    const double my = std::round(cellHeight * g.marginY);
-    // The digit box is that of the stroke axes; the strokes stay inside the cell.
-    const double left = mx + h;
-    const double right = cellWidth - mx - h;
-    const double top = my + h;
-    const double bottom = cellHeight - my - h;
-    const double middle = std::round((top + bottom) / 2.0 * 2.0) / 2.0;
-    const double xs[2] = {left, right};
-    const double ys[3] = {top, middle, bottom};
+    if (face == Face::Thin)
+        return bold ? 2 : 1;
+    const int normal = std::max(1, static_cast<int>(std::lround(cellWidth * 0.13 - 0.5)));
+    return normal + (bold ? 1 : 0);
+}
 
-    auto slant = [&](QPointF p) { return QPointF(p.x() + (middle - p.y()) * g.slant, p.y()); };
-
-    std::array<QPolygonF, 7> out;
-    for (size_t i = 0; i < kAxes.size(); ++i) {
-        const auto &a = kAxes[i];
-        const QPointF p0(xs[a[0]], ys[a[1]]);
-        const QPointF p1(xs[a[2]], ys[a[3]]);
-        QPolygonF poly;
-        if (p0.y() == p1.y()) {
-            const double xa = p0.x() + g.gap, xb = p1.x() - g.gap, y = p0.y();
-            if (g.pointed)
-                poly << QPointF(xa, y) << QPointF(xa + h, y - h) << QPointF(xb - h, y - h) << QPointF(xb, y)
-                     << QPointF(xb - h, y + h) << QPointF(xa + h, y + h);
-            else
-                poly << QPointF(xa + h, y - h) << QPointF(xb - h, y - h) << QPointF(xb - h, y + h)
-                     << QPointF(xa + h, y + h);
-        } else {
-            const double ya = p0.y() + g.gap, yb = p1.y() - g.gap, x = p0.x();
-            if (g.pointed)
-                poly << QPointF(x, ya) << QPointF(x + h, ya + h) << QPointF(x + h, yb - h) << QPointF(x, yb)
-                     << QPointF(x - h, yb - h) << QPointF(x - h, ya + h);
-            else
-                poly << QPointF(x - h, ya + h) << QPointF(x + h, ya + h) << QPointF(x + h, yb - h)
-                     << QPointF(x - h, yb - h);
-        }
-        for (QPointF &p : poly)
-            p = slant(p);
-        out[i] = poly;
+QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segments, QRgb color)
+{
+    QImage img(std::max(cellWidth, 1), std::max(cellHeight, 1), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const Box b = box(face, cellWidth, cellHeight, bold);
+    QList<QPoint> pixels;
+    for (int i = 0; i < 7; ++i)
+        if (segments & (1 << i))
+            segmentPixels(b, i, pixels);
+    const QRgb opaque = color | 0xFF000000u;
+    for (const QPoint &p : pixels) {
+        const int x = p.x() + slantShift(b, p.y());
+        if (x >= 0 && x < img.width() && p.y() >= 0 && p.y() < img.height())
+            reinterpret_cast<QRgb *>(img.scanLine(p.y()))[x] = opaque;
     }
-    return out;
+    return img;
+}
+
+QPoint segmentPixel(Face face, int cellWidth, int cellHeight, bool bold, int index)
+{
+    const Box b = box(face, cellWidth, cellHeight, bold);
+    QList<QPoint> pixels;
+    segmentPixels(b, index, pixels);
+    if (pixels.isEmpty())
+        return {};
+    // The middle pixel of the segment lies far from every other segment.
+    const QPoint p = pixels.at(pixels.size() / 2);
+    return {p.x() + slantShift(b, p.y()), p.y() - 1};
 }
 
 } // namespace SevenSegment

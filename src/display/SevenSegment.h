@@ -2,13 +2,13 @@
 #pragma once
 
 // The segment faces of V_Edavo as data: which segments a character lights, and where each
-// segment lies. Segments are numbered a…g in the usual order: a top, b upper right, c lower
-// right, d bottom, e lower left, f upper left, g middle.
+// segment's pixels lie in a cell. Segments are numbered a…g in the usual order: a top,
+// b upper right, c lower right, d bottom, e lower left, f upper left, g middle (bit 1 << index).
+// Cells are laid out on whole pixels so that the small sizes (11 to 19 pixels wide) stay crisp.
 
 #include <QChar>
-#include <QPolygonF>
-
-#include <array>
+#include <QImage>
+#include <QPoint>
 
 namespace SevenSegment {
 
@@ -18,13 +18,19 @@ inline constexpr quint8 kAll = 0x7F;
 // Lit segments of a character; 0 for a blank and for characters the faces do not have.
 quint8 mask(QChar ch);
 
-// Face step of DegitStyle: 1 and 2 select the upright and thin faces, anything else the classic
-// slanted one.
+// Face of DegitStyle: 1 the upright face, 2 the thin one, anything else the classic slanted one.
 enum class Face { Slanted, Upright, Thin };
 Face faceFor(int DegitStyle);
 
-// Outlines of the seven segments of one cell cellWidth × cellHeight pixels, its top left at the
-// origin; bold thickens the strokes by one pixel. Index i is segment 1 << i.
-std::array<QPolygonF, 7> outlines(Face face, int cellWidth, int cellHeight, bool bold);
+// Stroke width in pixels; bold is one pixel thicker.
+int stroke(Face face, int cellWidth, bool bold);
+
+// The lit segments of one cell in `color` on a transparent ground. The element draws cells one
+// pixel above its top edge, so the glyph sits one pixel lower in the cell to stay centred.
+QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segments, QRgb color);
+
+// A pixel that belongs to segment `index` (0 = a … 6 = g) and to no other, in the coordinates of
+// the element (after the one-pixel lift).
+QPoint segmentPixel(Face face, int cellWidth, int cellHeight, bool bold, int index);
 
 } // namespace SevenSegment

@@ -68,20 +68,8 @@ const QImage &cellImage(const CellKey &key)
         return *it;
     if (cache.size() > 2048)
         cache.clear();
-    QImage img(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        p.setBrush(bgrColor(key.color));
-        const auto segs = SevenSegment::outlines(static_cast<SevenSegment::Face>(key.face), key.width, key.height,
-                                                 key.bold);
-        for (int i = 0; i < 7; ++i)
-            if (key.mask & (1 << i))
-                p.drawPolygon(segs[i]);
-    }
-    return *cache.insert(key, img);
+    return *cache.insert(key, SevenSegment::render(static_cast<SevenSegment::Face>(key.face), key.width, key.height,
+                                                   key.bold, key.mask, bgrColor(key.color).rgb()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Filling a plug-in's layout for one ticket and drawing it: texts, lines, frames and Zint bar codes.
 #include "Plugin.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
@@ -9,10 +10,13 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace TicketPlugin {
 namespace {
+
+constexpr qint64 kDrawingBudgetMs = 200;
 
 struct Era
 {
@@ -132,19 +136,17 @@ QFont fontOf(const Item &item)
     {
         const char *name;
         const char *family;
-        int stretch;
     } kFaces[] = {
-        {"gothic", "IPAGothic", 100},   {"pgothic", "IPAPGothic", 100},  {"mincho", "IPAMincho", 100},
-        {"pmincho", "IPAPMincho", 100}, {"sans", "DejaVu Sans", 100},     {"serif", "DejaVu Serif", 100},
-        {"condensed", "DejaVu Sans", QFont::Condensed},
+        {"gothic", "IPAGothic"}, {"pgothic", "IPAPGothic"},  {"mincho", "IPAMincho"},
+        {"pmincho", "IPAPMincho"}, {"sans", "DejaVu Sans"}, {"serif", "DejaVu Serif"},
+        {"condensed", "DejaVu Sans Condensed"},
     };
     QFont font(QStringLiteral("IPAPGothic"));
     const QString face = item.face.isEmpty() ? QStringLiteral("pgothic") : item.face;
     bool generic = false;
     for (const auto &f : kFaces) {
         if (face == QLatin1String(f.name)) {
-            font.setFamilies({QLatin1String(f.family), QStringLiteral("IPAPGothic")});
-            font.setStretch(f.stretch);
+            font.setFamilies({QLatin1String(f.family), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
             generic = true;
         }
     }
@@ -205,7 +207,9 @@ void drawBarcode(QPainter &painter, const Item &item, const QString &data)
     qreal sy = item.rect.height() / vector->height;
     QPointF origin = item.rect.topLeft();
     if (item.twoD) {
-        sx = sy = qMin(sx, sy);
+        // Whole pixels per module keep a small 2D code sharp enough to scan off the screen.
+        const qreal s = qMin(sx, sy);
+        sx = sy = s >= 1 ? std::floor(s) : s;
         origin += QPointF((item.rect.width() - vector->width * sx) / 2, (item.rect.height() - vector->height * sy) / 2);
     }
     painter.save();
@@ -297,7 +301,13 @@ void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(ticket);
     painter.fillRect(ticket, plugin.paper);
+    // A layout built to be slow (hundreds of huge squeezed texts) must not hold the display update:
+    // what is not drawn by then is left out. A real ticket takes well under a millisecond.
+    QElapsedTimer clock;
+    clock.start();
     for (const Item &item : plugin.items) {
+        if (clock.elapsed() > kDrawingBudgetMs)
+            break;
         if (!item.corps.empty() && std::find(item.corps.begin(), item.corps.end(), fields.corpIndex) == item.corps.end())
             continue;
         switch (item.kind) {

@@ -18,7 +18,7 @@
 namespace TicketPlugin {
 namespace {
 
-constexpr int kMaxPreviewSide = 2000;
+constexpr int kMaxPreviewSide = 1000; // the control panel itself is 600 pixels wide
 constexpr qreal kMaxCoordinate = 10000;
 constexpr int kMaxItems = 256;
 constexpr int kMaxBarcodes = 16;
@@ -26,6 +26,8 @@ constexpr int kMaxCompanies = 64;
 constexpr int kMaxCompanyLength = 64;
 constexpr int kMaxCommentLength = 4000;
 constexpr int kMaxTemplateLength = 500;
+// Over all items: keeps one drawing of a hostile layout within a few tens of milliseconds.
+constexpr int kMaxTotalTemplateLength = 8000;
 constexpr int kMaxFormatLength = 64;
 constexpr int kMaxFieldWidth = 10;
 
@@ -270,7 +272,7 @@ public:
                 return false;
             qint64 n = 0;
             if (has("size")) {
-                if (!integer(at("size"), 1, 500, n, sub("size")))
+                if (!integer(at("size"), 1, 300, n, sub("size")))
                     return false;
                 out.size = int(n);
             }
@@ -486,7 +488,8 @@ public:
             bytes = bytes.sliced(3);
         // Qt's reader would replace bad bytes silently; a plug-in in another encoding is refused instead.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)utf8.decode(bytes);
+        const QString text = utf8(bytes); // the decoder works when its result is taken
+        Q_UNUSED(text);
         if (utf8.hasError()) {
             fail(QStringLiteral("not UTF-8 text"));
             return {};
@@ -560,10 +563,17 @@ public:
             fail(QStringLiteral("items: a list of 1…%1 items").arg(kMaxItems));
             return {};
         }
+        qsizetype totalText = 0;
         for (qsizetype n = 0; n < array.size(); ++n) {
             Item it;
             if (!item(array.at(n), int(p.companies.size()), it, QStringLiteral("item %1").arg(n + 1)))
                 return {};
+            for (const Segment &segment : it.text)
+                totalText += segment.literal.size() + 1;
+            if (totalText > kMaxTotalTemplateLength) {
+                fail(QStringLiteral("items: more than %1 characters of text in all").arg(kMaxTotalTemplateLength));
+                return {};
+            }
             p.items.push_back(std::move(it));
         }
         if (!consistent(p))

@@ -159,7 +159,9 @@ TEST_F(DataIoTest, MissingFolderIsToldApartFromMissingFile)
     MessageBoxRecorder boxes;
     EXPECT_FALSE(DataIo::LoadFareData(folder + "nowhere/", "12", 1));
     EXPECT_FALSE(DataIo::LoadFareData(folder, "12", 1));
-    EXPECT_EQ(boxes.texts(), QStringList({kPathNotFound, kNoData}));
+    ASSERT_TRUE(QDir(folder).mkdir("14.hy3")); // a folder where the file should be cannot be opened
+    EXPECT_FALSE(DataIo::LoadFareData(folder, "14", 1));
+    EXPECT_EQ(boxes.texts(), QStringList({kPathNotFound, kNoData, QStringLiteral("パス名が無効です。")}));
     expectPreviousRouteKept();
 }
 

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// The ticket-number labels of the main window.
+#include "mdlModel.h"
+
+#include <QLabel>
+
+#include "core/Form1.h"
+#include "core/MsgBox.h"
+#include "core/Windows.h"
+
+namespace mdlModel {
+
+namespace {
+
+// Failure numbers and descriptions as the labels' error box reports them.
+constexpr int kObjectNotSet = 91;
+constexpr int kNoSuchElement = 340;
+
+QString objectNotSetText()
+{
+    return QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。");
+}
+
+QString noSuchElementText(int index)
+{
+    return QStringLiteral("コントロール配列の要素 '%1' は存在しません。").arg(index);
+}
+
+void showSeirikenError(int number, const QString &description)
+{
+    MsgBox::show(Windows::form1(), seirikenErrorText(number, description), QStringLiteral("エラー！"),
+                 QMessageBox::Critical, QMessageBox::Ok);
+}
+
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+} // namespace
+
+void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
+{
+    if (!isSeiriMode(mode))
+        return;
+    Form1 *form = Windows::form1();
+    if (!form) {
+        showSeirikenError(kObjectNotSet, objectNotSetText());
+        return;
+    }
+    QLabel *first = form->lblSeiriNum(1);
+    if (!first) {
+        showSeirikenError(kNoSuchElement, noSuchElementText(1));
+        return;
+    }
+    // Only the face changes: size and weight stay as designed.
+    QFont font = first->font();
+    font.setFamilies({seiriFirstLabelIsNumber(mode) ? seiriNumFace() : seiriWordFace()});
+    first->setFont(font);
+    for (int n = 1; n <= kCellCount; ++n) {
+        QLabel *label = form->lblSeiriNum(n);
+        if (!label) {
+            showSeirikenError(kNoSuchElement, noSuchElementText(n));
+            return;
+        }
+        label->setText(seiriLabelText(mode, zeroPad, n));
+    }
+}
+
+void setSeiriNumColor(int color)
+{
+    Form1 *form = Windows::form1();
+    if (!form)
+        return;
+    const QColor c = fromBgr(color);
+    for (int n = 1; n <= kCellCount; ++n) {
+        if (QLabel *label = form->lblSeiriNum(n)) {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, c);
+            label->setPalette(pal);
+        }
+    }
+}
+
+} // namespace mdlModel

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Section 7 of the settings record between the control panel and the record:
+// frmCtl::GetCtrlDataInfo and frmCtl::SetCtrlDataInfo, kept with the settings file.
+#include "core/frmCtl.h"
+
+#include "core/Twips.h"
+#include "settings/mdlIniIoEx.h"
+#include "settings/mdlIniIoExControls.h"
+
+using namespace mdlIniIoEx::Controls;
+
+void frmCtl::GetCtrlDataInfo()
+{
+    CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
+    const QRect frame = frameGeometry();
+    c.CtlLeft = Twips::fromPixels(frame.left());
+    c.CtlTop = Twips::fromPixels(frame.top());
+    c.ScrollSpeed = HScroll1(0)->value();
+    c.ScrollInterval = HScroll1(1)->value();
+    c.InputPanel = InputPanel;
+    c.PreviewOpen = checkState(Check4);
+    c.LateNight = checkState(Check2);
+}
+
+void frmCtl::SetCtrlDataInfo()
+{
+    const CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
+
+    // Restored as stored, without a check against the screen.
+    move(Twips::toPixels(c.CtlLeft), Twips::toPixels(c.CtlTop));
+    // Each change runs the bar's Change handler: its label and the stop-name display follow.
+    if (!setScroll(HScroll1(0), c.ScrollSpeed) || !setScroll(HScroll1(1), c.ScrollInterval))
+        return;
+    InputPanel = c.InputPanel;
+
+    // ">>" reacts to a click only; a changed value runs its handler as a click does.
+    const bool wasOpen = Check4->isChecked();
+    if (!setCheck(Check4, c.PreviewOpen))
+        return;
+    if (Check4->isChecked() != wasOpen)
+        Check4_Click();
+    if (!setCheck(Check2, c.LateNight))
+        return;
+
+    if (InputPanel != 0 && InputPanel != 1) {
+        mdlIniIoEx::RaiseError(mdlIniIoEx::ControlArrayElementMissing,
+                               QStringLiteral("コントロール配列の要素 '%1' は存在しません。（Frame1）").arg(InputPanel));
+        return;
+    }
+    Frame1_DblClick(InputPanel);
+}

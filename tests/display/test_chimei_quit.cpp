@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// Ending the program while a name scrolls ends the scroll cycle. Kept apart: after the
+// application has been told to quit, no further event loop of this process runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "display/ChimeiCtl_C2.h"
+
+namespace {
+
+const QString kLong = QString(12, QChar(u'駅'));
+
+TEST(ChimeiQuit, QuitDuringAScrollEndsTheCycle)
+{
+    ChimeiCtl_C2 c;
+    c.setScrollStartWait(0);
+    bool returned = false, wasScrolling = false;
+    QTimer::singleShot(0, &c, [&] {
+        c.SetChimei(kLong); // runs its cycle inside the application's own loop
+        returned = true;
+    });
+    QTimer::singleShot(300, &c, [&] {
+        wasScrolling = c.isScrolling();
+        QCoreApplication::quit();
+    });
+    QElapsedTimer t;
+    t.start();
+    QApplication::exec();
+    EXPECT_TRUE(wasScrolling);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(c.isScrolling());
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+TEST(ChimeiQuit, ClosingTheLastWindowDuringAScrollEndsIt)
+{
+    auto *c = new ChimeiCtl_C2;
+    c->setAttribute(Qt::WA_DeleteOnClose);
+    c->setScrollStartWait(0);
+    c->show();
+    bool returned = false, wasScrolling = false;
+    QTimer::singleShot(0, c, [&, c] {
+        c->SetChimei(kLong);
+        returned = true; // c may be gone by now: only the flag is touched
+    });
+    QTimer::singleShot(300, [&, c] {
+        wasScrolling = c->isScrolling();
+        c->close();
+    });
+    QElapsedTimer t;
+    t.start();
+    QApplication::exec();
+    EXPECT_TRUE(wasScrolling);
+    EXPECT_TRUE(returned);
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+} // namespace

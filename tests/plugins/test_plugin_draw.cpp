@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include "supportlib/Plugin.h"
+#include "supportlib/QVP4Res.h"
+#include "supportlib/Sjis.h"
+
+namespace {
+
+QByteArray samplePath(const char *name)
+{
+    return QByteArray(VED4_SOURCE_ROOT "/data/plugins/") + name;
+}
+
+QByteArray sjis(const char16_t *text)
+{
+    return Sjis::encode(QString::fromUtf16(text)).bytes;
+}
+
+struct Stop
+{
+    const char16_t *chimei = u"県庁前";
+    const char *date = "12-20-2026";
+    const char *time = "10:15:00";
+    qint32 routeNo = 12;
+    qint16 seiriNum = 17;
+    qint16 stopPos = 5;
+    qint16 corpIndex = -1;
+};
+
+const QColor kUntouched(255, 0, 255);
+
+QImage draw(const char *plugin, const Stop &stop, QSize size = QSize(224, 100))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kUntouched);
+    QV4_DrawSeiriken(plugin[0] ? samplePath(plugin) : QByteArray(), &image, sjis(stop.chimei), stop.date, stop.time,
+                     stop.routeNo, stop.seiriNum, stop.stopPos, stop.corpIndex);
+    return image;
+}
+
+int darkPixels(const QImage &image, const QRect &box)
+{
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+// Rows of box that hold at least one dark pixel: the height of what is printed there.
+int inkHeight(const QImage &image, const QRect &box)
+{
+    int top = -1, bottom = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        if (darkPixels(image, QRect(box.left(), y, box.width(), 1)) > 0) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// True when a and b differ somewhere outside box.
+bool differOutside(const QImage &a, const QImage &b, const QRect &box)
+{
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!box.contains(x, y) && a.pixel(x, y) != b.pixel(x, y))
+                return true;
+    return false;
+}
+
+TEST(TicketDrawing, NothingForAnEmptyOrInvalidPath)
+{
+    for (const char *plugin : {"", "missing.4SP", "../README.md"}) {
+        const QImage image = draw(plugin, Stop());
+        EXPECT_EQ(image.pixelColor(0, 0), kUntouched) << plugin;
+        EXPECT_EQ(image.pixelColor(110, 50), kUntouched) << plugin;
+    }
+    // A device another painter holds is left alone, without a crash.
+    QImage busy(50, 50, QImage::Format_RGB32);
+    busy.fill(kUntouched);
+    QPainter holder(&busy);
+    QV4_DrawSeiriken(samplePath("plain-number.4SP"), &busy, "", "", "", 1, 1, 1, -1);
+    holder.end();
+    EXPECT_EQ(busy.pixelColor(25, 25), kUntouched);
+    QV4_DrawSeiriken(samplePath("plain-number.4SP"), nullptr, "", "", "", 1, 1, 1, -1);
+}
+
+// plain-number.4SP prints {number} in the box (40, 2, 132, 74).
+TEST(TicketDrawing, TheNumberIsPrintedLargeInItsBox)
+{
+    const QRect numberBox(40, 2, 132, 74);
+    Stop one, other;
+    one.seiriNum = 7;
+    other.seiriNum = 88;
+    const QImage a = draw("plain-number.4SP", one, QSize(220, 93));
+    const QImage b = draw("plain-number.4SP", other, QSize(220, 93));
+    EXPECT_GT(darkPixels(a, numberBox), 300);
+    EXPECT_GT(darkPixels(b, numberBox), darkPixels(a, numberBox)) << "two digits hold more ink than one";
+    EXPECT_GE(inkHeight(b, numberBox), 50) << "a ticket number is printed large";
+    EXPECT_NE(a.copy(numberBox), b.copy(numberBox));
+    EXPECT_FALSE(differOutside(a, b, numberBox)) << "the number changes nothing outside its box";
+    EXPECT_NE(a.pixelColor(110, 50), kUntouched);
+}
+
+TEST(TicketDrawing, ChangesWithTheStop)
+{
+    const QRect chimeiBox(110, 34, 106, 20), numberBox(2, 18, 100, 62), footBox(4, 81, 212, 12);
+    Stop third, fourth;
+    third.chimei = u"県庁前";
+    third.seiriNum = 3;
+    third.stopPos = 3;
+    fourth.chimei = u"市民病院";
+    fourth.seiriNum = 4;
+    fourth.stopPos = 4;
+    const QImage a = draw("date-route-stop.4SP", third, QSize(220, 93));
+    const QImage b = draw("date-route-stop.4SP", fourth, QSize(220, 93));
+    for (const QRect &box : {chimeiBox, numberBox, footBox}) {
+        EXPECT_GT(darkPixels(a, box), 0);
+        EXPECT_NE(a.copy(box), b.copy(box));
+    }
+    const QRect header(0, 0, 220, 18);
+    EXPECT_EQ(a.copy(header), b.copy(header)) << "the same date on both stops";
+}
+
+TEST(TicketDrawing, TheDatePrintsInTheLayoutsFormatWhicheverFormItArrivesIn)
+{
+    Stop hyphen, slash, other;
+    hyphen.date = "12-20-2026";
+    slash.date = "2026/12/20";
+    other.date = "2026/12/21";
+    const QImage a = draw("date-route-stop.4SP", hyphen, QSize(220, 93));
+    const QImage b = draw("date-route-stop.4SP", slash, QSize(220, 93));
+    const QImage c = draw("date-route-stop.4SP", other, QSize(220, 93));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+TEST(TicketDrawing, BarcodesOnlyForAcceptedRoutesAndStops)
+{
+    const QRect nw7(8, 74, 208, 16), qr(178, 20, 42, 42);
+    Stop inRange, noRoute, stopTooFar;
+    noRoute.routeNo = 0;
+    stopTooFar.stopPos = 100;
+    const QImage a = draw("barcode-company.4SP", inRange);
+    EXPECT_GT(darkPixels(a, nw7), 500);
+    EXPECT_GT(darkPixels(a, qr), 300);
+    for (const QImage &blank : {draw("barcode-company.4SP", noRoute), draw("barcode-company.4SP", stopTooFar)}) {
+        EXPECT_EQ(darkPixels(blank, nw7), 0);
+        EXPECT_EQ(darkPixels(blank, qr), 0);
+    }
+    Stop otherNumber;
+    otherNumber.seiriNum = 18;
+    EXPECT_NE(a.copy(nw7), draw("barcode-company.4SP", otherNumber).copy(nw7)) << "the code carries the number";
+}
+
+TEST(TicketDrawing, TheCompanyChoiceSwitchesNameAndColour)
+{
+    const struct
+    {
+        qint16 corp;
+        QColor band;
+    } cases[] = {{-1, QColor("#666666")}, {0, QColor("#2e7d32")}, {1, QColor("#8d5524")}, {2, QColor("#1565c0")},
+                 {7, QColor("#666666")}};
+    const QRect nameBox(6, 0, 140, 18);
+    QImage previous;
+    for (const auto &c : cases) {
+        Stop stop;
+        stop.corpIndex = c.corp;
+        const QImage image = draw("barcode-company.4SP", stop);
+        EXPECT_EQ(image.pixelColor(3, 9), c.band) << "company " << c.corp;
+        const bool named = c.corp >= 0 && c.corp < 3;
+        int white = 0;
+        for (int y = 2; y < 16; ++y)
+            for (int x = nameBox.left(); x <= nameBox.right(); ++x)
+                white += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+        EXPECT_EQ(white > 20, named) << "the name is printed in white on the band, company " << c.corp;
+        if (!previous.isNull() && named)
+            EXPECT_NE(previous.copy(nameBox), image.copy(nameBox)) << "company " << c.corp;
+        previous = image;
+    }
+}
+
+TEST(TicketDrawing, DrawsIntoThePreviewsPixmap)
+{
+    QPixmap pixmap(220, 93);
+    pixmap.fill(Qt::white);
+    QV4_DrawSeiriken(samplePath("plain-number.4SP"), &pixmap, "", "", "", 0, 23, 1, -1);
+    EXPECT_GT(darkPixels(pixmap.toImage(), QRect(40, 2, 132, 74)), 300);
+}
+
+// Whatever a caller passes, the drawing ends normally.
+TEST(TicketDrawing, OddFieldsDoNotHurt)
+{
+    Stop odd;
+    const std::u16string longName(400, u'長');
+    odd.chimei = longName.c_str();
+    odd.date = "not a date";
+    odd.time = "25:99";
+    odd.routeNo = -2147483647 - 1;
+    odd.seiriNum = -32768;
+    odd.stopPos = -1;
+    odd.corpIndex = 32767;
+    for (const char *plugin : {"plain-number.4SP", "date-route-stop.4SP", "barcode-company.4SP"})
+        EXPECT_NE(draw(plugin, odd).pixelColor(1, 50), kUntouched) << plugin;
+    QImage tiny(1, 1, QImage::Format_RGB32);
+    QV4_DrawSeiriken(samplePath("barcode-company.4SP"), &tiny, "", "", "", 1, 1, 1, 0);
+}
+
+struct DateCase
+{
+    const char *name;
+    const char *text;
+    const char16_t *format;
+    const char16_t *expected; // empty: the text is no date
+};
+
+const DateCase kDates[] = {
+    {"hyphen form", "12-20-2026", u"yyyy/MM/dd", u"2026/12/20"},
+    {"slash form", "2026/12/20", u"yyyy/MM/dd", u"2026/12/20"},
+    {"short month and day", "2026/01/05", u"yy.M.d", u"26.1.5"},
+    {"era name and weekday", "12-20-2026", u"ggge年M月d日(a)", u"令和8年12月20日(日)"},
+    {"era letter, two digits", "01-05-2026", u"gee.MM.dd", u"R08.01.05"},
+    {"last day of the previous era", "04-30-2019", u"ggge年", u"平成31年"},
+    {"first day of the era", "2019/05/01", u"ggge年", u"令和1年"},
+    {"quoted letters", "2026/12/20", u"'day' d", u"day 20"},
+    {"no such day", "02-30-2026", u"yyyy", u""},
+    {"month and day swapped", "2026/20/12", u"yyyy", u""},
+    {"ISO form is neither", "2026-12-20", u"yyyy", u""},
+    {"empty", "", u"yyyy", u""},
+};
+
+class TicketDate : public ::testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(TicketDate, ParsedAndFormatted)
+{
+    const QDate date = TicketPlugin::parseTicketDate(QString::fromLatin1(GetParam().text));
+    const QString expected = QString::fromUtf16(GetParam().expected);
+    EXPECT_EQ(date.isValid(), !expected.isEmpty());
+    if (date.isValid())
+        EXPECT_EQ(TicketPlugin::formatDate(date, QString::fromUtf16(GetParam().format)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TicketDate, ::testing::ValuesIn(kDates),
+                         [](const ::testing::TestParamInfo<DateCase> &info) {
+                             std::string name;
+                             for (const char *c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(TicketTemplate, FieldsAreFilledAndPadded)
+{
+    const QByteArray json = R"({"format": "ved4-ticket-plugin", "version": 1,
+      "info": {"PrevWidth": 10, "PrevHeight": 10, "CanDate": 1, "CanTime": 1, "CanRouteNo": 1, "CanChimei": 1,
+               "CorpSwitch": 1},
+      "companies": ["東西バス"],
+      "items": [{"type": "text", "rect": [0, 0, 10, 10], "timeFormat": "H時mm分", "dateFormat": "M/d",
+                 "text": "{{{number:3}}} {route:4} {stop} {chimei} {corp}|{date} {time}"}]})";
+    const auto plugin = TicketPlugin::parsePlugin(json);
+    ASSERT_TRUE(plugin.has_value());
+    const TicketPlugin::Item &item = plugin->items.front();
+    TicketPlugin::Fields f;
+    f.chimei = QStringLiteral("駅前");
+    f.date = QStringLiteral("2026/12/20");
+    f.time = QStringLiteral("09:05:07");
+    f.routeNo = 12;
+    f.seiriNum = 7;
+    f.stopPos = -3;
+    f.corpIndex = 0;
+    EXPECT_EQ(TicketPlugin::expand(item.text, *plugin, f, item.dateFormat, item.timeFormat),
+              QStringLiteral("{007} 0012 -3 駅前 東西バス|12/20 9時05分"));
+    f.corpIndex = -1;
+    f.date = QStringLiteral("いつか");
+    f.time.clear();
+    EXPECT_EQ(TicketPlugin::expand(item.text, *plugin, f, item.dateFormat, item.timeFormat),
+              QStringLiteral("{007} 0012 -3 駅前 |いつか "))
+        << "no company for index -1; a date or time in no known form prints as it came";
+}
+
+} // namespace
