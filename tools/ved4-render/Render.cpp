@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 #include "core/DataIo.h"
 #include "core/Form1.h"
@@ -191,10 +193,26 @@ void Driver::start()
     m_steps.push_back(click(ctl->CommandButton1(11)));
     for (QChar c : m_options.section)
         m_steps.push_back(click(ctl->CommandButton1(c.digitValue())));
-    m_steps.push_back(click(ctl->Command1(1)));
+    // Names passed on the way need not wait before they scroll: the display gets its start wait
+    // back (the control panel's ｽｸﾛｰﾙ間隔) just before the name of the stop asked for is shown.
+    ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
+    const int startRow = DataIo::startSectionFromText(m_options.section);
+    const bool stepsNeeded = m_options.stop > 0 && m_options.stop != startRow;
+    auto savedWait = std::make_shared<int>(chimei->ScrollStartWait());
+    auto restoreWait = [chimei, savedWait] { chimei->setScrollStartWait(*savedWait); };
+    if (stepsNeeded)
+        m_steps.push_back([chimei, savedWait] {
+            *savedWait = chimei->ScrollStartWait();
+            chimei->setScrollStartWait(0);
+        });
+    m_steps.push_back([reset = ctl->Command1(1), stepsNeeded, restoreWait] {
+        if (!stepsNeeded)
+            restoreWait();
+        reset->click();
+    });
 
     // Once the route is set, the steps to the stop asked for.
-    m_steps.push_back([this, ctl] {
+    m_steps.push_back([this, ctl, restoreWait] {
         if (DataIo::StopCount <= 0 || !ctl->Command2(1)->isEnabled()) {
             fail(QStringLiteral("route setting did not complete"));
             return;
@@ -209,8 +227,17 @@ void Driver::start()
             return;
         }
         QPushButton *button = ctl->Command2(target > here ? 1 : 0);
-        for (int i = 0; i < qAbs(target - here); ++i)
-            m_steps.push_back([button] { button->click(); });
+        const int count = qAbs(target - here);
+        for (int i = 0; i < count; ++i) {
+            const bool last = i == count - 1;
+            m_steps.push_back([button, last, restoreWait] {
+                if (last)
+                    restoreWait();
+                button->click();
+            });
+        }
+        if (count == 0)
+            restoreWait();
     });
 
     m_poll = new QTimer(this);
