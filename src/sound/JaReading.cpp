@@ -55,12 +55,24 @@ JaReading::~JaReading()
 
 QString JaReading::foldDigits(const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
-            c = QChar(u'0' + (c.unicode() - 0xFF10));
-        else if (c == QChar(0x3000))
-            c = QChar(u' ');
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QChar(0xFF10) && c <= QChar(0xFF19)) {
+            out += QChar(u'0' + (c.unicode() - 0xFF10));
+        } else if (c == QChar(0x3000)) {
+            out += u' ';
+        } else if (c >= QChar(0xFF61) && c <= QChar(0xFF9F)) {
+            // Half-width katakana, with their sound marks, as the full-width letters the voice reads.
+            qsizetype end = i;
+            while (end < text.size() && text.at(end) >= QChar(0xFF61) && text.at(end) <= QChar(0xFF9F))
+                ++end;
+            out += text.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+            i = end - 1;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -109,5 +121,7 @@ QString JaReading::reading(const QString &text, const QList<ReadingOverride> &ov
             out += u' ';
         out += pronunciation(node);
     }
+    // A small ヶ that MeCab left in a name it does not know (梅ヶ枝) is read ガ.
+    out.replace(QChar(0x30F6), QChar(0x30AC));
     return out.trimmed();
 }

@@ -35,6 +35,10 @@ QList<ReadingOverride> SpeechSettings::defaultOverrides()
         {QStringLiteral("後扉"), QStringLiteral("ウシロトビラ")},
         {QStringLiteral("後払い"), QStringLiteral("アトバライ")},
         {QStringLiteral("行きです"), QStringLiteral("ユキデス")},
+        // Stop names of the sample routes.
+        {QStringLiteral("松原橋"), QStringLiteral("マツバラバシ")},
+        {QStringLiteral("山田上"), QStringLiteral("ヤマダカミ")},
+        {QStringLiteral("峠下"), QStringLiteral("トーゲシタ")},
     };
 }
 

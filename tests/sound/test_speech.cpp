@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"ha_inside_a_word_stays_ha", "母は花を見る", "ハハワハナヲミル"},
         ReadingCase{"full_width_digits_read_as_a_number", "１２番のりば", "12バンノリバ"},
         ReadingCase{"unknown_word_by_its_surface", "ABC駅へ", "ABCエキエ"},
+        ReadingCase{"half_width_katakana_widened", "次はｼﾞｪｲｱｰﾙｴｷです", "ツギワジェイアールエキデス"},
+        ReadingCase{"small_ke_of_an_unknown_name_reads_ga", "梅ヶ枝", "ウメガエダ"},
+        ReadingCase{"stop_name_override_of_the_samples", "次は、松原橋です。", "ツギワ、マツバラバシデス。"},
         ReadingCase{"override_before_mecab", "お降りの方はお知らせください", "オオリノカタワオシラセクダサイ"},
         ReadingCase{"shorter_override_where_the_longer_does_not_match", "お降りの際は", "オオリノサイワ"},
         ReadingCase{"empty_text", "", ""}),
@@ -69,6 +72,7 @@ TEST(ReadingOverrides, LongestFormWinsAndReadingsAreNotRewritten)
     EXPECT_EQ(JaReading::applyOverrides("前扉と前", o), QStringLiteral("マエトビラとマエ"));
     EXPECT_EQ(JaReading::applyOverrides("前", {{"", "x"}}), QStringLiteral("前"));
     EXPECT_EQ(JaReading::foldDigits("０１９　Ａ"), QStringLiteral("019 Ａ"));
+    EXPECT_EQ(JaReading::foldDigits("ｶﾞｲﾄﾞ"), QStringLiteral("ガイド"));
 }
 
 TEST(SpeechSettingsFile, MissingDamagedAndPartialFilesGiveDefaults)
