@@ -27,7 +27,8 @@ struct CommandCase
     const char *channel;
     qint16 sync;
     qint32 openResult;
-    QStringList expected; // %1 = the full path
+    QStringList expected; // %1 = the full path of the file
+    const char *asked = nullptr; // the name PlaySnd is given, when not that of the file
 };
 
 class PlaySndCommands : public ::testing::TestWithParam<CommandCase>
@@ -48,7 +49,8 @@ TEST_P(PlaySndCommands, SendsExactlyTheseCommands)
     }
     RecordingBackend backend;
     backend.openResult = c.openResult;
-    mdlSndAPI::PlaySnd(path, QString::fromLatin1(c.channel), c.sync, 0);
+    const QString asked = c.asked ? dir.filePath(QString::fromUtf8(c.asked)) : path;
+    mdlSndAPI::PlaySnd(asked, QString::fromLatin1(c.channel), c.sync, 0);
 
     QStringList expected;
     for (const QString &line : c.expected)
@@ -81,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"blank_in_name_is_quoted", "my chime.wav", true, "S1", 0, 0,
                     {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1",
                      "play ved4S1 from 0"}},
+        CommandCase{"name_found_in_any_case", "chime.WAV", true, "S1", 0, 0,
+                    {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1",
+                     "play ved4S1 from 0"},
+                    "Chime.wav"},
         CommandCase{"wave_extension_only_closes", "chime.wave", true, "S2", -1, 0, {kClose2}},
         CommandCase{"midi_extension_only_closes", "chime.midi", true, "S3", 0, 0, {kClose3}},
         CommandCase{"no_extension_only_closes", "chime", true, "S1", 0, 0, {kClose1}},
