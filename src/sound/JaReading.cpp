@@ -40,9 +40,7 @@ std::unique_ptr<JaReading> JaReading::create(const QString &dictionaryDir)
     return std::unique_ptr<JaReading>(new JaReading(model, tagger));
 }
 
-JaReading::JaReading(MeCab::Model *model, MeCab::Tagger *tagger)
-    : m_model(model)
-    , m_tagger(tagger)
+JaReading::JaReading(MeCab::Model *model, MeCab::Tagger *tagger) : m_model(model), m_tagger(tagger)
 {
 }
 
@@ -84,8 +82,9 @@ QString JaReading::applyOverrides(const QString &text, const QList<ReadingOverri
         if (!o.first.isEmpty())
             sorted << o;
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ReadingOverride &a, const ReadingOverride &b) { return a.first.size() > b.first.size(); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ReadingOverride &a, const ReadingOverride &b) {
+        return a.first.size() > b.first.size();
+    });
     // One pass from left to right, so a reading put in is never rewritten by a shorter form.
     QString out;
     int i = 0;

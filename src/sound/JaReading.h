@@ -10,7 +10,7 @@
 namespace MeCab {
 class Model;
 class Tagger;
-}
+} // namespace MeCab
 
 // A written form and the katakana reading to speak for it (お降り → オオリ).
 using ReadingOverride = QPair<QString, QString>;

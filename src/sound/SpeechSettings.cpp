@@ -69,8 +69,7 @@ SpeechSettings SpeechSettings::load(const QString &path)
         s.overrides.clear();
         for (const QJsonValue &item : list.toArray()) {
             const QJsonArray pair = item.toArray();
-            if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() &&
-                !pair.at(0).toString().isEmpty())
+            if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() && !pair.at(0).toString().isEmpty())
                 s.overrides << ReadingOverride{pair.at(0).toString(), pair.at(1).toString()};
         }
     }

@@ -53,7 +53,8 @@ TEST_P(Reading, IsWhatTheVoiceSpeaks)
 INSTANTIATE_TEST_SUITE_P(
     Sentences, Reading,
     ::testing::Values(
-        ReadingCase{"particle_ha_reads_wa_and_punctuation_kept", "次は、市役所前です。", "ツギワ、シヤクショマエデス。"},
+        ReadingCase{"particle_ha_reads_wa_and_punctuation_kept", "次は、市役所前です。",
+                    "ツギワ、シヤクショマエデス。"},
         ReadingCase{"particle_he_reads_e_long_vowel_kept", "東京へ行く", "トーキョーエイク"},
         ReadingCase{"ha_inside_a_word_stays_ha", "母は花を見る", "ハハワハナヲミル"},
         ReadingCase{"full_width_digits_read_as_a_number", "１２番のりば", "12バンノリバ"},
