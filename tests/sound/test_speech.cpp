@@ -268,6 +268,22 @@ TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)
     EXPECT_TRUE(engine->settings() == SpeechSettings{});
 }
 
+TEST_F(Engine, DialogPreviewSpeaksTheSampleWithTheDialogsSettings)
+{
+    qint64 heard = 0;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        w->findChild<QSlider *>("sldVolume")->setValue(200);
+        w->findChild<QPushButton *>("cmdPreview")->click();
+        sleepMs(300);
+        heard = probe.totalBytes();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_GT(heard, 0) << "the sample was heard while the dialog was open";
+    EXPECT_EQ(engine->settings().volume, SpeechSettings{}.volume) << "a preview keeps nothing";
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "closing the dialog ends the preview";
+}
+
 TEST_F(Engine, CancelledDialogKeepsTheSettings)
 {
     const SpeechSettings before = engine->settings();
