@@ -37,7 +37,8 @@ struct Frame
     int x;
 };
 
-// Records every paint of the moving text surface with its position.
+// Records every move of the text surface (the cycle moves it once per frame) with its position,
+// and counts its paints (none while the surface is wholly outside the frame).
 class FrameWatch : public QObject
 {
 public:
@@ -47,13 +48,16 @@ public:
         m_clock.start();
     }
     std::vector<Frame> frames;
+    long paints = 0;
     bool recording = false;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (recording && event->type() == QEvent::Paint)
+        if (recording && event->type() == QEvent::Move)
             frames.push_back({m_clock.nsecsElapsed(), m_surface->x()});
+        if (recording && event->type() == QEvent::Paint)
+            ++paints;
         return false;
     }
 
@@ -106,14 +110,24 @@ int main(int argc, char **argv)
         }
         worst = std::max(worst, gap);
     }
+    // The long gaps themselves, to see where they fall.
+    int shown = 0;
+    for (size_t i = 1; i < f.size() && shown < 8; ++i) {
+        const qint64 gap = f[i].ns - f[i - 1].ns;
+        if (gap > 50000000) {
+            std::printf("  gap %.1f ms after frame %zu at %.2f s (x %d -> %d)\n", gap / 1e6, i - 1,
+                        (f[i - 1].ns - f.front().ns) / 1e9, f[i - 1].x, f[i].x);
+            ++shown;
+        }
+    }
     const double waited = startWait / 1000.0 * waits;
     const double travelling = std::max(1e-9, elapsed - waited);
     const QScreen *screen = QGuiApplication::primaryScreen();
     std::printf("scroll cycle over %.1f s (%s, screen %.0f Hz, start wait %d ms, speed %d)\n", elapsed,
                 qPrintable(QGuiApplication::platformName()), screen ? screen->refreshRate() : 0.0, startWait,
                 chimei->Speed());
-    std::printf("  frames %zu, %.1f per second while travelling (%d start waits left out)\n", f.size(),
-                double(f.size()) / travelling, waits);
+    std::printf("  frames %zu, %.1f per second while travelling (%d start waits left out); %ld paints\n",
+                f.size(), double(f.size()) / travelling, waits, watch.paints);
     std::printf("  worst gap while travelling %.1f ms (target under 50 ms); worst gap overall %.1f ms\n",
                 worst / 1e6, worstAll / 1e6);
     std::printf("  processor %.2f %% of one core over the whole time (target under 5 %%)\n",
