@@ -25,6 +25,8 @@ struct AudioProbeAccess
         self->sink->bytes += qint64(map.size);
         if (peak > self->sink->peak)
             self->sink->peak = peak;
+        if (self->sink->firstBufferNs < 0)
+            self->sink->firstBufferNs = self->probe->elapsedNs();
         if (peak > 64 && self->sink->firstAudioNs < 0)
             self->sink->firstAudioNs = self->probe->elapsedNs();
         gst_buffer_unmap(buffer, &map);

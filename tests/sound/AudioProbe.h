@@ -17,7 +17,8 @@ public:
     {
         std::atomic<qint64> bytes{0};
         std::atomic<int> peak{0};          // largest sample magnitude seen, 0 … 32767
-        std::atomic<qint64> firstAudioNs{-1}; // since the probe's clock started, first non-silent buffer
+        std::atomic<qint64> firstBufferNs{-1}; // since the probe's clock started, first buffer rendered
+        std::atomic<qint64> firstAudioNs{-1};  // … first buffer that is not silence
     };
 
     AudioProbe();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gst/gst.h>
+
 #include "AudioProbe.h"
 #include "RecordingBackend.h"
 #include "common/TestSupport.h"
@@ -225,6 +227,29 @@ TEST_F(Playback, FailuresAreResultsNotHangs)
     // PlaySnd on an undecodable file is silence, and leaves the channel closed.
     mdlSndAPI::PlaySnd(fixture("fixtures/broken.wav"), "S1", -1, 0);
     EXPECT_EQ(ApiLib::openAliasCount(), 0);
+}
+
+TEST(StalledOutput, WaitingPlayGivesUpInsteadOfHanging)
+{
+    // A sink held in PAUSED never renders: no end of stream ever comes and the position stands.
+    GstElement *held = nullptr;
+    ApiLib::setAudioSinkFactory([&held] {
+        held = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(held, "sync", TRUE, nullptr);
+        return held;
+    });
+    ASSERT_EQ(ApiLib::mciSendString(QStringLiteral("open \"%1\" type waveaudio alias t wait")
+                                        .arg(fixture("fixtures/tone1s.wav"))),
+              ApiLib::MciOk);
+    ASSERT_NE(held, nullptr);
+    gst_element_set_locked_state(held, TRUE);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_NE(ApiLib::mciSendString("play t from 0 wait"), ApiLib::MciOk);
+    EXPECT_LT(t.elapsed(), 8000);
+    gst_element_set_locked_state(held, FALSE);
+    EXPECT_EQ(ApiLib::mciSendString("close t"), ApiLib::MciOk);
+    ApiLib::setAudioSinkFactory({});
 }
 
 TEST(DefaultOutput, SynchronousPlayWaitsItsLengthWithoutASoundCard)

@@ -13,10 +13,19 @@
 #include "RecordingBackend.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 #include "supportlib/Sjis.h"
 
 namespace {
+
+// Qt 6.4 compares empty QList<int>s with memcmp on a null pointer; compare as vectors.
+std::vector<int> vec(const QList<int> &list)
+{
+    return std::vector<int>(list.begin(), list.end());
+}
 
 QByteArray sjis(const char *utf8)
 {
@@ -247,7 +256,7 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
         const QStringList expected =
             p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
         EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
-        EXPECT_EQ(host.steps, p.steps) << p.button << " to " << p.index;
+        EXPECT_EQ(vec(host.steps), vec(p.steps)) << p.button << " to " << p.index;
     }
 }
 
@@ -378,82 +387,58 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     mdlM_Tape::ReleaseSpeech();
 }
 
-// The real host finds the windows and their controls by name, as every other module does.
-class NamedCtl : public QWidget
-{
-    Q_OBJECT
-public:
-    NamedCtl()
-    {
-        setObjectName("frmCtl");
-        group = new QGroupBox(QStringLiteral("音合使用不可"), this);
-        group->setObjectName("grpM_Tape");
-        group->setEnabled(false);
-        for (const char *name : {"cmdTapeBack", "cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}) {
-            auto *b = new QPushButton(group);
-            b->setObjectName(name);
-            b->setEnabled(false);
-            buttons << b;
-        }
-    }
-    Q_INVOKABLE void Command2_Click(int index) { steps << index; }
-    QGroupBox *group;
-    QList<QPushButton *> buttons;
-    QList<int> steps;
-};
-
-TEST(TapeWindowsHost, ReachesTheControlPanelAndTheOptionsByName)
+// The real host reaches the control panel and the options through the window registry.
+TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
 {
     QTemporaryDir dir;
-    NamedCtl ctl;
-    QWidget options;
-    options.setObjectName("frmOption");
+    frmCtl ctl;
+    frmOption options;
+    Windows::setCtl(&ctl);
+    Windows::setOption(&options);
     for (int i = 3; i <= 6; ++i) {
-        auto *e = new QLineEdit(dir.filePath(QStringLiteral("s%1.wav").arg(i)), &options);
-        e->setObjectName(QStringLiteral("txtSelectSound(%1)").arg(i));
-        TestSupport::writeAll(e->text(), "RIFF");
+        options.txtSelectSound(i)->setText(dir.filePath(QStringLiteral("s%1.wav").arg(i)));
+        TestSupport::writeAll(options.txtSelectSound(i)->text(), "RIFF");
     }
-    auto *always = new QRadioButton(&options);
-    always->setObjectName("Option2(2)");
-    always->setChecked(true);
-    auto *sync = new QRadioButton(&options);
-    sync->setObjectName("Option7(0)");
-    sync->setAutoExclusive(false);
-    sync->setChecked(false);
+    options.Option2(2)->setChecked(true);
+    options.Option7(1)->setChecked(true);
 
     QStringList speech;
     mdlM_Tape::setHost(nullptr);
     mdlM_Tape::setSpeechEngineFactory([&] { return std::make_unique<FakeEngine>(&speech, 1); });
     mdlM_Tape::InitSpeech();
-    EXPECT_EQ(ctl.group->title(), QStringLiteral("音合使用可"));
-    EXPECT_TRUE(ctl.group->isEnabled());
-    EXPECT_FALSE(ctl.buttons.at(0)->isEnabled());
+    EXPECT_EQ(ctl.grpM_Tape->title(), QStringLiteral("音合使用可"));
+    EXPECT_TRUE(ctl.grpM_Tape->isEnabled());
 
-    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,1,2\n"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,0,2\ntwo,0,1\n"));
     mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
-    for (QPushButton *b : ctl.buttons)
+    for (QPushButton *b : {ctl.cmdTapeNext, ctl.cmdTapeBack, ctl.cmdTapeStop, ctl.cmdTapeSet})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
-    const qint16 savedCount = DataIo::StopCount;
-    DataIo::StopCount = 3;
     RecordingBackend backend;
     mdlM_Tape::cmdTapeNext_Click();
     EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
-    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(0) not selected: asynchronous";
-    EXPECT_EQ(ctl.steps, QList<int>{1});
+    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(1): asynchronous";
+    EXPECT_EQ(speech.value(1), QStringLiteral("speak one"));
 
-    DataIo::StopCount = 0;
+    // Qt 6.4 looks for the exclusive partner among all descendants of the frame, where the
+    // Option7 pair sits too; set both buttons of this pair by hand.
+    options.Option2(2)->setAutoExclusive(false);
+    options.Option2(2)->setChecked(false);
+    options.Option2(3)->setChecked(true);
+    options.Option7(0)->setChecked(true);
+    backend.log.clear();
     mdlM_Tape::cmdTapeNext_Click();
-    EXPECT_EQ(ctl.steps, QList<int>{1}) << "no route, no display step";
-    DataIo::StopCount = savedCount;
+    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s4.wav")) << "flag 1 of entry two";
+    EXPECT_EQ(backend.log.value(2), QStringLiteral("play ved4S3 from 0 wait")) << "Option7(0): synchronous";
 
     QFile::remove(dir.filePath("7tp.csv"));
     mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
-    EXPECT_FALSE(ctl.group->isEnabled());
+    EXPECT_FALSE(ctl.grpM_Tape->isEnabled());
     mdlM_Tape::ReleaseSpeech();
     mdlM_Tape::setSpeechEngineFactory({});
+    Windows::setCtl(nullptr);
+    Windows::setOption(nullptr);
 }
 
 } // namespace
 
-#include "test_tape.moc"
