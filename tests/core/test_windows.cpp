@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -183,6 +185,15 @@ TEST_F(Windows_, StartsWithSteppingLockedAndTheListPanelInFront)
     EXPECT_GT(kids.indexOf(ctl->Frame1(0)), kids.indexOf(ctl->Frame1(1)));
     EXPECT_EQ(ctl->resetHold(), 0ms); // the program keeps 3000 ms; this fixture shortened it
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ミチシルベ - 型番:") + AppInfo::programName());
+}
+
+TEST_F(Windows_, StartUpPlacesTheWindowsInTheCornersWithoutASettingsFile)
+{
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(ctl->frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_TRUE(ctl->isVisible());
+    EXPECT_FALSE(opt->isVisible()); // loaded, hidden
 }
 
 TEST_F(Windows_, RouteSettingHoldIsThreeSecondsInTheProgram)
