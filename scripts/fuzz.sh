@@ -8,7 +8,7 @@ shift || true
 BUILD=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B $BUILD -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVED4_FUZZ=ON \
   -DVED4_BUILD_TESTS=OFF -DVED4_BUILD_BENCH=OFF >/dev/null
-cmake --build $BUILD -j "$(nproc)"
+cmake --build $BUILD -j "${JOBS:-4}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in $BUILD/fuzz/fuzz_*; do [ -f "$t" ] && [ -x "$t" ] && targets+=("$(basename "$t")"); done

@@ -14,7 +14,8 @@
 namespace {
 
 // 40 characters, as a typical stop announcement.
-const QString kAnnouncement = QStringLiteral("次は、市役所前です。お降りの方は、お近くの降車ボタンを押して、運転士へお知らせ。");
+const QString kAnnouncement =
+    QStringLiteral("次は、市役所前です。お降りの方は、お近くの降車ボタンを押して、運転士へお知らせ。");
 
 void BM_EngineStartup(benchmark::State &state)
 {

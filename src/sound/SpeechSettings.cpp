@@ -35,6 +35,10 @@ QList<ReadingOverride> SpeechSettings::defaultOverrides()
         {QStringLiteral("後扉"), QStringLiteral("ウシロトビラ")},
         {QStringLiteral("後払い"), QStringLiteral("アトバライ")},
         {QStringLiteral("行きです"), QStringLiteral("ユキデス")},
+        // Stop names of the sample routes.
+        {QStringLiteral("松原橋"), QStringLiteral("マツバラバシ")},
+        {QStringLiteral("山田上"), QStringLiteral("ヤマダカミ")},
+        {QStringLiteral("峠下"), QStringLiteral("トーゲシタ")},
     };
 }
 
@@ -65,8 +69,7 @@ SpeechSettings SpeechSettings::load(const QString &path)
         s.overrides.clear();
         for (const QJsonValue &item : list.toArray()) {
             const QJsonArray pair = item.toArray();
-            if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() &&
-                !pair.at(0).toString().isEmpty())
+            if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() && !pair.at(0).toString().isEmpty())
                 s.overrides << ReadingOverride{pair.at(0).toString(), pair.at(1).toString()};
         }
     }

@@ -43,18 +43,14 @@ QWidget *row(QWidget *parent, QWidget *a, QWidget *b)
 QList<QPair<QString, QString>> SpeechSettingsDialog::voices()
 {
     return {
-        {QStringLiteral("ja"), QObject::tr("標準")},
-        {QStringLiteral("ja+f2"), QObject::tr("女声 1")},
-        {QStringLiteral("ja+f4"), QObject::tr("女声 2")},
-        {QStringLiteral("ja+m3"), QObject::tr("男声 1")},
-        {QStringLiteral("ja+m7"), QObject::tr("男声 2")},
-        {QStringLiteral("ja+announcer"), QObject::tr("アナウンサー")},
+        {QStringLiteral("ja"), QObject::tr("標準")},      {QStringLiteral("ja+f2"), QObject::tr("女声 1")},
+        {QStringLiteral("ja+f4"), QObject::tr("女声 2")}, {QStringLiteral("ja+m3"), QObject::tr("男声 1")},
+        {QStringLiteral("ja+m7"), QObject::tr("男声 2")}, {QStringLiteral("ja+announcer"), QObject::tr("アナウンサー")},
     };
 }
 
 SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, Preview preview)
-    : QDialog(owner)
-    , m_preview(std::move(preview))
+    : QDialog(owner), m_preview(std::move(preview))
 {
     setObjectName(QStringLiteral("SpeechSettingsDialog"));
     auto *layout = new QVBoxLayout(this);

@@ -57,11 +57,7 @@ public:
 class FakeEngine : public SpeechEngine
 {
 public:
-    explicit FakeEngine(QStringList *log, qint32 state)
-        : m_log(log)
-        , m_state(state)
-    {
-    }
+    explicit FakeEngine(QStringList *log, qint32 state) : m_log(log), m_state(state) {}
     void Speak(const QString &text) override { *m_log << "speak " + text; }
     void Stop() override { *m_log << "stop"; }
     qint32 State() override
@@ -110,10 +106,7 @@ protected:
         ASSERT_TRUE(TestSupport::writeAll(dir.filePath(name), bytes));
         mdlM_Tape::LoadAnnounce(dir.path() + "/", "12");
     }
-    QString soundName(const QString &command) const
-    {
-        return QFileInfo(command.section(u'"', 1, 1)).fileName();
-    }
+    QString soundName(const QString &command) const { return QFileInfo(command.section(u'"', 1, 1)).fileName(); }
 
     QTemporaryDir dir;
     FakeHost host;
@@ -144,7 +137,7 @@ TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
 struct LoadCase
 {
     const char *name;
-    QByteArray bytes;   // empty with noFile: no file at all
+    QByteArray bytes; // empty with noFile: no file at all
     bool noFile;
     bool ok;
     QList<AnnounceEntry> entries;
@@ -182,17 +175,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"missing_file_keeps_the_old_tape", {}, true, false, oldTape()},
         LoadCase{"empty_file_gives_no_entries", "", false, false, {}},
-        LoadCase{"three_records_crlf", sjis("次は、駅前です。,1,0\r\n発車します,0,2\r\n終点です,1,3\r\n"), false, true,
-                 {{QString::fromUtf8("次は、駅前です。"), 1, 0}, {QString::fromUtf8("発車します"), 0, 2},
+        LoadCase{"three_records_crlf",
+                 sjis("次は、駅前です。,1,0\r\n発車します,0,2\r\n終点です,1,3\r\n"),
+                 false,
+                 true,
+                 {{QString::fromUtf8("次は、駅前です。"), 1, 0},
+                  {QString::fromUtf8("発車します"), 0, 2},
                   {QString::fromUtf8("終点です"), 1, 3}}},
-        LoadCase{"quoted_text_holds_commas", sjis("\"次は,駅前, です\",1,2\n"), false, true,
+        LoadCase{"quoted_text_holds_commas",
+                 sjis("\"次は,駅前, です\",1,2\n"),
+                 false,
+                 true,
                  {{QString::fromUtf8("次は,駅前, です"), 1, 2}}},
         LoadCase{"blanks_before_fields_skipped", "  \"a b\",  1,\t-2\n", false, true, {{"a b", 1, -2}}},
         LoadCase{"last_line_without_newline", "a,0,0\nb,1,1", false, true, {{"a", 0, 0}, {"b", 1, 1}}},
         LoadCase{"final_empty_lines_ignored", "a,0,0\n\n", false, true, {{"a", 0, 0}}},
         LoadCase{"bounds_of_16_bits", "a,-32768,32767\n", false, true, {{"a", -32768, 32767}}},
-        LoadCase{"bad_number_fails_at_its_record", "a,1,1\nb,x,1\nc,0,0\n", false, false,
-                 {{"a", 1, 1}, {}, {}}},
+        LoadCase{"bad_number_fails_at_its_record", "a,1,1\nb,x,1\nc,0,0\n", false, false, {{"a", 1, 1}, {}, {}}},
         LoadCase{"number_out_of_range", "a,32768,0\n", false, false, {{}}},
         LoadCase{"fraction_is_not_a_whole_number", "a,1.5,0\n", false, false, {{}}},
         LoadCase{"line_without_three_fields", "a,1,1\nb,1\n", false, false, {{"a", 1, 1}, {}}},
@@ -237,12 +236,10 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
         const char *spoken; // nullptr: nothing
         QList<int> steps;
     } presses[] = {
-        {"back", 1, nullptr, {0}},   // right after a load: nothing spoken, entry 1 steps back
-        {"next", 2, "two", {}},
-        {"next", 3, "three", {1}},
-        {"next", 3, nullptr, {1}},   // at the end: silent, but the entry steps forward again
-        {"back", 2, "two", {}},
-        {"back", 1, "one", {0}},
+        {"back", 1, nullptr, {0}}, // right after a load: nothing spoken, entry 1 steps back
+        {"next", 2, "two", {}},    {"next", 3, "three", {1}},
+        {"next", 3, nullptr, {1}}, // at the end: silent, but the entry steps forward again
+        {"back", 2, "two", {}},    {"back", 1, "one", {0}},
         {"back", 1, nullptr, {0}},
     };
     for (const Press &p : presses) {
@@ -319,18 +316,41 @@ TEST_P(SoundChoice, PlaysTheChosenSoundOnItsChannel)
 INSTANTIATE_TEST_SUITE_P(
     Flags, SoundChoice,
     ::testing::Values(
-        SoundCase{"forward_flag1", true, false, true, 1, {"sound4.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
-        SoundCase{"forward_flag2_async", true, false, false, 2,
+        SoundCase{
+            "forward_flag1", true, false, true, 1, {"sound4.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{"forward_flag2_async",
+                  true,
+                  false,
+                  false,
+                  2,
                   {"sound5.wav", "close ved4S3", "open", "stop ved4S3", "play ved4S3 from 0"}},
-        SoundCase{"forward_flag3", true, false, true, 3, {"sound6.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{
+            "forward_flag3", true, false, true, 3, {"sound6.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
         SoundCase{"forward_flag0_silent", true, false, true, 0, {}},
         SoundCase{"forward_flag4_silent", true, false, true, 4, {}},
-        SoundCase{"forward_always_overrides_flag", true, true, true, 2,
+        SoundCase{"forward_always_overrides_flag",
+                  true,
+                  true,
+                  true,
+                  2,
                   {"sound3.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
-        SoundCase{"forward_always_with_flag0", true, true, true, 0,
+        SoundCase{"forward_always_with_flag0",
+                  true,
+                  true,
+                  true,
+                  0,
                   {"sound3.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
-        SoundCase{"back_flag1_on_S2", false, false, true, 1, {"sound4.wav", "close ved4S2", "open", "play ved4S2 from 0 wait"}},
-        SoundCase{"back_ignores_always", false, true, false, 3,
+        SoundCase{"back_flag1_on_S2",
+                  false,
+                  false,
+                  true,
+                  1,
+                  {"sound4.wav", "close ved4S2", "open", "play ved4S2 from 0 wait"}},
+        SoundCase{"back_ignores_always",
+                  false,
+                  true,
+                  false,
+                  3,
                   {"sound6.wav", "close ved4S2", "open", "stop ved4S2", "play ved4S2 from 0"}},
         SoundCase{"back_always_flag0_silent", false, true, true, 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -441,4 +461,3 @@ TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
 }
 
 } // namespace
-
