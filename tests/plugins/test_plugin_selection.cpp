@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "common/TestSupport.h"
+#include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/PictureBox.h"
 #include "core/Windows.h"
@@ -215,6 +218,109 @@ TEST_F(PluginSelection, CopyPutsThePreviewOnTheClipboard)
     EXPECT_EQ(copied.size(), QSize(220, 93));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
               preview()->image().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// The preview at the display update: a route of three stops, ticket numbers 3, 4, 5.
+class PluginPreview : public PluginSelection
+{
+protected:
+    void SetUp() override
+    {
+        PluginSelection::SetUp();
+        if (HasFatalFailure())
+            return;
+        DataIo::ClearFareData();
+        const char16_t *names[] = {u"県庁前", u"市民病院", u"みなと公園"};
+        for (int row = 1; row <= 3; ++row) {
+            ASSERT_EQ(DataIo::SetFareData(row, 1, QString::fromUtf16(names[row - 1])), DataIo::StoreResult::Stored);
+            ASSERT_EQ(DataIo::SetFareData(row, 2, qint16(row + 2)), DataIo::StoreResult::Stored);
+        }
+        DataIo::StopCount = 3;
+        DataIo::CurStop = 0;
+        DataIo::StartSection = 41; // no fare cell is touched
+        DataIo::RouteNo = QStringLiteral("12");
+        // The fixed ticket date, so that two drawings of a stop are alike.
+        optChild<QRadioButton>("Option4(2)")->setChecked(true);
+        optChild<QLabel>("Label10")->setText(QStringLiteral("2026/12/20"));
+    }
+
+    void TearDown() override
+    {
+        DataIo::ClearFareData();
+        DataIo::StopCount = 0;
+        DataIo::RouteNo.clear();
+        PluginSelection::TearDown();
+    }
+
+    void choose(const char *plugin)
+    {
+        optChild<QLineEdit>("txtSeiriPlgDir")->setText(samplePath(plugin));
+        ASSERT_EQ(opt->SetPlgin(samplePath(plugin)), 2);
+    }
+
+    QImage shown() const { return preview()->image().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+int darkPixels(const QImage &image, const QRect &box)
+{
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+TEST_F(PluginPreview, EachDisplayUpdateDrawsTheStopsTicket)
+{
+    choose("date-route-stop.4SP");
+    const QRect numberBox(2, 18, 100, 62), chimeiBox(110, 34, 106, 20), header(0, 0, 220, 18);
+    ctl->DispData(1);
+    const QImage first = shown();
+    EXPECT_GT(darkPixels(first, numberBox), 300);
+    EXPECT_GT(darkPixels(first, chimeiBox), 30);
+
+    ctl->Command2_Click(1); // データ送り
+    ASSERT_EQ(DataIo::CurStop, 1);
+    const QImage second = shown();
+    EXPECT_NE(first.copy(numberBox), second.copy(numberBox));
+    EXPECT_NE(first.copy(chimeiBox), second.copy(chimeiBox));
+    EXPECT_EQ(first.copy(header), second.copy(header)) << "the fixed date on both";
+
+    // The same stop draws the same ticket (the time box aside).
+    ctl->Command2_Click(0);
+    EXPECT_EQ(shown().copy(numberBox), first.copy(numberBox));
+    EXPECT_EQ(shown().copy(chimeiBox), first.copy(chimeiBox));
+}
+
+TEST_F(PluginPreview, TheChosenCompanyReachesTheDrawing)
+{
+    choose("barcode-company.4SP");
+    ASSERT_EQ(companies()->count(), 3);
+    ctl->DispData(1);
+    EXPECT_EQ(shown().pixelColor(3, 9), QColor("#666666")) << "no company chosen";
+    companies()->setCurrentIndex(2);
+    ctl->DispData(1);
+    EXPECT_EQ(shown().pixelColor(3, 9), QColor("#1565c0"));
+}
+
+TEST_F(PluginPreview, BlankWhenThePreviewIsOffOrThePluginCleared)
+{
+    choose("plain-number.4SP");
+    ctl->DispData(2);
+    ASSERT_GT(darkPixels(shown(), QRect(40, 2, 132, 74)), 300);
+
+    optChild<QCheckBox>("chkUseSeiriPrev")->setChecked(false);
+    ctl->DispData(2);
+    EXPECT_EQ(darkPixels(shown(), shown().rect()), 0);
+
+    optChild<QCheckBox>("chkUseSeiriPrev")->setChecked(true);
+    optChild<QPushButton>("Command11")->click();
+    ctl->DispData(2);
+    EXPECT_EQ(darkPixels(shown(), shown().rect()), 0) << "a cleared plug-in draws nothing";
+
+    optChild<QLineEdit>("txtSeiriPlgDir")->setText(samplePath("missing.4SP"));
+    ctl->DispData(2);
+    EXPECT_EQ(darkPixels(shown(), shown().rect()), 0) << "a typed path that is no plug-in draws nothing";
 }
 
 } // namespace
