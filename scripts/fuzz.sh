@@ -15,6 +15,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/ubsan-suppressions.txt}
 pids=()
 for t in "${targets[@]}"; do
   corpus=$BUILD/corpus/$t
