@@ -8,14 +8,18 @@ set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(cd "${1:-$SRC/build}" && pwd)
 OUT="$SRC/docs/images"
-ROUTES="$BUILD_DIR/data/routes"
-SOUNDS="$SRC/data/sounds"
-PANELS="$SRC/data/panels"
 command -v Xvfb >/dev/null || { echo "make-screenshots: Xvfb missing (apt-get install xvfb)" >&2; exit 2; }
 
-work=$(mktemp -d)
+# The sample files under a short neutral folder, as the options pages show their paths.
+work=/tmp/ved4-guide
+rm -rf "$work"
+mkdir -p "$work"
 xpid=
 trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+cp -r "$BUILD_DIR/data/routes" "$SRC/data/sounds" "$SRC/data/panels" "$SRC/data/plugins" "$work/"
+ROUTES="$work/routes"
+SOUNDS="$work/sounds"
+PANELS="$work/panels"
 cat >"$work/settings.json" <<JSON
 {
   "FareDataDir": "$ROUTES", "AnnounceDataDir": "$ROUTES",
@@ -26,7 +30,7 @@ cat >"$work/settings.json" <<JSON
   "PanelOn2BuiltIn": 0, "PanelOn2User": -1, "PanelOn2File": "$PANELS/panel-navy.bmp",
   "ChimeiFont": 0, "TsugiwaShowMode": 1, "TsugiwaFont": 0,
   "ScrollSpeed": 2, "ScrollInterval": 1000,
-  "UseSeiriPrev": 1, "SeiriPlgPath": "$SRC/data/plugins/date-route-stop.4SP",
+  "UseSeiriPrev": 1, "SeiriPlgPath": "$work/plugins/date-route-stop.4SP",
   "PreviewOpen": 1, "InputPanel": 0,
   "FormLeft": 0, "FormTop": 0, "CtlLeft": 1500, "CtlTop": 5550
 }
