@@ -195,7 +195,8 @@ int main(int argc, char **argv)
     BenchRoute::writeRoute(dir.path(), kLong, BenchRoute::stops(301, 10));
     BenchRoute::writeRoute(dir.path(), kShort, BenchRoute::stops(301, 4));
 
-    BenchRoute::startWindows(false);
+    // As the program starts: with the speech engine (its dictionary counts in the resident memory).
+    BenchRoute::startWindows(true);
     ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
     chimei->setScrollStartWait(0);
     QTimer::singleShot(50, chimei, [chimei] {

@@ -88,10 +88,10 @@ int main(int argc, char **argv)
         watch.recording = true;
         cpu0 = cpuSeconds();
         wall.start();
-    });
-    QTimer::singleShot(int(500 + seconds * 1000), chimei, [&] {
-        watch.recording = false;
-        chimei->SetChimei(QStringLiteral("止"));
+        QTimer::singleShot(int(seconds * 1000), chimei, [&] {
+            watch.recording = false;
+            chimei->SetChimei(QStringLiteral("止"));
+        });
     });
     chimei->SetChimei(QStringLiteral("市立総合病院前バスターミナル東口のりば"));
     const double cpu = cpuSeconds() - cpu0;

@@ -122,7 +122,8 @@ double measure(const char *self, bool speech)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // On the X server when there is one (xvfb-run), else offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--child")
         return child(argc, argv, false);
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
     self[len] = 0;
 
     std::printf("start-up to both windows painted (%s, %d runs each, first run discarded)\n",
-                qgetenv("QT_QPA_PLATFORM").constData(), runs);
+                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
     int status = 0;
     for (bool speech : {false, true}) {
         std::vector<double> ms;

@@ -76,7 +76,8 @@ struct Sample
 int main(int argc, char **argv)
 {
     const Options o = parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // On the X server when there is one (xvfb-run), else offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -123,8 +124,8 @@ int main(int argc, char **argv)
         ctl->Command2_Click(direction);
     });
 
-    // The options dialog: "設定..." on the control panel, closed a second later, alternately with
-    // "OK" and by rejecting it.
+    // The options dialog: "設定..." on the control panel, closed with its "OK" (its only way out) a
+    // second later.
     QTimer dialog;
     dialog.setInterval(o.dialogEveryS * 1000);
     QObject::connect(&dialog, &QTimer::timeout, [&] {
@@ -132,15 +133,10 @@ int main(int argc, char **argv)
             return;
         inDialog = true;
         ++dialogs;
-        const bool ok = dialogs % 2 == 0;
-        QTimer::singleShot(1000, [ok] {
+        QTimer::singleShot(1000, ctl, [] {
             frmOption *opt = Windows::option();
-            if (!opt || !opt->isVisible())
-                return;
-            if (ok && opt->Command4)
+            if (opt && opt->isVisible())
                 opt->Command4->click();
-            else
-                QMetaObject::invokeMethod(opt, "reject");
         });
         ctl->Command4->click();
         inDialog = false;
