@@ -22,6 +22,10 @@
 
 namespace {
 
+// The file choosers remember folders in the user's configuration: keep them out of it.
+const QTemporaryDir kConfigHome;
+const bool kPrivateConfig = qputenv("XDG_CONFIG_HOME", kConfigHome.path().toLocal8Bit());
+
 // Presses button and answers the chooser it opens with answer.
 void pressAndAnswer(QPushButton *button, std::function<void(QWidget *)> answer)
 {
@@ -105,9 +109,11 @@ TEST(OptionsChoosers, ChosenFolderIsTakenAsReturned)
         auto *chooser = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(chooser, nullptr);
         title = chooser->windowTitle();
-        chooser->setDirectory(QFileInfo(dir.path()).absolutePath());
-        chooser->selectFile(dir.path());
+        // In the folder chooser, accepting with nothing typed takes the folder shown.
+        chooser->setDirectory(dir.path());
         static_cast<QDialog *>(chooser)->accept();
+        if (chooser->isVisible())
+            chooser->reject();
     });
     EXPECT_EQ(title, QStringLiteral("フォルダーを選択してください"));
     EXPECT_EQ(QDir::cleanPath(dlg.Text2(0)->text()), QDir::cleanPath(dir.path()));
@@ -148,9 +154,13 @@ TEST_P(FileChoosers, TitleFiltersAndResult)
         ASSERT_NE(chooser, nullptr);
         title = chooser->windowTitle();
         filters = chooser->nameFilters();
-        chooser->setDirectory(dir.path());
-        chooser->selectFile(path);
+        // Typed into the name field: the dialog's folder view loads in the background.
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
         static_cast<QDialog *>(chooser)->accept();
+        if (chooser->isVisible())
+            chooser->reject();
     });
     EXPECT_EQ(title, c.title);
     const QString joined = filters.join(QLatin1Char('|'));

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +19,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The file chooser remembers folders in the user's configuration: keep them out of it.
+const QTemporaryDir kConfigHome;
+const bool kPrivateConfig = qputenv("XDG_CONFIG_HOME", kConfigHome.path().toLocal8Bit());
 
 QStringList lines(const QListWidget *list)
 {
@@ -127,8 +133,13 @@ TEST_F(PluginListing, ChosenPlugInIsListedAndItsPathKept)
         auto *chooser = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(chooser, nullptr);
         EXPECT_TRUE(chooser->nameFilters().join(QLatin1Char(';')).contains(QStringLiteral("*.4SP")));
-        chooser->selectFile(chosen);
+        // Typed into the name field: the dialog's folder view loads in the background.
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(chosen);
         static_cast<QDialog *>(chooser)->accept();
+        if (chooser->isVisible())
+            chooser->reject();
     });
     dlg.Command1->click();
     EXPECT_TRUE(boxes.requests().isEmpty());
