@@ -149,6 +149,10 @@ int main(int argc, char **argv)
         {400, [option] { shoot(option, QStringLiteral("options-ticket.png")); }},
         {100, page(1)},
         {400, [option] { shoot(option, QStringLiteral("options-panel.png")); }},
+        {100, page(2)},
+        {400, [option] { shoot(option, QStringLiteral("options-digits.png")); }},
+        {100, page(3)},
+        {400, [option] { shoot(option, QStringLiteral("options-name.png")); }},
         // Done: end at once, without the confirmed close that would write the settings file.
         {100, [] {
              std::fflush(nullptr);
