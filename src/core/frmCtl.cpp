@@ -80,7 +80,7 @@ frmCtl::frmCtl(QWidget *parent)
     buildDesign();
     setFixedSize(Twips::toPixels(kClosedWidth), kClientHeight); // the frame is taken off once shown
     m_endSystem = [] {
-        // End at once, as the original End statement does: a scroll cycle of the stop-name
+        // End at once: a scroll cycle of the stop-name
         // display may be running in a nested loop that an ordinary quit would not leave.
         std::fflush(nullptr);
         std::_Exit(0);

@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QDialog>
 
 #include <functional>
 
@@ -181,6 +185,15 @@ TEST_F(Windows_, StartsWithSteppingLockedAndTheListPanelInFront)
     EXPECT_GT(kids.indexOf(ctl->Frame1(0)), kids.indexOf(ctl->Frame1(1)));
     EXPECT_EQ(ctl->resetHold(), 0ms); // the program keeps 3000 ms; this fixture shortened it
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ミチシルベ - 型番:") + AppInfo::programName());
+}
+
+TEST_F(Windows_, StartUpPlacesTheWindowsInTheCornersWithoutASettingsFile)
+{
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(ctl->frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_TRUE(ctl->isVisible());
+    EXPECT_FALSE(opt->isVisible()); // loaded, hidden
 }
 
 TEST_F(Windows_, RouteSettingHoldIsThreeSecondsInTheProgram)
@@ -505,6 +518,38 @@ TEST_F(Windows_, OptionsDialogDisablesBothWindowsAndKeepsTheFirstStopWithoutPref
     TestSupport::whenModalAppears([this](QWidget *) { opt->Command4->click(); });
     ctl->Command4->click();
     EXPECT_EQ(chimeiShown(), chimeiAs(QStringLiteral("二番"), 2));
+}
+
+TEST_F(Windows_, DoubleClickFormatsAllFortyCellsKeepingTheirValues)
+{
+    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    const QStringList shown = cells();
+    bool panelDisabled = false;
+    TestSupport::whenModalAppears([&](QWidget *dialog) {
+        panelDisabled = !ctl->isEnabled();
+        dialog->findChild<QAbstractButton *>(QStringLiteral("ZeroMode(1)"))->click();
+        dialog->findChild<QSpinBox *>(QStringLiteral("FillZero"))->setValue(3);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    form->Degit_DblClick(17);
+    EXPECT_TRUE(panelDisabled);
+    EXPECT_TRUE(ctl->isEnabled());
+    for (int k : {1, 17, 40}) {
+        EXPECT_EQ(form->Degit(k)->ZeroMode(), 1) << k;
+        EXPECT_EQ(form->Degit(k)->FillZero(), 3) << k;
+    }
+    EXPECT_EQ(cells(), shown);
+    EXPECT_EQ(form->Degit(0)->FillZero(), 0); // not a fare cell
+
+    // A cancelled dialog changes nothing.
+    TestSupport::whenModalAppears([](QWidget *dialog) {
+        dialog->findChild<QSpinBox *>(QStringLiteral("FillZero"))->setValue(0);
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    form->Degit_DblClick(3);
+    EXPECT_EQ(form->Degit(40)->FillZero(), 3);
+    EXPECT_TRUE(ctl->isEnabled());
 }
 
 TEST_F(Windows_, FormInfoIsTheFramePositionInTwips)

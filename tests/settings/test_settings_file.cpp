@@ -68,7 +68,7 @@ TEST_P(SettingsFileFailing, FailedWriteKeepsThePreviousFile)
     qint64 passed = -1;
     setWriteDeviceWrapper([&](QIODevice *file) {
         auto *d = new FailDevice(file, GetParam().limit);
-        QObject::connect(d, &QObject::destroyed, [&passed, d] { passed = d->passed(); });
+        d->reportPassedTo(&passed);
         return d;
     });
 

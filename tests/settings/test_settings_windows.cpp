@@ -163,6 +163,51 @@ TEST_F(SettingsWindows, ReadThenWriteGivesTheSameBytes)
     EXPECT_EQ(written.toHex(), original.toHex());
 }
 
+TEST_F(SettingsWindows, ReadAppliesToTheDisplayAndTheWindows)
+{
+    for (int i = 1; i <= kCellCount; ++i)
+        form->Degit(i)->setValue(123);
+    const SettingsRecord r = storedRecord();
+    ASSERT_TRUE(writeRecord("a.in4", r));
+    ReadIniFile(path("a.in4"));
+    ASSERT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+
+    for (int i = 1; i <= kCellCount; ++i) {
+        const V_Edavo *cell = form->Degit(i);
+        EXPECT_EQ(cell->Value().toString(), QStringLiteral(" ")) << "cell " << i << " is blank";
+        EXPECT_EQ(cell->BackColor(), 0x102030);
+        EXPECT_EQ(cell->BaseForeColor(), 0x405060);
+        EXPECT_EQ(cell->DegitForeColor(), 0x708090);
+        EXPECT_EQ(cell->Shift(), r.Cells[i - 1].Shift) << "cell " << i;
+        EXPECT_EQ(cell->ZeroMode(), r.Cells[i - 1].ZeroMode);
+        EXPECT_EQ(cell->FillZero(), r.Cells[i - 1].FillZero);
+    }
+    EXPECT_EQ(form->TimeDegit(1)->DegitForeColor(), 0x708090);
+    EXPECT_EQ(form->ChimeiCtl->TsugiwaMode(), 2);
+    EXPECT_EQ(form->ChimeiCtl->TsugiwaFontMode(), 3);
+    EXPECT_TRUE(form->ChimeiCtl->TsugiwaBold());
+    EXPECT_EQ(option->V_Edavo1->DegitForeColor(), 0x708090) << "the dialog's preview follows";
+
+    EXPECT_EQ(ctlPos(), QPoint(40000, 321)) << "restored as stored, off the screen too";
+    EXPECT_EQ(formPos(), QPoint(12, 34));
+    EXPECT_EQ(ctl->HScroll1(0)->value(), 1500);
+    EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("1500"));
+    EXPECT_EQ(form->ChimeiCtl->Speed(), 1500);
+    EXPECT_EQ(form->ChimeiCtl->ScrollStartWait(), 2500);
+    EXPECT_TRUE(ctl->Check2->isChecked());
+    EXPECT_TRUE(ctl->Check4->isChecked());
+    EXPECT_EQ(ctl->Check4->text(), QStringLiteral("<<")) << "the preview area opened as a click opens it";
+    EXPECT_EQ(ctl->InputPanel, 1);
+
+    // The dialog's reactions ran on the way.
+    EXPECT_FALSE(option->Frame3->isEnabled()) << "Check1 off disables the ticket-number frame";
+    EXPECT_TRUE(option->Combo4(3)->isEnabled() && option->Combo4(4)->isEnabled());
+    EXPECT_FALSE(option->Combo4(2)->isEnabled());
+    EXPECT_EQ(option->Combo4(2)->currentIndex(), -1);
+    EXPECT_FALSE(option->Frame10->isHidden()) << "the plug-in frame shows with the preview in use";
+    EXPECT_TRUE(option->Frame6(0)->isHidden()) << "automatic panels hide the per-state frames";
+}
+
 TEST_F(SettingsWindows, IndividualPanelsShowTheirFrames)
 {
     SettingsRecord r = storedRecord();
@@ -343,6 +388,27 @@ QVariant shown(const FieldDesc &f)
     return {};
 }
 
+// Changes the control of a field away from its default, as the operator would.
+void change(const FieldDesc &f, int n)
+{
+    QWidget *w = controlOf(f);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(QStringLiteral("/運行/%1").arg(QLatin1StringView(f.name)));
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(QStringLiteral("2001/02/03"));
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentIndex(c->count() - 1 == c->currentIndex() ? 0 : c->count() - 1);
+    else if (auto *b = qobject_cast<QScrollBar *>(w))
+        b->setValue(b->maximum() - n);
+    else if (auto *r = qobject_cast<QRadioButton *>(w)) {
+        if (f.defaultValue == 0)
+            r->setChecked(true); // a control in a disabled frame keeps its value too
+    } else if (auto *c = qobject_cast<QCheckBox *>(w))
+        c->setChecked(!c->isChecked());
+    else if (auto *p = qobject_cast<QPushButton *>(w))
+        frmOption::setBackColor(p, 0x00102030 + n);
+}
+
 TEST_F(SettingsWindows, EveryFieldReachesTheControlItsTableNames)
 {
     // Checked against the widgets found by objectName, not through GetOptionInfo.
@@ -360,6 +426,90 @@ TEST_F(SettingsWindows, EveryFieldReachesTheControlItsTableNames)
         ++checked;
     }
     EXPECT_EQ(checked, 65 + 4) << "sections 1 to 6 and the four controls of section 7";
+}
+
+TEST_F(SettingsWindows, EverythingChangedSurvivesTheConfirmedClose)
+{
+    QMap<QString, QVariant> before;
+    for (const FieldDesc &f : kFields) {
+        if (*f.control) {
+            ASSERT_NE(controlOf(f), nullptr) << f.name << ": no control " << f.control;
+            before[QString::fromLatin1(f.name)] = shown(f);
+        }
+    }
+    int n = 0;
+    for (const FieldDesc &f : kFields) {
+        if (*f.control)
+            change(f, ++n);
+    }
+    // Where a group is exclusive this changes nothing; it keeps the test about the file where a
+    // dialog's grouping lets two options of one group be on.
+    for (const FieldDesc &f : kFields) {
+        if (f.kind == FieldKind::OptionFlag && f.defaultValue != 0)
+            static_cast<QRadioButton *>(controlOf(f))->setChecked(false);
+    }
+    ctl->move(700, 500);
+    form->move(30, 40);
+    ctl->InputPanel = 1;
+    for (int i = 1; i <= kCellCount; ++i) {
+        form->Degit(i)->setZeroMode(2);
+        form->Degit(i)->setShift(1);
+        form->Degit(i)->setFillZero(3);
+    }
+    QMap<QString, QVariant> after;
+    for (const FieldDesc &f : kFields) {
+        if (!*f.control)
+            continue;
+        const QString name = QString::fromLatin1(f.name);
+        after[name] = shown(f);
+        // Every option group now shows another option than its default one.
+        if (f.kind != FieldKind::OptionFlag || f.defaultValue != 0) {
+            EXPECT_NE(after[name], before[name]) << f.name << " was changed";
+        }
+    }
+
+    // Close through the control panel and answer Yes.
+    const QString file = path("ved4.in4");
+    setIniFilePath(file);
+    ctl->setEndSystem([] {});
+    boxes.setAnswer(QMessageBox::Yes);
+    ctl->close();
+    setIniFilePath({});
+    ASSERT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.requests()[0].text, QStringLiteral("ミチシルベを終了しますか？"));
+    ASSERT_TRUE(QFile::exists(file));
+
+    // ved4-in4 dump shows it.
+    QProcess dump;
+    dump.start(QStringLiteral(VED4_BIN_DIR "/ved4-in4"), {QStringLiteral("dump"), file});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    const QJsonObject json = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        EXPECT_EQ(json.value(it.key()).toVariant().toString(), it.value().toString()) << it.key().toStdString();
+    EXPECT_EQ(json.value(QStringLiteral("CtlLeft")).toInt(), 700 * 15);
+    EXPECT_EQ(json.value(QStringLiteral("CtlTop")).toInt(), 500 * 15);
+    EXPECT_EQ(json.value(QStringLiteral("FormLeft")).toInt(), 30 * 15);
+    EXPECT_EQ(json.value(QStringLiteral("FormTop")).toInt(), 40 * 15);
+    EXPECT_EQ(json.value(QStringLiteral("InputPanel")).toInt(), 1);
+    const QJsonArray cells = json.value(QStringLiteral("CellSetting")).toArray();
+    ASSERT_EQ(cells.size(), 40);
+    EXPECT_EQ(cells[39].toObject().value(QStringLiteral("ZeroMode")).toInt(), 2);
+    EXPECT_EQ(cells[0].toObject().value(QStringLiteral("FillZero")).toInt(), 3);
+
+    // Back to the start-up state, then read the file as the next start does.
+    boxes.setAnswer(QMessageBox::Ok);
+    ReadIniFile(path("start.in4"));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        ASSERT_EQ(shown(*findField(it.key())), it.value()) << it.key().toStdString() << " reset";
+    ReadIniFile(file);
+    ASSERT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        EXPECT_EQ(shown(*findField(it.key())), it.value()) << it.key().toStdString() << " restored";
+    EXPECT_EQ(ctlPos(), QPoint(700, 500));
+    EXPECT_EQ(formPos(), QPoint(30, 40));
+    EXPECT_EQ(ctl->InputPanel, 1);
+    EXPECT_EQ(form->Degit(17)->Shift(), 1);
+    EXPECT_EQ(form->Degit(17)->FillZero(), 3);
 }
 
 } // namespace
