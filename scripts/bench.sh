@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a build folder.
+# Runs every benchmark program of a build folder. The scroll measurement runs under Xvfb when
+# xvfb-run is there (frames are what an X server gets), the others offscreen.
 set -euo pipefail
 BUILD_DIR=${1:-build}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 shopt -s nullglob
 found=0
 for b in "$BUILD_DIR"/bench/*; do
   [ -x "$b" ] && [ -f "$b" ] || continue
   found=1
   echo "== $(basename "$b")"
-  "$b"
+  if [ "$(basename "$b")" = bench_scroll ] && command -v xvfb-run >/dev/null; then
+    env -u QT_QPA_PLATFORM xvfb-run -a "$b"
+  else
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b"
+  fi
 done
 [ "$found" = 1 ] || echo "no benchmarks built yet"

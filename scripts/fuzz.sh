@@ -8,13 +8,14 @@ shift || true
 BUILD=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B $BUILD -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVED4_FUZZ=ON \
   -DVED4_BUILD_TESTS=OFF -DVED4_BUILD_BENCH=OFF >/dev/null
-cmake --build $BUILD -j "$(nproc)"
+cmake --build $BUILD -j "${JOBS:-4}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in $BUILD/fuzz/fuzz_*; do [ -f "$t" ] && [ -x "$t" ] && targets+=("$(basename "$t")"); done
 fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/ubsan-suppressions.txt}
 pids=()
 for t in "${targets[@]}"; do
   corpus=$BUILD/corpus/$t

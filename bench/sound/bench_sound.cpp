@@ -14,7 +14,8 @@
 namespace {
 
 // 40 characters, as a typical stop announcement.
-const QString kAnnouncement = QStringLiteral("次は、市役所前です。お降りの方は、お近くの降車ボタンを押して、運転士へお知らせ。");
+const QString kAnnouncement =
+    QStringLiteral("次は、市役所前です。お降りの方は、お近くの降車ボタンを押して、運転士へお知らせ。");
 
 void BM_EngineStartup(benchmark::State &state)
 {
@@ -39,6 +40,7 @@ void BM_SpeakToFirstAudio(benchmark::State &state)
         return;
     }
     state.counters["chars"] = double(kAnnouncement.size());
+    double firstBuffer = 0;
     for (auto _ : state) {
         probe.restartClock();
         engine->Speak(kAnnouncement);
@@ -48,8 +50,12 @@ void BM_SpeakToFirstAudio(benchmark::State &state)
         while (sink.firstAudioNs < 0 && guard.elapsed() < 5000)
             QThread::usleep(200);
         state.SetIterationTime(double(sink.firstAudioNs.load()) / 1e9);
+        firstBuffer += double(sink.firstBufferNs.load()) / 1e6;
         engine->Stop();
     }
+    // The time to the first buffer at the output; the measured time runs on to the first buffer
+    // that is not the voice's leading silence.
+    state.counters["first_buffer_ms"] = firstBuffer / double(state.iterations());
 }
 BENCHMARK(BM_SpeakToFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -19,7 +20,16 @@
 #include "core/AppInfo.h"
 #include "core/MsgBox.h"
 #include "core/Twips.h"
+#include "core/Form1.h"
 #include "core/Windows.h"
+#include "display/ChimeiCtl_C2.h"
+#include "panel/mdlModel.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
+#include "supportlib/QVP4Res.h"
+#include "supportlib/Sjis.h"
 
 namespace {
 
@@ -41,10 +51,10 @@ QFont face(const QString &family, double points, bool bold = false)
 
 // Push-button look for the two toggles that are check boxes (表示消去, >>).
 const char *const kToggleStyle =
-    "QCheckBox { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; padding-left: 2px; }"
+    "QCheckBox { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; spacing: 0px; padding-left: 6px; }"
     "QCheckBox:checked { background: #b8b4ac; border: 2px inset #808080; }"
     "QCheckBox:disabled { color: #808080; }"
-    "QCheckBox::indicator { width: 0px; height: 0px; }";
+    "QCheckBox::indicator { width: 0px; height: 0px; border: none; image: none; margin: 0px; }";
 
 const char *const kOptionStyle =
     "QPushButton { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; }"
@@ -68,17 +78,20 @@ frmCtl::frmCtl(QWidget *parent)
     setPalette(pal);
     setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     buildDesign();
-    setFixedSize(Twips::toPixels(kClosedWidth) - 6, kClientHeight);
+    setFixedSize(Twips::toPixels(kClosedWidth), kClientHeight); // the frame is taken off once shown
     m_endSystem = [] {
-        // End at once, as the original End statement does: a scroll cycle of the stop-name
+        // End at once: a scroll cycle of the stop-name
         // display may be running in a nested loop that an ordinary quit would not leave.
         std::fflush(nullptr);
         std::_Exit(0);
     };
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         // The system's own shutdown asks the same question; No cancels the shutdown.
-        if (!manager.allowsInteraction() || !queryUnload())
-            manager.cancel();
+        if (manager.allowsInteraction()) {
+            if (!queryUnload())
+                manager.cancel();
+            manager.release();
+        }
     });
 }
 
@@ -140,16 +153,21 @@ static QFrame *entryPanel(QWidget *parent, int index)
     return frame;
 }
 
-static QListWidget *digitList(QWidget *parent, const QString &name, const QRect &geometry)
+static QListWidget *digitList(QWidget *parent, const QString &name, const QPoint &at)
 {
     auto *list = new QListWidget(parent);
     list->setObjectName(name);
     list->setFont(face(QStringLiteral("ＭＳ ゴシック"), 12.75));
-    for (int d = 0; d <= 9; ++d)
-        list->addItem(QString::number(d));
-    list->setGeometry(geometry);
+    list->setUniformItemSizes(true);
+    for (int d = 0; d <= 9; ++d) {
+        auto *item = new QListWidgetItem(QString::number(d), list);
+        item->setTextAlignment(Qt::AlignCenter);
+    }
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Three whole items show; the wheel and the arrow keys reach the others.
+    const int row = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : QFontMetrics(list->font()).height();
+    list->setGeometry(QRect(at, QSize(23, 3 * row + 2 * list->frameWidth())));
     list->setCurrentRow(-1);
     return list;
 }
@@ -162,17 +180,17 @@ void frmCtl::buildListPanel()
     caption(panel, QStringLiteral("系統設定"), QRect(4, 2, 125, 14), Qt::AlignCenter);
     caption(panel, QStringLiteral("系　統"), QRect(6, 16, 60, 13));
     for (int i = 0; i < 5; ++i) {
-        m_List2[i] = digitList(panel, QStringLiteral("List2(%1)").arg(i), QRect(6 + i * 24, 30, 23, 52));
-        connect(m_List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
+        m_List2[i] = digitList(panel, QStringLiteral("List2(%1)").arg(i), QPoint(6 + i * 24, 29));
+        connect(m_List2[i], &QListWidget::itemSelectionChanged, this, [this, i] { List2_Click(i); });
     }
-    caption(panel, QStringLiteral("区間"), QRect(6, 84, 60, 13));
+    caption(panel, QStringLiteral("区間"), QRect(6, 92, 60, 13));
     for (int i = 0; i < 3; ++i) {
-        m_List3[i] = digitList(panel, QStringLiteral("List3(%1)").arg(i), QRect(6 + i * 24, 98, 23, 52));
-        connect(m_List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
+        m_List3[i] = digitList(panel, QStringLiteral("List3(%1)").arg(i), QPoint(6 + i * 24, 105));
+        connect(m_List3[i], &QListWidget::itemSelectionChanged, this, [this, i] { List3_Click(i); });
     }
     auto *reset = new QPushButton(QStringLiteral("リセット"), panel);
     reset->setObjectName(QStringLiteral("Command1(0)"));
-    reset->setGeometry(40, 152, 88, 20);
+    reset->setGeometry(80, 141, 48, 24);
     connect(reset, &QPushButton::clicked, this, [this] { Command1_Click(0); });
     m_Command1[0] = reset;
 }
@@ -376,8 +394,7 @@ bool frmCtl::eventFilter(QObject *watched, QEvent *event)
 void frmCtl::setFrameWidthTwips(int twips)
 {
     // The stored widths are those of the frame; keep the left edge where it is.
-    const int frameExtra = frameGeometry().width() - width();
-    setFixedWidth(Twips::toPixels(twips) - (frameExtra > 0 ? frameExtra : 6));
+    setFixedWidth(Twips::toPixels(twips) - (frameGeometry().width() - width()));
 }
 
 void frmCtl::Check4_Click()
@@ -415,4 +432,110 @@ void frmCtl::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     queryUnload();
+}
+
+void frmCtl::Form_Load()
+{
+    setFrameWidthTwips(Check4->isChecked() ? kOpenWidth : kClosedWidth);
+    if (Form1 *form = Windows::form1())
+        form->setWindowTitle(QStringLiteral("ミチシルベ - 型番:") + AppInfo::programName());
+
+    // Rounded keys, slightly inside their design size.
+    for (QPushButton *key : m_CommandButton1) {
+        QBitmap mask(key->size());
+        mask.fill(Qt::color0);
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::color1);
+        painter.drawRoundedRect(QRect(QPoint(2, 2), QPoint(27, 24)), 1, 1);
+        painter.end();
+        key->setMask(mask);
+    }
+
+    connect(cmdTapeNext, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeNext_Click(); });
+    connect(cmdTapeBack, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeBack_Click(); });
+    connect(cmdTapeStop, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeStop_Click(); });
+    connect(cmdTapeSet, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeSet_Click(); });
+    mdlM_Tape::InitSpeech();
+}
+
+bool frmCtl::queryUnload()
+{
+    // A second close request while the question is open is the same request.
+    if (m_closing)
+        return false;
+    m_closing = true;
+    const auto answer = MsgBox::show(this, QStringLiteral("ミチシルベを終了しますか？"),
+                                     QStringLiteral("ミチシルベの終了確認"), QMessageBox::Question,
+                                     QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        m_closing = false;
+        return false;
+    }
+    if (Form1 *form = Windows::form1())
+        form->ChimeiCtl->SetChimei(QString());
+    mdlSndAPI::CloseAllSnd();
+    mdlM_Tape::ReleaseSpeech();
+    mdlIniIoEx::WriteIniFile();
+    endSystem();
+    return true;
+}
+
+void frmCtl::endSystem()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->hide();
+    if (m_endSystem)
+        m_endSystem();
+}
+
+void frmCtl::HScroll1_Change(int index)
+{
+    m_Label1[index]->setText(QString::number(m_HScroll1[index]->value()));
+    if (Form1 *form = Windows::form1()) {
+        form->ChimeiCtl->setSpeed(qint16(m_HScroll1[0]->value()));
+        form->ChimeiCtl->setScrollStartWait(qint32(m_HScroll1[1]->value()));
+    }
+}
+
+void frmCtl::Option4_Click(qint16 k)
+{
+    mdlModel::applyBacklight(k);
+}
+
+void frmCtl::Command4_Click()
+{
+    Form1 *form = Windows::form1();
+    frmOption *opt = Windows::option();
+    if (!opt)
+        return;
+    if (form)
+        form->setEnabled(false);
+    setEnabled(false);
+    opt->exec();
+    if (form)
+        form->setEnabled(true);
+    setEnabled(true);
+    showCurrentStopName();
+}
+
+QString frmCtl::versionText()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("機種：") + AppInfo::programName() + crlf                  //
+           + QStringLiteral("バージョン：4.0.0  ServiceRelease 1") + crlf + crlf     //
+           + QStringLiteral("配布：ved4 プロジェクト") + crlf                        //
+           + QStringLiteral("開発：ved4 プロジェクトの開発者一同 ")                    //
+           + QString::number(QDate::currentDate().year()) + crlf;
+}
+
+void frmCtl::Command8_Click()
+{
+    Form1 *form = Windows::form1();
+    if (form)
+        form->setEnabled(false);
+    Call_dlg110(this, 1, Sjis::encode(versionText()).bytes);
+    if (form)
+        form->setEnabled(true);
 }

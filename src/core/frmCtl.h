@@ -114,6 +114,9 @@ public:
     // speech engine, writes the settings file and ends the system. Returns false on No.
     bool queryUnload();
 
+    // Text of the version box, lines ending in CR LF.
+    static QString versionText();
+
     // --- seams (the program keeps the defaults) ---
     // Length of the all-lit hold of route setting (3000 ms).
     void setResetHold(std::chrono::milliseconds hold) { m_resetHold = hold; }
@@ -164,6 +167,8 @@ private:
     std::array<QLabel *, 2> m_Label1{};
 
     std::chrono::milliseconds m_resetHold{3000};
+    quint64 m_dispGeneration = 0; // counts display updates, to notice one run inside another
+    qint16 m_dispRow = 0;         // row of the last display update
     std::function<void()> m_endSystem;
     bool m_loaded = false;
     bool m_closing = false;

@@ -58,7 +58,8 @@ struct GlyphFont
 // Glyphs are rendered without smoothing, so every pixel is either black or white.
 const GlyphFont &glyphFont(const FontKey &key)
 {
-    static QHash<FontKey, GlyphFont> cache;
+    // Kept for the whole run: fonts must not outlive the application in static destruction.
+    static auto &cache = *new QHash<FontKey, GlyphFont>;
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;

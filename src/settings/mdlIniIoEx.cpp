@@ -14,6 +14,7 @@ namespace {
 
 std::optional<IniError> g_pending;
 WriteDeviceWrapper g_wrapDevice;
+QString g_pathOverride;
 
 QString describeFileError(QFileDevice::FileError e)
 {
@@ -51,8 +52,15 @@ SettingsRecord &Record()
     return record;
 }
 
+void setIniFilePath(const QString &path)
+{
+    g_pathOverride = path;
+}
+
 QString IniFilePath()
 {
+    if (!g_pathOverride.isEmpty())
+        return g_pathOverride;
     // programFolder() already ends in the separator, also for the root folder.
     return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral(".in4");
 }

@@ -23,6 +23,8 @@ SettingsRecord &Record();
 
 // Program folder + program name + ".in4" ("…/ved4.in4").
 QString IniFilePath();
+// Test seam: another file for IniFilePath() (an empty path restores the program's own).
+void setIniFilePath(const QString &path);
 
 // Reads the settings file and applies it to the windows (fare cells, clock cells, stop-name
 // display, options dialog, control panel, main window, then SetProp). A missing file is silent

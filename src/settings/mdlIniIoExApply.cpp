@@ -1,12 +1,21 @@
 // SPDX-License-Identifier: MIT
-// ReadIniFile and WriteIniFile: between the settings file and the windows' controls.
+// ReadIniFile and WriteIniFile: between the settings file and the windows' controls. A window
+// that does not exist (tests building part of the program) is left out of its steps.
 #include "settings/mdlIniIoEx.h"
 
+#include "core/Form1.h"
 #include "core/MsgBox.h"
+#include "core/Twips.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace mdlIniIoEx {
 
@@ -17,11 +26,78 @@ void report(const IniError &e)
     MsgBox::show(nullptr, ErrorText(e));
 }
 
+// Shows the first raised error, if any; true when the read is to stop.
+bool stopOnError()
+{
+    if (std::optional<IniError> e = TakeError()) {
+        report(*e);
+        return true;
+    }
+    return false;
+}
+
+// The Default column's values that depend on the run: the date the options dialog was loaded
+// with, and the control panel where start-up placed it.
 DynamicDefaults currentDynamicDefaults()
 {
     DynamicDefaults d;
-    d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if (frmOption *option = Windows::option())
+        d.fixedDate = option->Label10->text();
+    else
+        d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if (frmCtl *ctl = Windows::ctl()) {
+        const QRect frame = ctl->frameGeometry();
+        d.ctlLeft = Twips::fromPixels(frame.left());
+        d.ctlTop = Twips::fromPixels(frame.top());
+    }
     return d;
+}
+
+void applyToDisplay(const SettingsRecord &rec)
+{
+    Form1 *form = Windows::form1();
+    if (!form)
+        return;
+    const OptionInfo &o = rec.Option;
+    for (int i = 1; i <= kCellCount; ++i) {
+        V_Edavo *cell = form->Degit(i);
+        const CellSetting &s = rec.Cells[i - 1];
+        cell->setZeroMode(s.ZeroMode);
+        cell->setShift(s.Shift);
+        cell->setFillZero(s.FillZero);
+        cell->setBackColor(o.DigitBackColor);
+        cell->setBaseForeColor(o.DigitUnlitColor);
+        cell->setDegitForeColor(o.DigitLitColor);
+        cell->setValue(QStringLiteral(" ")); // blank, whatever the cell showed
+    }
+    for (int i = 0; i < 2; ++i) {
+        V_Edavo *clock = form->TimeDegit(i);
+        clock->setBackColor(o.DigitBackColor);
+        clock->setBaseForeColor(o.DigitUnlitColor);
+        clock->setDegitForeColor(o.DigitLitColor);
+    }
+    ChimeiCtl_C2 *chimei = form->ChimeiCtl;
+    chimei->setBackColor(o.ChimeiBackColor);
+    chimei->setForeColor(o.ChimeiTextColor);
+    chimei->setTsugiwaMode(o.TsugiwaShowMode);
+    chimei->setTsugiwaColor(o.TsugiwaTextColor);
+    chimei->setTsugiwaBold(o.TsugiwaFontBold != 0);
+    chimei->setTsugiwaFontMode(o.TsugiwaFont);
+}
+
+QString problemText(const QList<SettingsCodec::StringProblem> &problems, const SettingsRecord &rec)
+{
+    QString text = QStringLiteral("次の設定は保存できない文字を含むため、空にして保存しました。");
+    SettingsRecord &r = const_cast<SettingsRecord &>(rec);
+    for (const SettingsCodec::StringProblem &p : problems) {
+        const FieldDesc *f = findField(p.field);
+        const QString value = f ? *f->string(r) : QString();
+        const QString why = p.reason == SettingsCodec::StringProblem::Reason::TooLong
+                                ? QStringLiteral("長すぎます")
+                                : QStringLiteral("「%1」は Shift-JIS で表せません").arg(value.mid(p.charIndex, 1));
+        text += QStringLiteral("\r\n%1: %2（%3）").arg(p.field, value.left(200), why);
+    }
+    return text;
 }
 
 } // namespace
@@ -43,7 +119,7 @@ void ReadIniFile(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        report({PathFileAccessError, QStringLiteral("ファイルを開けません。（") + path + QStringLiteral("）")});
+        report({PathFileAccessError, QStringLiteral("パス名またはファイル名が無効です。（") + path + QStringLiteral("）")});
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -53,8 +129,33 @@ void ReadIniFile(const QString &path)
     }
     file.close();
 
+    // A file shorter than the layout: what lies beyond its end takes its default, and the read
+    // runs to the end. The stored cell count is not looked at.
     SettingsRecord base = SettingsCodec::defaults(currentDynamicDefaults());
     rec = SettingsCodec::parse(bytes, base).record;
+
+    applyToDisplay(rec);
+    if (stopOnError())
+        return;
+    if (frmOption *option = Windows::option()) {
+        option->SetOptionInfo();
+        if (stopOnError())
+            return;
+    }
+    if (frmCtl *ctl = Windows::ctl()) {
+        ctl->SetCtrlDataInfo();
+        if (stopOnError())
+            return;
+    }
+    if (Form1 *form = Windows::form1()) {
+        form->FormInfo.FormLeft = rec.Form.FormLeft;
+        form->FormInfo.FormTop = rec.Form.FormTop;
+        form->SetFormInfo();
+    }
+    if (frmOption *option = Windows::option()) {
+        option->SetProp();
+        stopOnError();
+    }
 }
 
 void WriteIniFile()
@@ -66,9 +167,30 @@ void WriteIniFile(const QString &path)
 {
     TakeError();
     SettingsRecord &rec = Record();
+    if (Form1 *form = Windows::form1()) {
+        for (int i = 1; i <= kCellCount; ++i) {
+            const V_Edavo *cell = form->Degit(i);
+            rec.Cells[i - 1] = CellSetting{qint16(cell->Shift()), qint16(cell->ZeroMode()), qint16(cell->FillZero())};
+        }
+    }
+    if (frmOption *option = Windows::option())
+        option->GetOptionInfo();
+    if (frmCtl *ctl = Windows::ctl())
+        ctl->GetCtrlDataInfo();
+    if (Form1 *form = Windows::form1()) {
+        form->GetFormInfo();
+        rec.Form.FormLeft = form->FormInfo.FormLeft;
+        rec.Form.FormTop = form->FormInfo.FormTop;
+    }
+    // CustColors already holds the colour chooser's table.
+
     const SettingsCodec::Serialized out = SettingsCodec::serialize(rec);
-    if (auto e = writeFileAtomically(path, out.bytes))
+    if (std::optional<IniError> e = writeFileAtomically(path, out.bytes)) {
         report(*e);
+        return;
+    }
+    if (!out.problems.isEmpty())
+        report({UnrepresentableText, problemText(out.problems, rec)});
 }
 
 } // namespace mdlIniIoEx

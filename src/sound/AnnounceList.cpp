@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "sound/AnnounceList.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
+#include "sound/FileLookup.h"
 #include "supportlib/Sjis.h"
 
 namespace AnnounceFile {
@@ -105,17 +104,7 @@ QString find(const QString &folder, const QString &fareFileName)
         dir += u'/';
     if (dir.endsWith(u'\\'))
         dir.back() = u'/';
-    const QString name = fareFileName + QStringLiteral("tp.csv");
-    const QString exact = dir + name;
-    if (QFileInfo(exact).isFile())
-        return exact;
-    const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
-    const QStringList entries = d.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &e : entries) {
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return dir + e;
-    }
-    return QString();
+    return FileLookup::find(dir + fareFileName + QStringLiteral("tp.csv"));
 }
 
 } // namespace AnnounceFile

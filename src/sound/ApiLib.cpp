@@ -224,8 +224,7 @@ private:
                 gst_element_set_state(p, GST_STATE_PAUSED);
                 gst_element_get_state(p, nullptr, nullptr, kOpenTimeout);
             }
-            gst_element_seek_simple(p, GST_FORMAT_TIME,
-                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
+            gst_element_seek_simple(p, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
         }
         if (gst_element_set_state(p, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return MciPlayFailed;
@@ -246,8 +245,8 @@ private:
         total.start();
         qint32 result = MciOk;
         for (;;) {
-            GstMessage *msg = gst_bus_timed_pop_filtered(
-                bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            GstMessage *msg =
+                gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
             if (msg) {
                 result = GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR ? MciPlayFailed : MciOk;
                 gst_message_unref(msg);
@@ -262,9 +261,8 @@ private:
             }
             // A position that stands still means a stalled output; where the position cannot be
             // read at all, the length (when known) says how long to wait.
-            const bool stalled = !advanced && duration > 0
-                                     ? total.elapsed() > duration / GST_MSECOND + kStallMs
-                                     : still.elapsed() > kStallMs;
+            const bool stalled = !advanced && duration > 0 ? total.elapsed() > duration / GST_MSECOND + kStallMs
+                                                           : still.elapsed() > kStallMs;
             if (stalled) {
                 qCDebug(lcMedia) << "playback stalled; giving up the wait";
                 gst_element_set_state(p, GST_STATE_PAUSED);

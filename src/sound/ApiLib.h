@@ -20,12 +20,12 @@ namespace ApiLib {
 // Results of mciSendString. Zero is success; callers in this program only test for nonzero.
 enum MciResult : qint32 {
     MciOk = 0,
-    MciMalformed = 1,       // not a command of the list above
-    MciUnknownAlias = 2,    // play/stop/close of an alias that is not open (close of one is not an error)
-    MciAliasInUse = 3,      // open on an alias that is already open
-    MciOpenFailed = 4,      // the file cannot be opened or decoded
-    MciPlayFailed = 5,      // the pipeline refused to play, or reported an error while playing
-    MciNoMediaService = 6,  // GStreamer could not be initialised
+    MciMalformed = 1,      // not a command of the list above
+    MciUnknownAlias = 2,   // play/stop/close of an alias that is not open (close of one is not an error)
+    MciAliasInUse = 3,     // open on an alias that is already open
+    MciOpenFailed = 4,     // the file cannot be opened or decoded
+    MciPlayFailed = 5,     // the pipeline refused to play, or reported an error while playing
+    MciNoMediaService = 6, // GStreamer could not be initialised
 };
 
 // Where the command strings go. The real one is the GStreamer interpreter; tests install a

@@ -40,9 +40,7 @@ std::unique_ptr<JaReading> JaReading::create(const QString &dictionaryDir)
     return std::unique_ptr<JaReading>(new JaReading(model, tagger));
 }
 
-JaReading::JaReading(MeCab::Model *model, MeCab::Tagger *tagger)
-    : m_model(model)
-    , m_tagger(tagger)
+JaReading::JaReading(MeCab::Model *model, MeCab::Tagger *tagger) : m_model(model), m_tagger(tagger)
 {
 }
 
@@ -55,12 +53,24 @@ JaReading::~JaReading()
 
 QString JaReading::foldDigits(const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
-            c = QChar(u'0' + (c.unicode() - 0xFF10));
-        else if (c == QChar(0x3000))
-            c = QChar(u' ');
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QChar(0xFF10) && c <= QChar(0xFF19)) {
+            out += QChar(u'0' + (c.unicode() - 0xFF10));
+        } else if (c == QChar(0x3000)) {
+            out += u' ';
+        } else if (c >= QChar(0xFF61) && c <= QChar(0xFF9F)) {
+            // Half-width katakana, with their sound marks, as the full-width letters the voice reads.
+            qsizetype end = i;
+            while (end < text.size() && text.at(end) >= QChar(0xFF61) && text.at(end) <= QChar(0xFF9F))
+                ++end;
+            out += text.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+            i = end - 1;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -72,8 +82,9 @@ QString JaReading::applyOverrides(const QString &text, const QList<ReadingOverri
         if (!o.first.isEmpty())
             sorted << o;
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ReadingOverride &a, const ReadingOverride &b) { return a.first.size() > b.first.size(); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ReadingOverride &a, const ReadingOverride &b) {
+        return a.first.size() > b.first.size();
+    });
     // One pass from left to right, so a reading put in is never rewritten by a shorter form.
     QString out;
     int i = 0;
@@ -109,5 +120,7 @@ QString JaReading::reading(const QString &text, const QList<ReadingOverride> &ov
             out += u' ';
         out += pronunciation(node);
     }
+    // A small ヶ that MeCab left in a name it does not know (梅ヶ枝) is read ガ.
+    out.replace(QChar(0x30F6), QChar(0x30AC));
     return out.trimmed();
 }

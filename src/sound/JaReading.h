@@ -10,14 +10,15 @@
 namespace MeCab {
 class Model;
 class Tagger;
-}
+} // namespace MeCab
 
 // A written form and the katakana reading to speak for it (お降り → オオリ).
 using ReadingOverride = QPair<QString, QString>;
 
 // Turns Japanese text into what espeak-ng's Japanese voice can speak: the katakana pronunciation
 // of every word as MeCab's IPA dictionary gives it (so the particles は and へ read ワ and エ),
-// unknown words by their surface, full-width digits folded to ASCII so they are read as numbers.
+// unknown words by their surface, full-width digits folded to ASCII so they are read as numbers
+// and half-width katakana widened.
 // Reading overrides replace their written forms before MeCab sees the text.
 class JaReading
 {
@@ -30,7 +31,8 @@ public:
 
     QString reading(const QString &text, const QList<ReadingOverride> &overrides = {}) const;
 
-    // Full-width digits (and the full-width blank) to their ASCII forms.
+    // Full-width digits (and the full-width blank) to their ASCII forms, half-width katakana to
+    // full-width.
     static QString foldDigits(const QString &text);
     // Overrides applied to text, the longest written form first where two overlap.
     static QString applyOverrides(const QString &text, const QList<ReadingOverride> &overrides);

@@ -64,9 +64,7 @@ std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
 }
 
 JaSpeechEngine::JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRate, const Paths &paths)
-    : m_reading(std::move(reading))
-    , m_sampleRate(sampleRate)
-    , m_paths(paths)
+    : m_reading(std::move(reading)), m_sampleRate(sampleRate), m_paths(paths)
 {
 }
 
@@ -111,8 +109,8 @@ QByteArray JaSpeechEngine::synthesize(const QString &text)
     const QByteArray utf8 = reading(text).toUtf8();
     if (utf8.isEmpty())
         return pcm;
-    const espeak_ERROR e = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                                        espeakCHARS_UTF8, nullptr, &pcm);
+    const espeak_ERROR e =
+        espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &pcm);
     if (e != EE_OK)
         pcm.clear();
     return pcm;
@@ -159,9 +157,9 @@ void JaSpeechEngine::Speak(const QString &text)
         m_failed = true;
         return;
     }
-    GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
-                                        m_sampleRate, "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING,
-                                        "interleaved", nullptr);
+    GstCaps *caps =
+        gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, m_sampleRate,
+                            "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
     g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, "max-bytes", guint64(0), nullptr);
     gst_caps_unref(caps);
 

@@ -10,10 +10,10 @@
 // program's settings file): voice, speed, pitch, volume and the reading overrides.
 struct SpeechSettings
 {
-    QString voice = QStringLiteral("ja");  // espeak-ng voice, with an optional variant ("ja+f3")
-    int rate = 175;                        // words per minute, 80 … 450
-    int pitch = 50;                        // 0 … 100
-    int volume = 100;                      // 0 … 200
+    QString voice = QStringLiteral("ja"); // espeak-ng voice, with an optional variant ("ja+f3")
+    int rate = 175;                       // words per minute, 80 … 450
+    int pitch = 50;                       // 0 … 100
+    int volume = 100;                     // 0 … 200
     QList<ReadingOverride> overrides = defaultOverrides();
 
     static QList<ReadingOverride> defaultOverrides();
@@ -24,6 +24,8 @@ struct SpeechSettings
     // missing or out of range.
     static SpeechSettings load(const QString &path);
     bool save(const QString &path) const;
+    // Only the "overrides" list of such a file; empty for a file without one.
+    static QList<ReadingOverride> loadOverrides(const QString &path);
 
     bool operator==(const SpeechSettings &) const = default;
 };

@@ -22,16 +22,16 @@ class TapeHost
 {
 public:
     virtual ~TapeHost() = default;
-    virtual bool isVista() = 0;                 // GetOsInfo() says "Windows Vista"
-    virtual QString soundFile(int index) = 0;   // frmOption txtSelectSound(index) text
-    virtual bool alwaysSound() = 0;             // frmOption Option2(2) selected
-    virtual bool soundSynchronous() = 0;        // frmOption Option7(0) selected
-    virtual bool routeLoaded() = 0;             // the fare table holds a route (StopCount > 0)
-    virtual void stepDisplay(int index) = 0;    // frmCtl Command2_Click(index): 0 back, 1 forward
-    virtual void setGroupEnabled(bool enabled) = 0;  // grpM_Tape
+    virtual bool isVista() = 0;                     // GetOsInfo() says "Windows Vista"
+    virtual QString soundFile(int index) = 0;       // frmOption txtSelectSound(index) text
+    virtual bool alwaysSound() = 0;                 // frmOption Option2(2) selected
+    virtual bool soundSynchronous() = 0;            // frmOption Option7(0) selected
+    virtual bool routeLoaded() = 0;                 // the fare table holds a route (StopCount > 0)
+    virtual void stepDisplay(int index) = 0;        // frmCtl Command2_Click(index): 0 back, 1 forward
+    virtual void setGroupEnabled(bool enabled) = 0; // grpM_Tape
     virtual void setGroupCaption(const QString &caption) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0; // its four buttons
-    virtual QWidget *owner() = 0;               // the control panel window
+    virtual QWidget *owner() = 0;                     // the control panel window
 };
 
 // Installs the host (nullptr = the real windows, reached through Windows::). The caller keeps
@@ -77,9 +77,9 @@ void cmdTapeSet_Click();  // 調整: the engine's dialog "音声の調節", owne
 // is spoken and which way the display steps (-1 none, 0 back, 1 forward).
 struct StepPlan
 {
-    int index = 0;          // AnnounceIndex after the step
-    int soundIndex = -1;    // txtSelectSound index, -1 for no sound
-    QString channel;        // "S3" forward, "S2" back
+    int index = 0;       // AnnounceIndex after the step
+    int soundIndex = -1; // txtSelectSound index, -1 for no sound
+    QString channel;     // "S3" forward, "S2" back
     bool speak = false;
     int displayStep = -1;
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "sound/mdlSndAPI.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 #include "core/AppInfo.h"
 #include "sound/ApiLib.h"
+#include "sound/FileLookup.h"
 
 namespace mdlSndAPI {
 
@@ -16,7 +16,9 @@ QString ChannelAlias(const QString &channel)
 
 void PlaySnd(const QString &fileName, const QString &channel, qint16 synchronous, qint16 pauseMs)
 {
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+    // A file made on a system that ignores case is found whatever the case of its name.
+    const QString file = FileLookup::find(fileName);
+    if (file.isEmpty())
         return;
     const QString alias = ChannelAlias(channel);
     ApiLib::mciSendString(QStringLiteral("close ") + alias);
@@ -32,7 +34,7 @@ void PlaySnd(const QString &fileName, const QString &channel, qint16 synchronous
     else
         return;
 
-    const QString open = QStringLiteral("open \"") + fileName + u'"' + type + alias + QStringLiteral(" wait");
+    const QString open = QStringLiteral("open \"") + file + u'"' + type + alias + QStringLiteral(" wait");
     if (ApiLib::mciSendString(open) != ApiLib::MciOk)
         return;
 

@@ -86,6 +86,42 @@ TEST(DrawDot54, DotsAreTwoByTwoOnAThreePixelPitch)
     EXPECT_EQ(dots % 4, 0);
 }
 
+// Rendered without smoothing: a grey pixel would be a lost dot.
+TEST(DrawDot54, GlyphSurfaceIsStrictlyBlackAndWhite)
+{
+    for (int fontMode : {0, 1}) {
+        for (bool bold : {false, true}) {
+            ChimeiCtl_C2 c;
+            c.setFontMode(fontMode);
+            c.setFontBold(bold);
+            for (const QString &piece : {QStringLiteral("駅"), QStringLiteral("あ"), QStringLiteral("Ab"),
+                                         QStringLiteral("ﾊﾞ"), QStringLiteral("Ｑ")}) {
+                c.DrawDot54(0, 0, piece);
+                const QImage &g = c.Picture3->image();
+                int black = 0;
+                for (int y = 0; y < g.height(); ++y)
+                    for (int x = 0; x < g.width(); ++x) {
+                        const QRgb p = g.pixel(x, y) & 0xFFFFFF;
+                        ASSERT_TRUE(p == 0 || p == 0xFFFFFF) << piece.toStdString() << " " << fontMode;
+                        black += p == 0;
+                    }
+                EXPECT_GT(black, 10) << piece.toStdString();
+            }
+        }
+    }
+}
+
+TEST(DrawDot54, GlyphHangsFromTheTopOfItsCell)
+{
+    // Drawn at (0, 0) the text cell's top is there: a full-height glyph fills the rows from near
+    // the top to near the bottom of the 18 dots.
+    const auto [top, bottom] = rowSpan(drawn(QStringLiteral("口")), 0x80C0FF);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top, 3 * 4);
+    EXPECT_GE(bottom, 3 * 13);
+    EXPECT_LT(bottom, 54);
+}
+
 TEST(DrawDot54, EmptyPieceDrawsNothing)
 {
     ChimeiCtl_C2 c;

@@ -309,8 +309,11 @@ TEST(V_Edavo, DesignPropertiesRoundTrip)
 TEST(V_Edavo, ShowSetDlgStoresWhatTheDialogReturns)
 {
     V_Edavo d;
-    d.setKeta(3);
-    d.setValue(5);
+    QVariantMap bag;
+    bag["Keta"] = 3;
+    bag["Value"] = 5;
+    d.readProperties(bag);
+    d.resize(39, 20); // reading does not resize: as a container would place it
     TestSupport::whenModalAppears([](QWidget *w) {
         w->findChild<QRadioButton *>("ZeroMode(1)")->click();
         w->findChild<QSpinBox *>("Shift")->setValue(1);
@@ -321,7 +324,7 @@ TEST(V_Edavo, ShowSetDlgStoresWhatTheDialogReturns)
     EXPECT_EQ(d.ZeroMode(), 1);
     EXPECT_EQ(d.Shift(), 1);
     EXPECT_EQ(d.FillZero(), 3);
-    EXPECT_FALSE(d.changedProperties().contains("Shift") && d.changedProperties().count("Shift") > 1);
+    EXPECT_TRUE(d.changedProperties().isEmpty()); // stored straight, not through the setters
     V_Edavo ref;
     ref.setKeta(3);
     ref.setValue(QStringLiteral("05 "));

@@ -10,6 +10,14 @@ class FailDevice : public QIODevice
 public:
     FailDevice(QIODevice *target, qint64 limit) : m_target(target), m_limit(limit) { open(QIODevice::WriteOnly); }
 
+    // The writer deletes the device itself: this is where its count is left when it does.
+    ~FailDevice() override
+    {
+        if (m_report)
+            *m_report = m_passed;
+    }
+    void reportPassedTo(qint64 *report) { m_report = report; }
+
     qint64 passed() const { return m_passed; }
 
 protected:
@@ -33,4 +41,5 @@ private:
     QIODevice *m_target;
     qint64 m_limit;
     qint64 m_passed = 0;
+    qint64 *m_report = nullptr;
 };

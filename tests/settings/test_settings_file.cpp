@@ -4,6 +4,7 @@
 
 #include "FailDevice.h"
 #include "common/TestSupport.h"
+#include "core/AppInfo.h"
 #include "settings/mdlIniIoEx.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ TEST_P(SettingsFileFailing, FailedWriteKeepsThePreviousFile)
     qint64 passed = -1;
     setWriteDeviceWrapper([&](QIODevice *file) {
         auto *d = new FailDevice(file, GetParam().limit);
-        QObject::connect(d, &QObject::destroyed, [&passed, d] { passed = d->passed(); });
+        d->reportPassedTo(&passed);
         return d;
     });
 
@@ -119,6 +120,15 @@ TEST_F(SettingsFile, ReadingAMissingFileIsSilentAndChangesNothing)
     ReadIniFile(m_dir.path()); // a folder is no settings file either
     EXPECT_TRUE(boxes.requests().isEmpty());
     EXPECT_EQ(Record().Option.FareDataDir, QStringLiteral("kept"));
+}
+
+TEST_F(SettingsFile, PathIsBesideTheProgram)
+{
+    EXPECT_EQ(IniFilePath(), AppInfo::programFolder() + QStringLiteral("ved4.in4"));
+    setIniFilePath(m_path);
+    EXPECT_EQ(IniFilePath(), m_path);
+    setIniFilePath({});
+    EXPECT_EQ(IniFilePath(), AppInfo::programFolder() + QStringLiteral("ved4.in4"));
 }
 
 TEST_F(SettingsFile, ErrorTextHasTheGivenForm)

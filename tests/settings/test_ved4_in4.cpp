@@ -6,11 +6,14 @@
 #include "settings/SettingsRecord.h"
 
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <unistd.h>
 
 namespace {
 
@@ -21,10 +24,18 @@ struct ToolRun
     QByteArray err;
 };
 
-ToolRun in4(const QStringList &args)
+ToolRun in4(const QStringList &args, bool unprivileged = false)
 {
     QProcess p;
-    p.start(QStringLiteral(VED4_BIN_DIR "/ved4-in4"), args);
+    if (unprivileged && geteuid() == 0) {
+        // The superuser passes every permission check: run the tool as an ordinary user.
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                        QStringLiteral("--clear-groups"),
+                                                        QStringLiteral(VED4_BIN_DIR "/ved4-in4")} +
+                                               args);
+    } else {
+        p.start(QStringLiteral(VED4_BIN_DIR "/ved4-in4"), args);
+    }
     EXPECT_TRUE(p.waitForFinished(30000)) << "ved4-in4 did not finish";
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
@@ -113,12 +124,21 @@ TEST_F(Ved4In4, EmptyObjectGivesTheDefaults)
     const SettingsRecord r = SettingsCodec::parse(TestSupport::readAll(path("f.in4")), SettingsRecord{}).record;
     DynamicDefaults dyn;
     dyn.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    // The tool runs on the same platform as this test: the panel's bottom-right placement there.
+    // The tool runs on the same platform as this test: the panel's bottom-right placement there
+    // (5385 × 190 pixels under a title bar of up to 30).
     const QRect g = QGuiApplication::primaryScreen()->geometry();
-    dyn.ctlLeft = (g.x() + g.width()) * 15 - 5295;
-    dyn.ctlTop = (g.y() + g.height()) * 15 - 2595;
+    dyn.ctlLeft = (g.x() + g.width()) * 15 - 5385;
+    dyn.ctlTop = (g.y() + g.height()) * 15 - 3300;
     EXPECT_TRUE(r == SettingsCodec::defaults(dyn));
     EXPECT_EQ(r.CtrlData.CtlLeft, dyn.ctlLeft);
+
+    // With the preview open the panel is 9000 wide, and still fits on the screen.
+    ASSERT_TRUE(TestSupport::writeAll(path("o.json"), "{\"PreviewOpen\": 1}"));
+    b = in4({QStringLiteral("build"), path("o.json"), QStringLiteral("-o"), path("o.in4")});
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    const SettingsRecord o = SettingsCodec::parse(TestSupport::readAll(path("o.in4")), SettingsRecord{}).record;
+    EXPECT_EQ(o.CtrlData.CtlLeft, (g.x() + g.width()) * 15 - 9000);
+    EXPECT_EQ(o.CtrlData.CtlTop, dyn.ctlTop);
 }
 
 struct BadJson
@@ -152,6 +172,41 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJson{"short_colour_table", "{\"CustColors\": [1, 2]}", "CustColors: an array of 17"},
                       BadJson{"bad_cell_key", "{\"CellSetting\": [{\"Shift\": 1, \"Zero\": 2}]}", "CellSetting"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Ved4In4, FolderWithoutRoomForANewFileIsWrittenInPlace)
+{
+    // A folder that lets the file be rewritten but no file be created beside it.
+    const QString folder = path("locked");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/ved4.in4");
+    ASSERT_TRUE(TestSupport::writeAll(target, "old"));
+    ASSERT_TRUE(TestSupport::writeAll(path("x.json"), "{\"FareDataDir\": \"/新しい\"}"));
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                          QFile::ReadOther | QFile::WriteOther;
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), readOnly | enter | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(path("x.json"), readOnly | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(target, everyone));
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly | enter));
+
+    ToolRun b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true);
+    EXPECT_EQ(b.exitCode, 0) << b.err.toStdString();
+    const SettingsCodec::ParseResult p = SettingsCodec::parse(TestSupport::readAll(target), SettingsRecord{});
+    EXPECT_TRUE(p.complete);
+    EXPECT_EQ(p.record.Option.FareDataDir, QStringLiteral("/新しい"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ved4.in4")});
+
+    // Neither a new file nor the old one writable: an error, and the old bytes stay.
+    ASSERT_TRUE(TestSupport::writeAll(target, "old"));
+    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+    b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true);
+    EXPECT_EQ(b.exitCode, 1);
+    EXPECT_TRUE(b.err.contains("cannot write")) << b.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(target), QByteArray("old"));
+
+    QFile::setPermissions(folder, everyone | enter); // let the temporary folder go
+}
 
 TEST_F(Ved4In4, DumpOfAShortFileSaysWhereItEnds)
 {

@@ -25,6 +25,8 @@ struct AudioProbeAccess
         self->sink->bytes += qint64(map.size);
         if (peak > self->sink->peak)
             self->sink->peak = peak;
+        if (self->sink->firstBufferNs < 0)
+            self->sink->firstBufferNs = self->probe->elapsedNs();
         if (peak > 64 && self->sink->firstAudioNs < 0)
             self->sink->firstAudioNs = self->probe->elapsedNs();
         gst_buffer_unmap(buffer, &map);
@@ -36,11 +38,11 @@ AudioProbe::AudioProbe()
     m_clock.start();
     ApiLib::setAudioSinkFactory([this]() -> GstElement * {
         GError *error = nullptr;
-        GstElement *bin = gst_parse_bin_from_description(
-            "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1 ! "
-            "audiobuffersplit output-buffer-duration=1/50 ! "
-            "fakesink name=out sync=true signal-handoffs=true",
-            TRUE, &error);
+        GstElement *bin =
+            gst_parse_bin_from_description("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1 ! "
+                                           "audiobuffersplit output-buffer-duration=1/50 ! "
+                                           "fakesink name=out sync=true signal-handoffs=true",
+                                           TRUE, &error);
         if (!bin) {
             g_clear_error(&error);
             return nullptr;
@@ -52,9 +54,9 @@ AudioProbe::AudioProbe()
         }
         GstElement *out = gst_bin_get_by_name(GST_BIN(bin), "out");
         auto *access = new AudioProbeAccess{this, sink};
-        g_signal_connect_data(out, "handoff", G_CALLBACK(&AudioProbeAccess::onHandoff), access,
-                              [](gpointer d, GClosure *) { delete static_cast<AudioProbeAccess *>(d); },
-                              GConnectFlags(0));
+        g_signal_connect_data(
+            out, "handoff", G_CALLBACK(&AudioProbeAccess::onHandoff), access,
+            [](gpointer d, GClosure *) { delete static_cast<AudioProbeAccess *>(d); }, GConnectFlags(0));
         gst_object_unref(out);
         return bin;
     });

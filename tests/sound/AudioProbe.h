@@ -16,8 +16,9 @@ public:
     struct Sink
     {
         std::atomic<qint64> bytes{0};
-        std::atomic<int> peak{0};          // largest sample magnitude seen, 0 … 32767
-        std::atomic<qint64> firstAudioNs{-1}; // since the probe's clock started, first non-silent buffer
+        std::atomic<int> peak{0};              // largest sample magnitude seen, 0 … 32767
+        std::atomic<qint64> firstBufferNs{-1}; // since the probe's clock started, first buffer rendered
+        std::atomic<qint64> firstAudioNs{-1};  // … first buffer that is not silence
     };
 
     AudioProbe();
@@ -26,7 +27,7 @@ public:
     AudioProbe &operator=(const AudioProbe &) = delete;
 
     int sinkCount() const;
-    Sink &sink(int index);         // in the order the sinks were made
+    Sink &sink(int index); // in the order the sinks were made
     Sink &last() { return sink(sinkCount() - 1); }
     qint64 totalBytes() const;
     int peak() const;

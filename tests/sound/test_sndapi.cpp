@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gst/gst.h>
+
 #include "AudioProbe.h"
 #include "RecordingBackend.h"
 #include "common/TestSupport.h"
@@ -20,12 +22,13 @@ namespace {
 struct CommandCase
 {
     const char *name;
-    const char *file;    // created in a temporary folder; nullptr = empty name
-    bool create;         // false: the file does not exist
+    const char *file; // created in a temporary folder; nullptr = empty name
+    bool create;      // false: the file does not exist
     const char *channel;
     qint16 sync;
     qint32 openResult;
-    QStringList expected; // %1 = the full path
+    QStringList expected;        // %1 = the full path of the file
+    const char *asked = nullptr; // the name PlaySnd is given, when not that of the file
 };
 
 class PlaySndCommands : public ::testing::TestWithParam<CommandCase>
@@ -46,7 +49,8 @@ TEST_P(PlaySndCommands, SendsExactlyTheseCommands)
     }
     RecordingBackend backend;
     backend.openResult = c.openResult;
-    mdlSndAPI::PlaySnd(path, QString::fromLatin1(c.channel), c.sync, 0);
+    const QString asked = c.asked ? dir.filePath(QString::fromUtf8(c.asked)) : path;
+    mdlSndAPI::PlaySnd(asked, QString::fromLatin1(c.channel), c.sync, 0);
 
     QStringList expected;
     for (const QString &line : c.expected)
@@ -61,32 +65,81 @@ const QString kClose3 = QStringLiteral("close ved4S3");
 INSTANTIATE_TEST_SUITE_P(
     Paths, PlaySndCommands,
     ::testing::Values(
-        CommandCase{"upper_WAV_sync", "chime.WAV", true, "S2", -1, 0,
+        CommandCase{"upper_WAV_sync",
+                    "chime.WAV",
+                    true,
+                    "S2",
+                    -1,
+                    0,
                     {kClose2, "open \"%1\" type waveaudio alias ved4S2 wait", "play ved4S2 from 0 wait"}},
-        CommandCase{"lower_wav_async", "chime.wav", true, "S1", 0, 0,
-                    {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1",
-                     "play ved4S1 from 0"}},
-        CommandCase{"mixed_Wav_async", "Chime.Wav", true, "S3", 0, 0,
-                    {kClose3, "open \"%1\" type waveaudio alias ved4S3 wait", "stop ved4S3",
-                     "play ved4S3 from 0"}},
-        CommandCase{"sync_flag_any_nonzero", "chime.wav", true, "S2", 1, 0,
+        CommandCase{"lower_wav_async",
+                    "chime.wav",
+                    true,
+                    "S1",
+                    0,
+                    0,
+                    {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1", "play ved4S1 from 0"}},
+        CommandCase{"mixed_Wav_async",
+                    "Chime.Wav",
+                    true,
+                    "S3",
+                    0,
+                    0,
+                    {kClose3, "open \"%1\" type waveaudio alias ved4S3 wait", "stop ved4S3", "play ved4S3 from 0"}},
+        CommandCase{"sync_flag_any_nonzero",
+                    "chime.wav",
+                    true,
+                    "S2",
+                    1,
+                    0,
                     {kClose2, "open \"%1\" type waveaudio alias ved4S2 wait", "play ved4S2 from 0 wait"}},
-        CommandCase{"mp3_is_mpegvideo", "bell.mp3", true, "S3", 0, 0,
-                    {kClose3, "open \"%1\" type mpegvideo alias ved4S3 wait", "stop ved4S3",
-                     "play ved4S3 from 0"}},
-        CommandCase{"MID_is_sequencer", "tune.MID", true, "S2", -1, 0,
+        CommandCase{"mp3_is_mpegvideo",
+                    "bell.mp3",
+                    true,
+                    "S3",
+                    0,
+                    0,
+                    {kClose3, "open \"%1\" type mpegvideo alias ved4S3 wait", "stop ved4S3", "play ved4S3 from 0"}},
+        CommandCase{"MID_is_sequencer",
+                    "tune.MID",
+                    true,
+                    "S2",
+                    -1,
+                    0,
                     {kClose2, "open \"%1\" type sequencer alias ved4S2 wait", "play ved4S2 from 0 wait"}},
-        CommandCase{"blank_in_name_is_quoted", "my chime.wav", true, "S1", 0, 0,
-                    {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1",
-                     "play ved4S1 from 0"}},
+        CommandCase{"blank_in_name_is_quoted",
+                    "my chime.wav",
+                    true,
+                    "S1",
+                    0,
+                    0,
+                    {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1", "play ved4S1 from 0"}},
+        CommandCase{"name_found_in_any_case",
+                    "chime.WAV",
+                    true,
+                    "S1",
+                    0,
+                    0,
+                    {kClose1, "open \"%1\" type waveaudio alias ved4S1 wait", "stop ved4S1", "play ved4S1 from 0"},
+                    "Chime.wav"},
         CommandCase{"wave_extension_only_closes", "chime.wave", true, "S2", -1, 0, {kClose2}},
         CommandCase{"midi_extension_only_closes", "chime.midi", true, "S3", 0, 0, {kClose3}},
         CommandCase{"no_extension_only_closes", "chime", true, "S1", 0, 0, {kClose1}},
         CommandCase{"missing_file_sends_nothing", "gone.wav", false, "S1", -1, 0, {}},
         CommandCase{"empty_name_sends_nothing", nullptr, false, "S1", 0, 0, {}},
-        CommandCase{"failed_open_plays_nothing_sync", "chime.wav", true, "S2", -1, ApiLib::MciOpenFailed,
+        CommandCase{"failed_open_plays_nothing_sync",
+                    "chime.wav",
+                    true,
+                    "S2",
+                    -1,
+                    ApiLib::MciOpenFailed,
                     {kClose2, "open \"%1\" type waveaudio alias ved4S2 wait"}},
-        CommandCase{"failed_open_plays_nothing_async", "chime.mp3", true, "S3", 0, ApiLib::MciOpenFailed,
+        CommandCase{"failed_open_plays_nothing_async",
+                    "chime.mp3",
+                    true,
+                    "S3",
+                    0,
+                    ApiLib::MciOpenFailed,
                     {kClose3, "open \"%1\" type mpegvideo alias ved4S3 wait"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -94,8 +147,7 @@ TEST(PlaySnd, CloseAllClosesTheFourChannelsInOrder)
 {
     RecordingBackend backend;
     mdlSndAPI::CloseAllSnd();
-    EXPECT_EQ(backend.log,
-              (QStringList{"close ved4S1", "close ved4S2", "close ved4S3", "close ved4S4"}));
+    EXPECT_EQ(backend.log, (QStringList{"close ved4S1", "close ved4S2", "close ved4S3", "close ved4S4"}));
 }
 
 TEST(PlaySnd, SynchronousPauseFollowsThePlay)
@@ -205,10 +257,12 @@ TEST_F(Playback, FailuresAreResultsNotHangs)
         const char *name;
         QString command;
     } cases[] = {
-        {"undecodable file", QStringLiteral("open \"%1\" type waveaudio alias t wait").arg(fixture("fixtures/broken.wav"))},
+        {"undecodable file",
+         QStringLiteral("open \"%1\" type waveaudio alias t wait").arg(fixture("fixtures/broken.wav"))},
         {"missing file", QStringLiteral("open \"/nonexistent/x.wav\" type waveaudio alias t wait")},
         {"unknown type", QStringLiteral("open \"%1\" type cdaudio alias t wait").arg(fixture("fixtures/tone250.wav"))},
-        {"unclosed quote", QStringLiteral("open \"%1 type waveaudio alias t wait").arg(fixture("fixtures/tone250.wav"))},
+        {"unclosed quote",
+         QStringLiteral("open \"%1 type waveaudio alias t wait").arg(fixture("fixtures/tone250.wav"))},
         {"no alias", QStringLiteral("open \"%1\" type waveaudio wait").arg(fixture("fixtures/tone250.wav"))},
         {"play unknown alias", QStringLiteral("play nosuch from 0 wait")},
         {"stop unknown alias", QStringLiteral("stop nosuch")},
@@ -225,6 +279,29 @@ TEST_F(Playback, FailuresAreResultsNotHangs)
     // PlaySnd on an undecodable file is silence, and leaves the channel closed.
     mdlSndAPI::PlaySnd(fixture("fixtures/broken.wav"), "S1", -1, 0);
     EXPECT_EQ(ApiLib::openAliasCount(), 0);
+}
+
+TEST(StalledOutput, WaitingPlayGivesUpInsteadOfHanging)
+{
+    // A sink held in PAUSED never renders: no end of stream ever comes and the position stands.
+    GstElement *held = nullptr;
+    ApiLib::setAudioSinkFactory([&held] {
+        held = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(held, "sync", TRUE, nullptr);
+        return held;
+    });
+    ASSERT_EQ(ApiLib::mciSendString(
+                  QStringLiteral("open \"%1\" type waveaudio alias t wait").arg(fixture("fixtures/tone1s.wav"))),
+              ApiLib::MciOk);
+    ASSERT_NE(held, nullptr);
+    gst_element_set_locked_state(held, TRUE);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_NE(ApiLib::mciSendString("play t from 0 wait"), ApiLib::MciOk);
+    EXPECT_LT(t.elapsed(), 8000);
+    gst_element_set_locked_state(held, FALSE);
+    EXPECT_EQ(ApiLib::mciSendString("close t"), ApiLib::MciOk);
+    ApiLib::setAudioSinkFactory({});
 }
 
 TEST(DefaultOutput, SynchronousPlayWaitsItsLengthWithoutASoundCard)

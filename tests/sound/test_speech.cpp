@@ -53,11 +53,15 @@ TEST_P(Reading, IsWhatTheVoiceSpeaks)
 INSTANTIATE_TEST_SUITE_P(
     Sentences, Reading,
     ::testing::Values(
-        ReadingCase{"particle_ha_reads_wa_and_punctuation_kept", "次は、市役所前です。", "ツギワ、シヤクショマエデス。"},
+        ReadingCase{"particle_ha_reads_wa_and_punctuation_kept", "次は、市役所前です。",
+                    "ツギワ、シヤクショマエデス。"},
         ReadingCase{"particle_he_reads_e_long_vowel_kept", "東京へ行く", "トーキョーエイク"},
         ReadingCase{"ha_inside_a_word_stays_ha", "母は花を見る", "ハハワハナヲミル"},
         ReadingCase{"full_width_digits_read_as_a_number", "１２番のりば", "12バンノリバ"},
         ReadingCase{"unknown_word_by_its_surface", "ABC駅へ", "ABCエキエ"},
+        ReadingCase{"half_width_katakana_widened", "次はｼﾞｪｲｱｰﾙｴｷです", "ツギワジェイアールエキデス"},
+        ReadingCase{"small_ke_of_an_unknown_name_reads_ga", "梅ヶ枝", "ウメガエダ"},
+        ReadingCase{"stop_name_override_of_the_samples", "次は、松原橋です。", "ツギワ、マツバラバシデス。"},
         ReadingCase{"override_before_mecab", "お降りの方はお知らせください", "オオリノカタワオシラセクダサイ"},
         ReadingCase{"shorter_override_where_the_longer_does_not_match", "お降りの際は", "オオリノサイワ"},
         ReadingCase{"empty_text", "", ""}),
@@ -69,6 +73,7 @@ TEST(ReadingOverrides, LongestFormWinsAndReadingsAreNotRewritten)
     EXPECT_EQ(JaReading::applyOverrides("前扉と前", o), QStringLiteral("マエトビラとマエ"));
     EXPECT_EQ(JaReading::applyOverrides("前", {{"", "x"}}), QStringLiteral("前"));
     EXPECT_EQ(JaReading::foldDigits("０１９　Ａ"), QStringLiteral("019 Ａ"));
+    EXPECT_EQ(JaReading::foldDigits("ｶﾞｲﾄﾞ"), QStringLiteral("ガイド"));
 }
 
 TEST(SpeechSettingsFile, MissingDamagedAndPartialFilesGiveDefaults)
@@ -261,6 +266,46 @@ TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)
     });
     engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
     EXPECT_TRUE(engine->settings() == SpeechSettings{});
+}
+
+TEST_F(Engine, DialogPreviewSpeaksTheSampleWithTheDialogsSettings)
+{
+    qint64 heard = 0;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        w->findChild<QSlider *>("sldVolume")->setValue(200);
+        w->findChild<QPushButton *>("cmdPreview")->click();
+        sleepMs(300);
+        heard = probe.totalBytes();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_GT(heard, 0) << "the sample was heard while the dialog was open";
+    EXPECT_EQ(engine->settings().volume, SpeechSettings{}.volume) << "a preview keeps nothing";
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "closing the dialog ends the preview";
+}
+
+TEST_F(Engine, DialogImportsRouteReadingsIntoTheList)
+{
+    // The form ved4-hy3 writes the stop readings of a route in.
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("310readings.json"),
+                                      R"({"overrides": [["室蘭観光協会前", "ムロランカンコウキョウカイマエ"], )"
+                                      R"(["お降り", "オリ"], ["", "x"], [1, 2]]})"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("none.json"), R"({"rate": 100})"));
+    int imported = -1, none = -1;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *dialog = qobject_cast<SpeechSettingsDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        imported = dialog->importOverrides(dir.filePath("310readings.json"));
+        none = dialog->importOverrides(dir.filePath("none.json"));
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_EQ(imported, 2);
+    EXPECT_EQ(none, 0);
+    const QList<ReadingOverride> &o = engine->settings().overrides;
+    EXPECT_TRUE(o.contains(ReadingOverride{"室蘭観光協会前", "ムロランカンコウキョウカイマエ"}));
+    EXPECT_TRUE(o.contains(ReadingOverride{"お降り", "オリ"})) << "the file's reading replaces the listed one";
+    EXPECT_EQ(o.size(), SpeechSettings::defaultOverrides().size() + 1);
 }
 
 TEST_F(Engine, CancelledDialogKeepsTheSettings)

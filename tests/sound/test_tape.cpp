@@ -13,10 +13,19 @@
 #include "RecordingBackend.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 #include "supportlib/Sjis.h"
 
 namespace {
+
+// Qt 6.4 compares empty QList<int>s with memcmp on a null pointer; compare as vectors.
+std::vector<int> vec(const QList<int> &list)
+{
+    return std::vector<int>(list.begin(), list.end());
+}
 
 QByteArray sjis(const char *utf8)
 {
@@ -48,11 +57,7 @@ public:
 class FakeEngine : public SpeechEngine
 {
 public:
-    explicit FakeEngine(QStringList *log, qint32 state)
-        : m_log(log)
-        , m_state(state)
-    {
-    }
+    explicit FakeEngine(QStringList *log, qint32 state) : m_log(log), m_state(state) {}
     void Speak(const QString &text) override { *m_log << "speak " + text; }
     void Stop() override { *m_log << "stop"; }
     qint32 State() override
@@ -101,10 +106,7 @@ protected:
         ASSERT_TRUE(TestSupport::writeAll(dir.filePath(name), bytes));
         mdlM_Tape::LoadAnnounce(dir.path() + "/", "12");
     }
-    QString soundName(const QString &command) const
-    {
-        return QFileInfo(command.section(u'"', 1, 1)).fileName();
-    }
+    QString soundName(const QString &command) const { return QFileInfo(command.section(u'"', 1, 1)).fileName(); }
 
     QTemporaryDir dir;
     FakeHost host;
@@ -135,7 +137,7 @@ TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
 struct LoadCase
 {
     const char *name;
-    QByteArray bytes;   // empty with noFile: no file at all
+    QByteArray bytes; // empty with noFile: no file at all
     bool noFile;
     bool ok;
     QList<AnnounceEntry> entries;
@@ -173,17 +175,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"missing_file_keeps_the_old_tape", {}, true, false, oldTape()},
         LoadCase{"empty_file_gives_no_entries", "", false, false, {}},
-        LoadCase{"three_records_crlf", sjis("次は、駅前です。,1,0\r\n発車します,0,2\r\n終点です,1,3\r\n"), false, true,
-                 {{QString::fromUtf8("次は、駅前です。"), 1, 0}, {QString::fromUtf8("発車します"), 0, 2},
+        LoadCase{"three_records_crlf",
+                 sjis("次は、駅前です。,1,0\r\n発車します,0,2\r\n終点です,1,3\r\n"),
+                 false,
+                 true,
+                 {{QString::fromUtf8("次は、駅前です。"), 1, 0},
+                  {QString::fromUtf8("発車します"), 0, 2},
                   {QString::fromUtf8("終点です"), 1, 3}}},
-        LoadCase{"quoted_text_holds_commas", sjis("\"次は,駅前, です\",1,2\n"), false, true,
+        LoadCase{"quoted_text_holds_commas",
+                 sjis("\"次は,駅前, です\",1,2\n"),
+                 false,
+                 true,
                  {{QString::fromUtf8("次は,駅前, です"), 1, 2}}},
         LoadCase{"blanks_before_fields_skipped", "  \"a b\",  1,\t-2\n", false, true, {{"a b", 1, -2}}},
         LoadCase{"last_line_without_newline", "a,0,0\nb,1,1", false, true, {{"a", 0, 0}, {"b", 1, 1}}},
         LoadCase{"final_empty_lines_ignored", "a,0,0\n\n", false, true, {{"a", 0, 0}}},
         LoadCase{"bounds_of_16_bits", "a,-32768,32767\n", false, true, {{"a", -32768, 32767}}},
-        LoadCase{"bad_number_fails_at_its_record", "a,1,1\nb,x,1\nc,0,0\n", false, false,
-                 {{"a", 1, 1}, {}, {}}},
+        LoadCase{"bad_number_fails_at_its_record", "a,1,1\nb,x,1\nc,0,0\n", false, false, {{"a", 1, 1}, {}, {}}},
         LoadCase{"number_out_of_range", "a,32768,0\n", false, false, {{}}},
         LoadCase{"fraction_is_not_a_whole_number", "a,1.5,0\n", false, false, {{}}},
         LoadCase{"line_without_three_fields", "a,1,1\nb,1\n", false, false, {{"a", 1, 1}, {}}},
@@ -228,12 +236,10 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
         const char *spoken; // nullptr: nothing
         QList<int> steps;
     } presses[] = {
-        {"back", 1, nullptr, {0}},   // right after a load: nothing spoken, entry 1 steps back
-        {"next", 2, "two", {}},
-        {"next", 3, "three", {1}},
-        {"next", 3, nullptr, {1}},   // at the end: silent, but the entry steps forward again
-        {"back", 2, "two", {}},
-        {"back", 1, "one", {0}},
+        {"back", 1, nullptr, {0}}, // right after a load: nothing spoken, entry 1 steps back
+        {"next", 2, "two", {}},    {"next", 3, "three", {1}},
+        {"next", 3, nullptr, {1}}, // at the end: silent, but the entry steps forward again
+        {"back", 2, "two", {}},    {"back", 1, "one", {0}},
         {"back", 1, nullptr, {0}},
     };
     for (const Press &p : presses) {
@@ -247,7 +253,7 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
         const QStringList expected =
             p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
         EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
-        EXPECT_EQ(host.steps, p.steps) << p.button << " to " << p.index;
+        EXPECT_EQ(vec(host.steps), vec(p.steps)) << p.button << " to " << p.index;
     }
 }
 
@@ -310,18 +316,41 @@ TEST_P(SoundChoice, PlaysTheChosenSoundOnItsChannel)
 INSTANTIATE_TEST_SUITE_P(
     Flags, SoundChoice,
     ::testing::Values(
-        SoundCase{"forward_flag1", true, false, true, 1, {"sound4.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
-        SoundCase{"forward_flag2_async", true, false, false, 2,
+        SoundCase{
+            "forward_flag1", true, false, true, 1, {"sound4.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{"forward_flag2_async",
+                  true,
+                  false,
+                  false,
+                  2,
                   {"sound5.wav", "close ved4S3", "open", "stop ved4S3", "play ved4S3 from 0"}},
-        SoundCase{"forward_flag3", true, false, true, 3, {"sound6.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
+        SoundCase{
+            "forward_flag3", true, false, true, 3, {"sound6.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
         SoundCase{"forward_flag0_silent", true, false, true, 0, {}},
         SoundCase{"forward_flag4_silent", true, false, true, 4, {}},
-        SoundCase{"forward_always_overrides_flag", true, true, true, 2,
+        SoundCase{"forward_always_overrides_flag",
+                  true,
+                  true,
+                  true,
+                  2,
                   {"sound3.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
-        SoundCase{"forward_always_with_flag0", true, true, true, 0,
+        SoundCase{"forward_always_with_flag0",
+                  true,
+                  true,
+                  true,
+                  0,
                   {"sound3.wav", "close ved4S3", "open", "play ved4S3 from 0 wait"}},
-        SoundCase{"back_flag1_on_S2", false, false, true, 1, {"sound4.wav", "close ved4S2", "open", "play ved4S2 from 0 wait"}},
-        SoundCase{"back_ignores_always", false, true, false, 3,
+        SoundCase{"back_flag1_on_S2",
+                  false,
+                  false,
+                  true,
+                  1,
+                  {"sound4.wav", "close ved4S2", "open", "play ved4S2 from 0 wait"}},
+        SoundCase{"back_ignores_always",
+                  false,
+                  true,
+                  false,
+                  3,
                   {"sound6.wav", "close ved4S2", "open", "stop ved4S2", "play ved4S2 from 0"}},
         SoundCase{"back_always_flag0_silent", false, true, true, 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -378,82 +407,57 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     mdlM_Tape::ReleaseSpeech();
 }
 
-// The real host finds the windows and their controls by name, as every other module does.
-class NamedCtl : public QWidget
-{
-    Q_OBJECT
-public:
-    NamedCtl()
-    {
-        setObjectName("frmCtl");
-        group = new QGroupBox(QStringLiteral("音合使用不可"), this);
-        group->setObjectName("grpM_Tape");
-        group->setEnabled(false);
-        for (const char *name : {"cmdTapeBack", "cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}) {
-            auto *b = new QPushButton(group);
-            b->setObjectName(name);
-            b->setEnabled(false);
-            buttons << b;
-        }
-    }
-    Q_INVOKABLE void Command2_Click(int index) { steps << index; }
-    QGroupBox *group;
-    QList<QPushButton *> buttons;
-    QList<int> steps;
-};
-
-TEST(TapeWindowsHost, ReachesTheControlPanelAndTheOptionsByName)
+// The real host reaches the control panel and the options through the window registry.
+TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
 {
     QTemporaryDir dir;
-    NamedCtl ctl;
-    QWidget options;
-    options.setObjectName("frmOption");
+    frmCtl ctl;
+    frmOption options;
+    Windows::setCtl(&ctl);
+    Windows::setOption(&options);
     for (int i = 3; i <= 6; ++i) {
-        auto *e = new QLineEdit(dir.filePath(QStringLiteral("s%1.wav").arg(i)), &options);
-        e->setObjectName(QStringLiteral("txtSelectSound(%1)").arg(i));
-        TestSupport::writeAll(e->text(), "RIFF");
+        options.txtSelectSound(i)->setText(dir.filePath(QStringLiteral("s%1.wav").arg(i)));
+        TestSupport::writeAll(options.txtSelectSound(i)->text(), "RIFF");
     }
-    auto *always = new QRadioButton(&options);
-    always->setObjectName("Option2(2)");
-    always->setChecked(true);
-    auto *sync = new QRadioButton(&options);
-    sync->setObjectName("Option7(0)");
-    sync->setAutoExclusive(false);
-    sync->setChecked(false);
+    options.Option2(2)->setChecked(true);
+    options.Option7(1)->setChecked(true);
 
     QStringList speech;
     mdlM_Tape::setHost(nullptr);
     mdlM_Tape::setSpeechEngineFactory([&] { return std::make_unique<FakeEngine>(&speech, 1); });
     mdlM_Tape::InitSpeech();
-    EXPECT_EQ(ctl.group->title(), QStringLiteral("音合使用可"));
-    EXPECT_TRUE(ctl.group->isEnabled());
-    EXPECT_FALSE(ctl.buttons.at(0)->isEnabled());
+    EXPECT_EQ(ctl.grpM_Tape->title(), QStringLiteral("音合使用可"));
+    EXPECT_TRUE(ctl.grpM_Tape->isEnabled());
 
-    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,1,2\n"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,0,2\ntwo,0,1\n"));
     mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
-    for (QPushButton *b : ctl.buttons)
+    for (QPushButton *b : {ctl.cmdTapeNext, ctl.cmdTapeBack, ctl.cmdTapeStop, ctl.cmdTapeSet})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
-    const qint16 savedCount = DataIo::StopCount;
-    DataIo::StopCount = 3;
     RecordingBackend backend;
     mdlM_Tape::cmdTapeNext_Click();
     EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
-    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(0) not selected: asynchronous";
-    EXPECT_EQ(ctl.steps, QList<int>{1});
+    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(1): asynchronous";
+    EXPECT_EQ(speech.value(1), QStringLiteral("speak one"));
 
-    DataIo::StopCount = 0;
+    // Qt 6.4 looks for the exclusive partner among all descendants of the frame, where the
+    // Option7 pair sits too; set both buttons of this pair by hand.
+    options.Option2(2)->setAutoExclusive(false);
+    options.Option2(2)->setChecked(false);
+    options.Option2(3)->setChecked(true);
+    options.Option7(0)->setChecked(true);
+    backend.log.clear();
     mdlM_Tape::cmdTapeNext_Click();
-    EXPECT_EQ(ctl.steps, QList<int>{1}) << "no route, no display step";
-    DataIo::StopCount = savedCount;
+    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s4.wav")) << "flag 1 of entry two";
+    EXPECT_EQ(backend.log.value(2), QStringLiteral("play ved4S3 from 0 wait")) << "Option7(0): synchronous";
 
     QFile::remove(dir.filePath("7tp.csv"));
     mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
-    EXPECT_FALSE(ctl.group->isEnabled());
+    EXPECT_FALSE(ctl.grpM_Tape->isEnabled());
     mdlM_Tape::ReleaseSpeech();
     mdlM_Tape::setSpeechEngineFactory({});
+    Windows::setCtl(nullptr);
+    Windows::setOption(nullptr);
 }
 
 } // namespace
-
-#include "test_tape.moc"

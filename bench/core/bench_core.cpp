@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// The control panel's work: the display update of one stop, stepping through a 301-stop route,
+// the load step of route setting, the settings file, stop names of 1, 8 and 30 characters, and
+// the resident memory after a 300-stop trip. Every benchmark runs from inside the scroll cycle
+// of the shown main window, as the program's handlers do while a long name scrolls.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "BenchRoute.h"
+#include "core/AppInfo.h"
+#include "core/DataIo.h"
+#include "core/Form1.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+
+// Route 301: 301 stops of 10-character names. Route 302: the same fares with 4-character names
+// (they fit the display, so nothing scrolls).
+const QString kLong = QStringLiteral("301");
+const QString kShort = QStringLiteral("302");
+
+bool useRoute(const QString &route, benchmark::State &state)
+{
+    if (!Windows::option() || !Windows::ctl()) {
+        state.SkipWithError("start-up made no control panel or options dialog");
+        return false;
+    }
+    if (DataIo::RouteNo == route && DataIo::StopCount == 301)
+        return true;
+    if (!BenchRoute::setRoute(g_dir->path(), route)) {
+        state.SkipWithError("route setting refused the route");
+        return false;
+    }
+    return true;
+}
+
+// The information cells on: position, ticket number, route number, fare column, in cells 37…40.
+void informationCells(bool on)
+{
+    frmOption *opt = Windows::option();
+    for (int i = 0; i < 4; ++i) {
+        opt->Check3(i)->setChecked(on);
+        if (opt->Combo4(i)->count() > 36 + i)
+            opt->Combo4(i)->setCurrentIndex(36 + i);
+    }
+    if (opt->Combo4(4)->count() > 40)
+        opt->Combo4(4)->setCurrentIndex(40);
+}
+
+// The forty fare cells alone, as DispData's first step sets them, with the repaint they cause.
+void BM_FortyFareCells(benchmark::State &state)
+{
+    Form1 *form = Windows::form1();
+    int base = 100;
+    for (auto _ : state) {
+        for (int i = 1; i <= Form1::kCellCount; ++i)
+            form->Degit(i)->setValue(QVariant::fromValue(qint16(base + 10 * i)));
+        if (state.range(0))
+            QCoreApplication::processEvents();
+        base = base >= 500 ? 100 : base + 10;
+    }
+}
+BENCHMARK(BM_FortyFareCells)->Arg(0)->Arg(1)->ArgName("painted")->Unit(benchmark::kMicrosecond);
+
+// The ticket preview drawn by a sample plug-in (the first run's settings choose this one), or off.
+void ticketPreview(bool on)
+{
+    frmOption *opt = Windows::option();
+    opt->txtSeiriPlgDir->setText(on ? QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP")
+                                    : QString());
+    opt->chkUseSeiriPrev->setChecked(on);
+}
+
+// DispData of one stop: 40 fare cells, the four information cells, the stop name (name10 1: a
+// 10-character name that scrolls, 0: a 4-character name), with or without the ticket preview.
+void BM_DispData(benchmark::State &state)
+{
+    if (!useRoute(state.range(0) ? kLong : kShort, state))
+        return;
+    informationCells(true);
+    ticketPreview(state.range(1) != 0);
+    frmCtl *ctl = Windows::ctl();
+    qint16 row = 1;
+    for (auto _ : state) {
+        ctl->DispData(row);
+        row = row >= 300 ? 1 : qint16(row + 1);
+    }
+    informationCells(false);
+    ticketPreview(false);
+}
+BENCHMARK(BM_DispData)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"name10", "ticket"})->Unit(benchmark::kMicrosecond);
+
+// One step of the operator ("データ送り" / "データ戻し") on the 301-stop route, to the end and back.
+void BM_Step(benchmark::State &state)
+{
+    if (!useRoute(kLong, state))
+        return;
+    frmCtl *ctl = Windows::ctl();
+    int direction = 1;
+    for (auto _ : state) {
+        if (DataIo::CurStop >= DataIo::StopCount - 1)
+            direction = 0;
+        else if (DataIo::CurStop == 0)
+            direction = 1;
+        ctl->Command2_Click(direction);
+    }
+    state.counters["route_stops"] = DataIo::StopCount;
+}
+BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
+
+// The load step of route setting for a 301-record file.
+void BM_LoadFareData301(benchmark::State &state)
+{
+    const QString folder = DataIo::normaliseFolder(g_dir->path());
+    for (auto _ : state) {
+        if (!DataIo::LoadFareData(folder, kLong, 1)) {
+            state.SkipWithError("load refused");
+            return;
+        }
+    }
+    state.counters["stops"] = DataIo::StopCount;
+}
+BENCHMARK(BM_LoadFareData301)->Unit(benchmark::kMicrosecond);
+
+// The settings file read into the windows and collected back out of them.
+void BM_ReadWriteIniFile(benchmark::State &state)
+{
+    if (!Windows::option() || !Windows::ctl()) {
+        state.SkipWithError("start-up made no control panel or options dialog");
+        return;
+    }
+    const QString path = g_dir->filePath(QStringLiteral("bench.in4"));
+    mdlIniIoEx::WriteIniFile(path);
+    for (auto _ : state) {
+        mdlIniIoEx::ReadIniFile(path);
+        mdlIniIoEx::WriteIniFile(path);
+    }
+    if (mdlIniIoEx::HasError())
+        state.SkipWithError("the settings file raised an error");
+}
+BENCHMARK(BM_ReadWriteIniFile)->Unit(benchmark::kMicrosecond);
+
+// SetChimei of 1, 8 (the most that fit) and 30 characters (scrolls; restarts the running cycle).
+void BM_SetChimei(benchmark::State &state)
+{
+    ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
+    const int n = int(state.range(0));
+    const QString names[2] = {QString(n, QChar(u'駅')), QString(n, QChar(u'町'))};
+    int k = 0;
+    for (auto _ : state)
+        chimei->SetChimei(names[k++ & 1]);
+}
+BENCHMARK(BM_SetChimei)->Arg(1)->Arg(8)->Arg(30)->ArgName("chars")->Unit(benchmark::kMicrosecond);
+
+// A trip of 300 steps from the first stop of the 301-stop route, with the resident memory after it.
+void BM_Trip300(benchmark::State &state)
+{
+    frmCtl *ctl = Windows::ctl();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ctl) {
+            state.SkipWithError("start-up made no control panel");
+            return;
+        }
+        const bool ok = useRoute(kLong, state);
+        DataIo::CurStop = 0;
+        state.ResumeTiming();
+        if (!ok)
+            return;
+        for (int i = 0; i < 300; ++i)
+            ctl->Command2_Click(1);
+    }
+    state.counters["last_row"] = DataIo::CurStop + 1;
+    state.counters["rss_MiB"] = BenchRoute::residentMiB();
+    state.counters["peak_rss_MiB"] = BenchRoute::peakResidentMiB();
+}
+BENCHMARK(BM_Trip300)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppInfo::installFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir dir;
+    g_dir = &dir;
+    BenchRoute::writeRoute(dir.path(), kLong, BenchRoute::stops(301, 10));
+    BenchRoute::writeRoute(dir.path(), kShort, BenchRoute::stops(301, 4));
+
+    // As the program starts: with the speech engine (its dictionary counts in the resident memory).
+    BenchRoute::startWindows(true);
+    ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
+    chimei->setScrollStartWait(0);
+    QTimer::singleShot(50, chimei, [chimei] {
+        if (!chimei->isScrolling())
+            std::fprintf(stderr, "warning: no scroll cycle runs\n");
+        benchmark::RunSpecifiedBenchmarks();
+        chimei->SetChimei(QStringLiteral("止"));
+    });
+    chimei->SetChimei(QString(20, QChar(u'駅')));
+    benchmark::Shutdown();
+    BenchRoute::stopWindows();
+    return 0;
+}

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// frmCtl: route setting from the two entry panels, the keypad, the digit lists, panel switching.
+#include "frmCtl.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QDate>
+#include <QThread>
+
+#include "core/DataIo.h"
+#include "core/Form1.h"
+#include "core/RouteRules.h"
+#include "core/Windows.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
+
+namespace {
+
+QString soundFile(int index)
+{
+    frmOption *opt = Windows::option();
+    return opt ? opt->txtSelectSound(index)->text() : QString();
+}
+
+// The selected item's text, nothing when no item is selected.
+QString selectedDigit(const QListWidget *list)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+} // namespace
+
+void frmCtl::Command1_Click(int index)
+{
+    frmOption *opt = Windows::option();
+    Form1 *form = Windows::form1();
+    const QString fareFolder = DataIo::normaliseFolder(opt ? opt->Text2(0)->text() : QString());
+    const QString announceFolder = DataIo::normaliseFolder(opt ? opt->Text2(1)->text() : QString());
+
+    // The route-setting sound plays even when the route is refused.
+    mdlSndAPI::PlaySnd(soundFile(0), QStringLiteral("S1"), 0, 0);
+
+    QString routeText, sectionText;
+    if (index == 0) {
+        for (QListWidget *list : m_List2)
+            routeText += selectedDigit(list);
+        for (QListWidget *list : m_List3)
+            sectionText += selectedDigit(list);
+    } else {
+        routeText = m_Label2[0]->text();
+        sectionText = m_Label2[2]->text();
+    }
+    DataIo::RouteNo = routeText;
+    DataIo::StartSection = DataIo::startSectionFromText(sectionText);
+    const QString fareFileName = DataIo::fareFileName(DataIo::RouteNo);
+
+    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
+    if (!DataIo::LoadFareData(fareFolder, fareFileName, DataIo::StartSection, this))
+        return;
+
+    ChimeiCtl_C2 *chimei = form->ChimeiCtl;
+    SavedTsugiwaMode = qint16(chimei->TsugiwaMode());
+    chimei->setTsugiwaMode(0);
+    chimei->SetChimei(QStringLiteral("系統設定"));
+    chimei->setTsugiwaMode(SavedTsugiwaMode);
+
+    for (int i = 1; i <= Form1::kCellCount; ++i)
+        form->Degit(i)->ResetDegit(true);
+
+    // Paint the lit cells and the text, then hold the interface as the real unit does.
+    QCoreApplication::processEvents();
+    QThread::msleep(static_cast<unsigned long>(m_resetHold.count()));
+
+    for (int i = 1; i <= Form1::kCellCount; ++i)
+        form->Degit(i)->setValue(QVariant::fromValue(qint16(0)));
+
+    m_Command2[0]->setEnabled(true);
+    m_Command2[1]->setEnabled(true);
+    Check1->setEnabled(true);
+
+    if (opt && (opt->Option4(0)->isChecked() || opt->Option4(1)->isChecked()))
+        SeiriDate = RouteRules::dateText(QDate::currentDate());
+    else
+        SeiriDate = opt ? opt->Label10->text() : QString();
+
+    chimei->setTsugiwaMode(SavedTsugiwaMode);
+    DispData(qint16(DataIo::CurStop + 1));
+}
+
+void frmCtl::CommandButton1_Click(int index)
+{
+    // Every key sounds, also one that is ignored.
+    mdlSndAPI::PlaySnd(soundFile(1), QStringLiteral("S1"), 0, 0);
+    if (index >= 0 && index <= 9) {
+        const bool routeField = KeyInMode == -1;
+        QLabel *field = routeField ? m_Label2[0] : m_Label2[2];
+        if (RouteRules::keypadAccepts(field->text(), routeField))
+            field->setText(field->text() + QString::number(index));
+    } else if (index == 10) {
+        KeyInMode = -1;
+        m_Label2[0]->clear();
+    } else if (index == 11) {
+        KeyInMode = 0;
+        m_Label2[2]->clear();
+    }
+}
+
+// The two kinds of list sound different on purpose.
+void frmCtl::List2_Click(int)
+{
+    mdlSndAPI::PlaySnd(soundFile(1), QStringLiteral("S1"), 0, 0);
+}
+
+void frmCtl::List3_Click(int)
+{
+    mdlSndAPI::PlaySnd(soundFile(0), QStringLiteral("S1"), 0, 0);
+}
+
+void frmCtl::Frame1_DblClick(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    InputPanel = qint16(index);
+    m_Frame1[index]->lower();
+}

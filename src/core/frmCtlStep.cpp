@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// frmCtl: stepping, the display update DispData and the clear display.
+#include "frmCtl.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QDate>
+#include <QTime>
+
+#include "core/DataIo.h"
+#include "core/Form1.h"
+#include "core/RouteRules.h"
+#include "core/Windows.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
+#include "supportlib/QVP4Res.h"
+#include "supportlib/Sjis.h"
+
+namespace {
+
+bool checked(const QAbstractButton *button)
+{
+    return button && button->isChecked();
+}
+
+int listIndex(const QComboBox *list)
+{
+    return list ? list->currentIndex() : -1;
+}
+
+} // namespace
+
+void frmCtl::DispData(qint16 row)
+{
+    Form1 *form = Windows::form1();
+    frmOption *opt = Windows::option();
+    const StopRecord &stop = DataIo::FareTable(row);
+    const quint64 generation = ++m_dispGeneration;
+    m_dispRow = row;
+
+    // 1. Fares from the section on; cells below it keep what route setting wrote.
+    const bool lateNight = Check2->isChecked();
+    for (int i = qMax<int>(DataIo::StartSection, 1); i <= Form1::kCellCount; ++i)
+        form->Degit(i)->setValue(QVariant::fromValue(RouteRules::lateNightFare(stop.Fare[i], lateNight)));
+
+    // 2. Information cells, each overwriting what is there. A list with nothing selected gives
+    //    cell 0, the hidden Degit(0).
+    if (opt) {
+        auto cell = [&](int info) { return form->Degit(qBound(0, listIndex(opt->Combo4(info)) + 1, Form1::kCellCount)); };
+        if (checked(opt->Check3(0)))
+            cell(0)->setValue(QVariant::fromValue(qint16(checked(opt->Check3(4)) ? row - 1 : row)));
+        if (checked(opt->Check3(1)))
+            cell(1)->setValue(QVariant::fromValue(stop.SeiriNum));
+        if (checked(opt->Check3(2)))
+            cell(2)->setValue(QVariant(DataIo::RouteNo));
+        if (checked(opt->Check3(3)))
+            cell(3)->setValue(QVariant::fromValue(RouteRules::fareColumn(stop, listIndex(opt->Combo4(4)) + 1)));
+    }
+
+    // 3. Ticket date.
+    QString date;
+    if (opt && checked(opt->Option4(0)))
+        date = RouteRules::dateText(QDate::currentDate());
+    else if (opt && checked(opt->Option4(1)))
+        date = SeiriDate;
+    else if (opt)
+        date = opt->Label10->text();
+
+    // 4, 5. Ticket preview.
+    picSeirikenPrev->Cls();
+    if (opt && checked(opt->chkUseSeiriPrev)) {
+        const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+        const qint32 routeNo = qint32(DataIo::RouteNo.toLongLong());
+        QV4_DrawSeiriken(Sjis::encode(opt->txtSeiriPlgDir->text()).bytes, &picSeirikenPrev->image(),
+                         Sjis::encode(stop.Chimei).bytes, Sjis::encode(date).bytes, Sjis::encode(time).bytes,
+                         routeNo, stop.SeiriNum, row, qint16(listIndex(Combo1)));
+        picSeirikenPrev->Refresh();
+    }
+
+    // 6. A step clicked meanwhile runs here, and shows its own row in full.
+    QCoreApplication::processEvents();
+    if (generation != m_dispGeneration || Check1->isChecked())
+        return;
+
+    // 7. Stop name.
+    showChimeiForRow(row);
+    // A step handled inside SetChimei's own yields may have drawn its name before ours:
+    // the name shown last must be that of the fares shown last.
+    if (generation != m_dispGeneration)
+        showChimeiForRow(m_dispRow);
+}
+
+void frmCtl::showChimeiForRow(qint16 row)
+{
+    Form1 *form = Windows::form1();
+    frmOption *opt = Windows::option();
+    ChimeiCtl_C2 *chimei = form->ChimeiCtl;
+    const int tsugiwa = opt ? listIndex(opt->Combo6) : -1;
+    const QString name = DataIo::FareTable(row).Chimei;
+    if (row < 2) {
+        // The first stop is never announced as "next".
+        SavedTsugiwaMode = qint16(tsugiwa);
+        chimei->setTsugiwaMode(0);
+        chimei->SetChimei(name);
+        chimei->setTsugiwaMode(tsugiwa);
+    } else {
+        chimei->setTsugiwaMode(tsugiwa);
+        chimei->SetChimei(name);
+    }
+}
+
+void frmCtl::showCurrentStopName()
+{
+    Windows::form1()->ChimeiCtl->SetChimei(QString());
+    showChimeiForRow(qint16(DataIo::CurStop + 1));
+}
+
+void frmCtl::Command2_Click(int index)
+{
+    // No route yet: nothing to step through.
+    if (DataIo::StopCount <= 0)
+        return;
+    if (index == 0) {
+        if (DataIo::CurStop == 0)
+            return;
+        --DataIo::CurStop;
+    } else if (index == 1) {
+        if (DataIo::CurStop >= DataIo::StopCount - 1)
+            return;
+        ++DataIo::CurStop;
+    } else {
+        return;
+    }
+
+    frmOption *opt = Windows::option();
+    const qint16 row = qint16(DataIo::CurStop + 1);
+    if (opt) {
+        int sound = 7;
+        if (!checked(opt->Option2(0))) {
+            const qint16 v = RouteRules::fareColumn(DataIo::FareTable(row), listIndex(opt->Combo1) + 1);
+            sound = RouteRules::stepSoundIndex(v);
+        }
+        if (sound >= 0)
+            mdlSndAPI::PlaySnd(opt->txtSelectSound(sound)->text(), QStringLiteral("S2"),
+                               checked(opt->Option6(0)) ? -1 : 0, 0);
+    }
+    DispData(row);
+}
+
+void frmCtl::Check1_Click()
+{
+    Form1 *form = Windows::form1();
+    if (Check1->isChecked()) {
+        form->ChimeiCtl->SetChimei(QString());
+        for (int i = 1; i <= Form1::kCellCount; ++i)
+            form->Degit(i)->ResetDegit(false);
+        form->Timer1->stop();
+        form->TimeDegit(0)->setValue(QVariant(QString()));
+        form->TimeDegit(1)->setValue(QVariant(QString()));
+        m_Frame1[0]->setEnabled(false);
+        m_Frame1[1]->setEnabled(false);
+        m_Command2[0]->setEnabled(false);
+        m_Command2[1]->setEnabled(false);
+        grpM_Tape->setEnabled(false);
+        Frame6->setEnabled(false);
+    } else {
+        m_Frame1[0]->setEnabled(true);
+        m_Frame1[1]->setEnabled(true);
+        m_Command2[0]->setEnabled(true);
+        m_Command2[1]->setEnabled(true);
+        Frame6->setEnabled(true);
+        // The clock comes back only when it is switched on (its cell shown).
+        if (!form->TimeDegit(0)->isHidden())
+            form->Timer1->start();
+        if (mdlM_Tape::SpeechUsable())
+            grpM_Tape->setEnabled(true);
+        DispData(qint16(DataIo::CurStop + 1));
+    }
+}
