@@ -236,12 +236,16 @@ void answerChooser(ChooserAnswer &answer, const QString &path)
         answer.seen = true;
         answer.title = dialog->windowTitle();
         answer.filters = dialog->nameFilters();
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(path);
+        if (!path.isEmpty()) {
+            // Typed into the name field: selectFile would depend on the folder view, which loads in
+            // the background.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
             static_cast<QDialog *>(dialog)->accept(); // the file dialog checks the name as OK does
         }
+        if (dialog->isVisible())
+            dialog->reject();
     });
 }
 
