@@ -31,6 +31,10 @@
 
 namespace {
 
+// The file chooser remembers its folder in the user's configuration: keep the tests out of it.
+const QTemporaryDir kConfigHome;
+const bool kPrivateConfig = qputenv("XDG_CONFIG_HOME", kConfigHome.path().toLocal8Bit());
+
 QString samplePath(const char *name)
 {
     return QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/") + QLatin1String(name);
