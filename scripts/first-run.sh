@@ -41,7 +41,7 @@ cat >"$json" <<JSON
   "UseSeiriPrev": 1,
   "SeiriPlgPath": "$SRC/data/plugins/date-route-stop.4SP",
   "PreviewOpen": 1,
-  "InputPanel": 1
+  "InputPanel": 0
 }
 JSON
 "$BUILD_DIR/bin/ved4-in4" build "$json" -o "$SETTINGS"

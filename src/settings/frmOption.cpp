@@ -174,7 +174,8 @@ void frmOption::buildWindow()
     Command4 = make<QPushButton>(this, QStringLiteral("Command4"),
                                  QRect(width() - 8 - px(1215), height() - 8 - px(375), px(1215), px(375)));
     Command4->setText(QStringLiteral("OK"));
-    Command4->setDefault(true);
+    // Not the default button: Enter while typing a path must not close the dialog.
+    Command4->setAutoDefault(false);
 }
 
 void frmOption::closeEvent(QCloseEvent *event)
@@ -277,6 +278,7 @@ void frmOption::connectReactions()
         connect(Option3(i), &QRadioButton::toggled, this, [this, i] { Option3_Click(i); });
     connect(chkUseSeiriPrev, &QCheckBox::toggled, this, &frmOption::chkUseSeiriPrev_Click);
     connect(Command11, &QPushButton::clicked, this, &frmOption::Command11_Click);
+    connectChoosers();
     connect(Command4, &QPushButton::clicked, this, &frmOption::Command4_Click);
 }
 

@@ -47,16 +47,35 @@ QString SpeechSettings::defaultPath()
     return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral("-speech.json");
 }
 
+namespace {
+
+// The file's JSON object, or an empty one for a missing, oversized or damaged file.
+QJsonObject readObject(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    return doc.isObject() ? doc.object() : QJsonObject{};
+}
+
+QList<ReadingOverride> overridesOf(const QJsonArray &list)
+{
+    QList<ReadingOverride> out;
+    for (const QJsonValue &item : list) {
+        const QJsonArray pair = item.toArray();
+        if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() && !pair.at(0).toString().isEmpty())
+            out << ReadingOverride{pair.at(0).toString(), pair.at(1).toString()};
+    }
+    return out;
+}
+
+} // namespace
+
 SpeechSettings SpeechSettings::load(const QString &path)
 {
     SpeechSettings s;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
-        return s;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    if (!doc.isObject())
-        return s;
-    const QJsonObject o = doc.object();
+    const QJsonObject o = readObject(path);
     const QString voice = o.value(QLatin1String("voice")).toString();
     // Only the Japanese voice and its variants read katakana.
     if (voice == u"ja" || voice.startsWith(QLatin1String("ja+")))
@@ -65,15 +84,14 @@ SpeechSettings SpeechSettings::load(const QString &path)
     s.pitch = intIn(o, "pitch", 0, 100, s.pitch);
     s.volume = intIn(o, "volume", 0, 200, s.volume);
     const QJsonValue list = o.value(QLatin1String("overrides"));
-    if (list.isArray()) {
-        s.overrides.clear();
-        for (const QJsonValue &item : list.toArray()) {
-            const QJsonArray pair = item.toArray();
-            if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() && !pair.at(0).toString().isEmpty())
-                s.overrides << ReadingOverride{pair.at(0).toString(), pair.at(1).toString()};
-        }
-    }
+    if (list.isArray())
+        s.overrides = overridesOf(list.toArray());
     return s;
+}
+
+QList<ReadingOverride> SpeechSettings::loadOverrides(const QString &path)
+{
+    return overridesOf(readObject(path).value(QLatin1String("overrides")).toArray());
 }
 
 bool SpeechSettings::save(const QString &path) const

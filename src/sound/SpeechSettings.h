@@ -24,6 +24,8 @@ struct SpeechSettings
     // missing or out of range.
     static SpeechSettings load(const QString &path);
     bool save(const QString &path) const;
+    // Only the "overrides" list of such a file; empty for a file without one.
+    static QList<ReadingOverride> loadOverrides(const QString &path);
 
     bool operator==(const SpeechSettings &) const = default;
 };

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,9 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "core/AppInfo.h"
+#include "core/MsgBox.h"
 
 namespace {
 
@@ -84,7 +88,10 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     add->setObjectName(QStringLiteral("cmdAddOverride"));
     auto *remove = new QPushButton(tr("削除"), readBox);
     remove->setObjectName(QStringLiteral("cmdRemoveOverride"));
+    auto *import = new QPushButton(tr("読み込み..."), readBox);
+    import->setObjectName(QStringLiteral("cmdImportOverrides"));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(import);
     buttons->addStretch();
     buttons->addWidget(add);
     buttons->addWidget(remove);
@@ -94,6 +101,13 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
         addOverride(QString(), QString());
         m_overrides->setCurrentCell(m_overrides->rowCount() - 1, 0);
         m_overrides->editItem(m_overrides->item(m_overrides->rowCount() - 1, 0));
+    });
+    connect(import, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("読み替えの読み込み"), QString(),
+                                                          tr("読み替え (*.json);;すべてのファイル (*)"));
+        if (!path.isEmpty() && importOverrides(path) == 0)
+            MsgBox::show(this, tr("このファイルには読み替えがありません。"), AppInfo::title(),
+                         QMessageBox::Information);
     });
     connect(remove, &QPushButton::clicked, this, [this] {
         const int r = m_overrides->currentRow();
@@ -136,6 +150,26 @@ void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)
     m_overrides->setRowCount(0);
     for (const ReadingOverride &o : settings.overrides)
         addOverride(o.first, o.second);
+}
+
+int SpeechSettingsDialog::importOverrides(const QString &path)
+{
+    const QList<ReadingOverride> found = SpeechSettings::loadOverrides(path);
+    int count = 0;
+    for (const ReadingOverride &o : found) {
+        ++count;
+        bool replaced = false;
+        for (int r = 0; r < m_overrides->rowCount(); ++r) {
+            if (m_overrides->item(r, 0) && m_overrides->item(r, 0)->text().trimmed() == o.first) {
+                m_overrides->item(r, 1)->setText(o.second);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            addOverride(o.first, o.second);
+    }
+    return count;
 }
 
 void SpeechSettingsDialog::addOverride(const QString &written, const QString &reading)

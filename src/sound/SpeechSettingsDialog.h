@@ -26,6 +26,11 @@ public:
     // The settings as the controls show them now.
     SpeechSettings settings() const;
 
+    // Adds the reading overrides of a file in the form of the engine's settings file (the stop
+    // readings ved4-hy3 writes beside a route, for one); a written form already listed takes the
+    // file's reading. Returns how many the file held; 0 for a file without any.
+    int importOverrides(const QString &path);
+
     // Voice names and their captions, plain voice first.
     static QList<QPair<QString, QString>> voices();
 

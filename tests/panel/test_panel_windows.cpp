@@ -79,12 +79,11 @@ protected:
             ASSERT_EQ(toBgr(label(n)->palette().color(QPalette::WindowText)), bgr) << "label " << n;
     }
 
-    // Selects backlight state k on the control panel and applies it, as SetProp re-applies the
-    // current state.
+    // The operator presses backlight button k on the control panel.
     void switchTo(int k)
     {
-        backlight(k)->setChecked(true);
-        applyBacklight(k);
+        backlight(k)->click();
+        ASSERT_TRUE(backlight(k)->isChecked());
     }
 
     // The ON1 state shows the user's picture file.

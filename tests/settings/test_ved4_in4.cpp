@@ -124,12 +124,21 @@ TEST_F(Ved4In4, EmptyObjectGivesTheDefaults)
     const SettingsRecord r = SettingsCodec::parse(TestSupport::readAll(path("f.in4")), SettingsRecord{}).record;
     DynamicDefaults dyn;
     dyn.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    // The tool runs on the same platform as this test: the panel's bottom-right placement there.
+    // The tool runs on the same platform as this test: the panel's bottom-right placement there
+    // (5385 × 190 pixels under a title bar of up to 30).
     const QRect g = QGuiApplication::primaryScreen()->geometry();
-    dyn.ctlLeft = (g.x() + g.width()) * 15 - 5295;
-    dyn.ctlTop = (g.y() + g.height()) * 15 - 2595;
+    dyn.ctlLeft = (g.x() + g.width()) * 15 - 5385;
+    dyn.ctlTop = (g.y() + g.height()) * 15 - 3300;
     EXPECT_TRUE(r == SettingsCodec::defaults(dyn));
     EXPECT_EQ(r.CtrlData.CtlLeft, dyn.ctlLeft);
+
+    // With the preview open the panel is 9000 wide, and still fits on the screen.
+    ASSERT_TRUE(TestSupport::writeAll(path("o.json"), "{\"PreviewOpen\": 1}"));
+    b = in4({QStringLiteral("build"), path("o.json"), QStringLiteral("-o"), path("o.in4")});
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    const SettingsRecord o = SettingsCodec::parse(TestSupport::readAll(path("o.in4")), SettingsRecord{}).record;
+    EXPECT_EQ(o.CtrlData.CtlLeft, (g.x() + g.width()) * 15 - 9000);
+    EXPECT_EQ(o.CtrlData.CtlTop, dyn.ctlTop);
 }
 
 struct BadJson

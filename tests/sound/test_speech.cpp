@@ -284,6 +284,30 @@ TEST_F(Engine, DialogPreviewSpeaksTheSampleWithTheDialogsSettings)
     EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "closing the dialog ends the preview";
 }
 
+TEST_F(Engine, DialogImportsRouteReadingsIntoTheList)
+{
+    // The form ved4-hy3 writes the stop readings of a route in.
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("310readings.json"),
+                                      R"({"overrides": [["室蘭観光協会前", "ムロランカンコウキョウカイマエ"], )"
+                                      R"(["お降り", "オリ"], ["", "x"], [1, 2]]})"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("none.json"), R"({"rate": 100})"));
+    int imported = -1, none = -1;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *dialog = qobject_cast<SpeechSettingsDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        imported = dialog->importOverrides(dir.filePath("310readings.json"));
+        none = dialog->importOverrides(dir.filePath("none.json"));
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_EQ(imported, 2);
+    EXPECT_EQ(none, 0);
+    const QList<ReadingOverride> &o = engine->settings().overrides;
+    EXPECT_TRUE(o.contains(ReadingOverride{"室蘭観光協会前", "ムロランカンコウキョウカイマエ"}));
+    EXPECT_TRUE(o.contains(ReadingOverride{"お降り", "オリ"})) << "the file's reading replaces the listed one";
+    EXPECT_EQ(o.size(), SpeechSettings::defaultOverrides().size() + 1);
+}
+
 TEST_F(Engine, CancelledDialogKeepsTheSettings)
 {
     const SpeechSettings before = engine->settings();

@@ -19,9 +19,12 @@
 
 namespace {
 
-// Design size of the control panel, twips: start-up places its frame at the screen's bottom right.
-constexpr int kCtlWidthTwips = 5295;
-constexpr int kCtlHeightTwips = 2595;
+// Size of the control panel's frame, twips: start-up places it at the screen's bottom right. The
+// window is 190 pixels high (its entry panels need more than the design height) under a title bar
+// of up to 30 pixels; it is 9000 wide with the ticket preview open, 5385 with it closed.
+constexpr int kCtlClosedWidthTwips = 5385;
+constexpr int kCtlOpenWidthTwips = 9000;
+constexpr int kCtlHeightTwips = (190 + 30) * 15;
 // Without a screen the panel goes just below the main window (10065 × 5025 at the top left),
 // which keeps it visible on any screen the main window fits on.
 constexpr int kFormHeightTwips = 5025;
@@ -45,7 +48,7 @@ bool displayAvailable()
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-DynamicDefaults dynamicDefaults()
+DynamicDefaults dynamicDefaults(bool previewOpen = false)
 {
     DynamicDefaults d;
     d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -54,7 +57,7 @@ DynamicDefaults dynamicDefaults()
                                 : nullptr;
     if (screen) {
         const QRect g = screen->geometry();
-        d.ctlLeft = (g.x() + g.width()) * 15 - kCtlWidthTwips;
+        d.ctlLeft = (g.x() + g.width()) * 15 - (previewOpen ? kCtlOpenWidthTwips : kCtlClosedWidthTwips);
         d.ctlTop = (g.y() + g.height()) * 15 - kCtlHeightTwips;
     } else {
         d.ctlLeft = 0;
@@ -88,10 +91,16 @@ int build(const QString &jsonPath, const QString &outPath)
     QFile f(jsonPath);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(jsonPath, f.errorString()));
+    const QByteArray json = f.readAll();
     SettingsRecord record = SettingsCodec::defaults(dynamicDefaults());
-    const QString err = In4Json::fromJson(f.readAll(), record);
+    QString err = In4Json::fromJson(json, record);
     if (!err.isEmpty())
         return fail(jsonPath + QStringLiteral(": ") + err);
+    if (record.CtrlData.PreviewOpen == 1) {
+        // An open preview widens the panel to the right: place it so the whole panel shows.
+        record = SettingsCodec::defaults(dynamicDefaults(true));
+        err = In4Json::fromJson(json, record);
+    }
 
     SettingsCodec::Serialized out = SettingsCodec::serialize(record);
     if (!out.problems.isEmpty())

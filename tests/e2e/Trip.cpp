@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+#include "Trip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+
+#include <gst/gst.h>
+
+#include "core/DataIo.h"
+#include "core/Form1.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "core/startup.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/ChimeiSurface.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+
+using namespace std::chrono_literals;
+
+namespace E2e {
+
+QString sourceRoot()
+{
+    return QStringLiteral(VED4_SOURCE_ROOT);
+}
+
+QString sampleRoutes()
+{
+    return QDir(QStringLiteral(VED4_BIN_DIR "/../data/routes")).absolutePath();
+}
+
+QList<SourceStop> readRouteSource(const QString &route)
+{
+    QFile file(sourceRoot() + QStringLiteral("/data/routes/") + route + QStringLiteral(".csv"));
+    QList<SourceStop> stops;
+    if (!file.open(QIODevice::ReadOnly))
+        return stops;
+    QTextStream in(&file);
+    in.readLine(); // header
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char(','));
+        if (fields.size() < 2)
+            continue;
+        SourceStop s;
+        s.name = fields[0];
+        s.seiriNum = fields[1].toInt();
+        for (int i = 2; i < fields.size(); ++i)
+            s.fares << fields[i].toInt();
+        stops << s;
+    }
+    return stops;
+}
+
+ListeningBackend::ListeningBackend()
+{
+    m_previous = ApiLib::setMediaBackend(this);
+}
+
+ListeningBackend::~ListeningBackend()
+{
+    ApiLib::setMediaBackend(m_previous);
+}
+
+qint32 ListeningBackend::send(const QString &command)
+{
+    const qint32 r = ApiLib::gstreamerBackend().send(command);
+    sent << Sent{command, r};
+    return r;
+}
+
+QStringList ListeningBackend::opened(const QString &channel) const
+{
+    QStringList files;
+    for (const Sent &s : sent) {
+        if (!s.command.startsWith(QLatin1String("open \"")))
+            continue;
+        const int end = s.command.indexOf(QLatin1Char('"'), 6);
+        const QStringList words = s.command.mid(end + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const qsizetype alias = words.indexOf(QStringLiteral("alias"));
+        if (alias < 0 || alias + 1 >= words.size() || !words[alias + 1].endsWith(channel))
+            continue;
+        files << s.command.mid(6, end - 6);
+    }
+    return files;
+}
+
+QStringList ListeningBackend::failures() const
+{
+    QStringList out;
+    for (const Sent &s : sent)
+        if (s.result != ApiLib::MciOk)
+            out << QStringLiteral("%1 -> %2").arg(s.command).arg(s.result);
+    return out;
+}
+
+void Trip::SetUpTestSuite()
+{
+    // Everything audible goes into a sink that does not wait for the clock.
+    ApiLib::setAudioSinkFactory([] {
+        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+        if (sink)
+            g_object_set(sink, "sync", FALSE, nullptr);
+        return sink;
+    });
+}
+
+void Trip::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    // A build folder of our own for the first-run script: its tool and the sample routes.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VED4_BIN_DIR "/ved4-in4"), m_dir.filePath(QStringLiteral("bin/ved4-in4"))));
+    ASSERT_TRUE(QFile::link(sampleRoutes(), m_dir.filePath(QStringLiteral("data/routes"))));
+    QProcess run;
+    run.start(QStringLiteral("bash"), {sourceRoot() + QStringLiteral("/scripts/first-run.sh"), m_dir.path()});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(settingsFile()));
+    mdlIniIoEx::setIniFilePath(settingsFile());
+    sounds = new ListeningBackend;
+    start();
+}
+
+void Trip::TearDown()
+{
+    stop();
+    delete sounds;
+    sounds = nullptr;
+    mdlIniIoEx::setIniFilePath(QString());
+}
+
+QString Trip::settingsFile() const
+{
+    return m_dir.filePath(QStringLiteral("bin/ved4.in4"));
+}
+
+void Trip::start()
+{
+    DataIo::StopCount = 0;
+    DataIo::CurStop = 0;
+    DataIo::StartSection = 0;
+    DataIo::RouteNo.clear();
+    DataIo::ClearFareData();
+    form = startUp();
+    ctl = Windows::ctl();
+    opt = Windows::option();
+    ASSERT_TRUE(form && ctl && opt);
+    ctl->setResetHold(0ms);
+    ctl->setEndSystem([this] { ++endCalls; });
+    form->show();
+    QCoreApplication::processEvents();
+}
+
+void Trip::stop()
+{
+    delete ctl;
+    delete opt;
+    delete form;
+    ctl = nullptr;
+    opt = nullptr;
+    form = nullptr;
+    Windows::setCtl(nullptr);
+    Windows::setOption(nullptr);
+    Windows::setForm1(nullptr);
+}
+
+void Trip::setRouteByKeypad(const QString &route, const QString &section)
+{
+    click(QStringLiteral("CommandButton1(10)"));
+    for (QChar d : route)
+        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
+    click(QStringLiteral("CommandButton1(11)"));
+    for (QChar d : section)
+        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
+    click(QStringLiteral("Command1(1)"));
+}
+
+bool Trip::endingScroll(const std::function<void()> &action)
+{
+    bool ran = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (form->ChimeiCtl->isScrolling()) {
+            ran = true;
+            watch.stop();
+            form->ChimeiCtl->SetChimei(QStringLiteral("止"));
+        }
+    });
+    watch.start();
+    action();
+    watch.stop();
+    return ran;
+}
+
+QString Trip::cell(int k) const
+{
+    return form->Degit(k)->Value().toString();
+}
+
+QString Trip::shown(int k) const
+{
+    const V_Edavo *d = form->Degit(k);
+    return DegitText(d->Value(), d->ZeroMode(), d->FillZero(), d->Shift(), d->Keta());
+}
+
+int Trip::litPixels(int k) const
+{
+    const V_Edavo *d = form->Degit(k);
+    const int bgr = d->DegitForeColor();
+    const QColor lit(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    const QImage &img = d->buffer();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (qAbs(p.red() - lit.red()) < 40 && qAbs(p.green() - lit.green()) < 40 && qAbs(p.blue() - lit.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+QString Trip::ticketLabel(int k) const
+{
+    return form->lblSeiriNum(k)->text();
+}
+
+QImage Trip::chimeiShown() const
+{
+    return form->ChimeiCtl->Picture1->image();
+}
+
+QImage Trip::chimeiAs(const QString &name, int tsugiwaMode) const
+{
+    ChimeiCtl_C2 reference;
+    const ChimeiCtl_C2 *c = form->ChimeiCtl;
+    reference.resize(c->size());
+    reference.setBackColor(c->BackColor());
+    reference.setForeColor(c->ForeColor());
+    reference.setTsugiwaColor(c->TsugiwaColor());
+    reference.setFontMode(c->FontMode());
+    reference.setFontBold(c->FontBold());
+    reference.setTsugiwaFontMode(c->TsugiwaFontMode());
+    reference.setTsugiwaBold(c->TsugiwaBold());
+    reference.setTsugiwaMode(tsugiwaMode);
+    reference.SetChimei(name);
+    return reference.Picture1->image();
+}
+
+void Trip::shoot(QWidget *window, const QString &name) const
+{
+    const QString dir = QStringLiteral(VED4_BIN_DIR "/../e2e-shots");
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace E2e

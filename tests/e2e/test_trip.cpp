@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: MIT
+// One trip on each aspect, on the first-run settings and the sample routes of the build.
+#include "Trip.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "common/TestSupport.h"
+#include "core/DataIo.h"
+#include "core/Form1.h"
+#include "core/frmCtl.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/ChimeiSurface.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
+
+using namespace E2e;
+
+namespace {
+
+QString fullWidth(int n)
+{
+    QString s;
+    for (QChar c : QString::number(n))
+        s += QChar(0xFF10 + c.digitValue());
+    return s;
+}
+
+// Fare cell k at source row r after route setting at section 1, doubled at night.
+QString expectedFare(const SourceStop &s, int k, bool night = false)
+{
+    const int v = k <= s.fares.size() ? s.fares[k - 1] : 0;
+    return QString::number(night && v > 0 ? 2 * v : v);
+}
+
+bool blank(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+} // namespace
+
+class TripTest : public Trip
+{
+};
+
+TEST_F(TripTest, FirstRunSettingsArePickedUp)
+{
+    EXPECT_EQ(QDir::cleanPath(opt->Text2(0)->text()), QDir::cleanPath(m_dir.filePath(QStringLiteral("data/routes"))));
+    EXPECT_EQ(opt->Combo6->currentIndex(), 1);
+    EXPECT_TRUE(opt->chkUseSeiriPrev->isChecked());
+    EXPECT_TRUE(ctl->Check4->isChecked()); // the preview opens
+    // InputPanel 0: the keypad is in front.
+    EXPECT_TRUE(ctl->Frame1(1)->isVisible());
+    EXPECT_EQ(ctl->InputPanel, 0);
+    EXPECT_FALSE(ctl->Command2(1)->isEnabled());
+}
+
+TEST_F(TripTest, Route00021FromTheKeypadStepsForwardAndBack)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    ASSERT_GE(src.size(), 40);
+    TestSupport::MessageBoxRecorder boxes;
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ctl->Label2(0)->text(), QStringLiteral("00021"));
+    EXPECT_EQ(DataIo::RouteNo, QStringLiteral("00021"));
+    ASSERT_EQ(DataIo::StopCount, src.size());
+    EXPECT_TRUE(ctl->Command2(1)->isEnabled());
+    shoot(form, QStringLiteral("route21-stop1"));
+    shoot(ctl, QStringLiteral("ctl-route21-stop1"));
+
+    const int plan[] = {1, 1, 1, 1, 1, 0, 0}; // forward five, back two
+    int row = 1;
+    for (int step : plan) {
+        click(QStringLiteral("Command2(%1)").arg(step));
+        row += step ? 1 : -1;
+        SCOPED_TRACE(row);
+        ASSERT_EQ(DataIo::CurStop + 1, row);
+        const SourceStop &s = src[row - 1];
+        for (int k = 1; k <= 40; ++k)
+            ASSERT_EQ(cell(k), expectedFare(s, k)) << "cell " << k;
+        EXPECT_EQ(chimeiShown(), chimeiAs(s.name, 1));
+    }
+    shoot(form, QStringLiteral("route21-stop4"));
+    // Back to the first stop: no "次は".
+    for (; row > 1; --row)
+        click(QStringLiteral("Command2(0)"));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[0].name, 0));
+    EXPECT_NE(chimeiAs(src[0].name, 0), chimeiAs(src[0].name, 1));
+    // Every step sounded on S2, with the first run's step sound.
+    const QStringList steps = sounds->opened(QStringLiteral("S2"));
+    EXPECT_EQ(steps.size(), 7 + 3);
+    for (const QString &file : steps)
+        EXPECT_EQ(file, sourceRoot() + QStringLiteral("/data/sounds/step.wav"));
+    EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TripTest, TicketLabelsNumberTheCells)
+{
+    for (int k = 1; k <= 40; ++k)
+        EXPECT_EQ(ticketLabel(k), fullWidth(k)) << k;
+    EXPECT_FALSE(form->lblSeiriNum(1)->isHidden());
+}
+
+TEST_F(TripTest, LateNightDoublesTheFares)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    for (int i = 0; i < 10; ++i)
+        click(QStringLiteral("Command2(1)"));
+    ctlChild<QCheckBox>(QStringLiteral("Check2"))->click();
+    click(QStringLiteral("Command2(1)"));
+    const SourceStop &s = src[11];
+    for (int k = 1; k <= 40; ++k)
+        ASSERT_EQ(cell(k), expectedFare(s, k, true)) << "cell " << k;
+    ctlChild<QCheckBox>(QStringLiteral("Check2"))->click();
+    click(QStringLiteral("Command2(0)"));
+    for (int k = 1; k <= 40; ++k)
+        ASSERT_EQ(cell(k), expectedFare(src[10], k)) << "cell " << k;
+}
+
+TEST_F(TripTest, ClearDisplayBlanksAndRestores)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    click(QStringLiteral("Command2(1)"));
+    const QImage name = chimeiShown();
+    click(QStringLiteral("Check1"));
+    EXPECT_NE(chimeiShown(), name);
+    EXPECT_TRUE(blank(chimeiShown()));
+    for (int k = 1; k <= 40; ++k)
+        EXPECT_EQ(litPixels(k), 0) << k;
+    EXPECT_FALSE(ctl->Command2(1)->isEnabled());
+    shoot(form, QStringLiteral("cleared"));
+    click(QStringLiteral("Check1"));
+    EXPECT_TRUE(ctl->Command2(1)->isEnabled());
+    EXPECT_EQ(chimeiShown(), name);
+    EXPECT_EQ(cell(1), expectedFare(src[2], 1));
+    EXPECT_GT(litPixels(1), 0);
+}
+
+TEST_F(TripTest, BacklightSwitchesThePanelAndTheLabels)
+{
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    QList<QImage> panels;
+    QList<QColor> labels;
+    for (int k = 0; k < 3; ++k) {
+        click(QStringLiteral("Option4(%1)").arg(k));
+        EXPECT_TRUE(ctl->Option4(k)->isChecked());
+        panels << form->panelPicture();
+        labels << form->lblSeiriNum(1)->palette().color(QPalette::WindowText);
+        EXPECT_FALSE(blank(panels.last()));
+        shoot(form, QStringLiteral("backlight-%1").arg(k));
+    }
+    // The built-in panel serves all three states; the ticket numbers change colour.
+    EXPECT_EQ(panels[0], panels[1]);
+    EXPECT_EQ(panels[1], panels[2]);
+    EXPECT_NE(labels[0], labels[1]);
+    for (int k = 0; k < 3; ++k) {
+        const int bgr = frmOption::backColor(opt->Command5(k));
+        EXPECT_EQ(labels[k], QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF)) << k;
+    }
+}
+
+TEST_F(TripTest, AnnouncementStepsTheDisplayWhenTheEntrySaysSo)
+{
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    ASSERT_GT(mdlM_Tape::AnnounceCount(), 10);
+    ASSERT_TRUE(ctl->grpM_Tape->isEnabled());
+    const qsizetype chimesBefore = sounds->opened(QStringLiteral("S3")).size();
+    for (int i = 1; i <= 4; ++i) {
+        const int stopBefore = DataIo::CurStop;
+        ctl->cmdTapeNext->click();
+        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), i);
+        EXPECT_EQ(DataIo::CurStop - stopBefore, mdlM_Tape::StepFlag(i) == 1 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(DataIo::CurStop, 3);
+    EXPECT_GT(sounds->opened(QStringLiteral("S3")).size(), chimesBefore);
+    ctl->cmdTapeBack->click();
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 3);
+    ctl->cmdTapeStop->click();
+    EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TripTest, TicketPreviewIsDrawnAndFollowsTheStop)
+{
+    ASSERT_TRUE(ctl->picSeirikenPrev->isVisible());
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    const QImage first = ctl->picSeirikenPrev->image().toImage();
+    EXPECT_FALSE(blank(first));
+    shoot(ctl, QStringLiteral("ctl-preview-stop1"));
+    click(QStringLiteral("Command2(1)"));
+    click(QStringLiteral("Command2(1)"));
+    const QImage third = ctl->picSeirikenPrev->image().toImage();
+    EXPECT_FALSE(blank(third));
+    EXPECT_NE(first, third);
+    shoot(ctl, QStringLiteral("ctl-preview-stop3"));
+}
+
+TEST_F(TripTest, VersionBoxNamesTheProgramAndThisYear)
+{
+    QString text;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            text = box->text();
+            box->accept();
+        } else {
+            w->close();
+        }
+    });
+    click(QStringLiteral("Command8"));
+    EXPECT_TRUE(text.contains(QStringLiteral("ved4"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::number(QDate::currentDate().year())));
+    EXPECT_TRUE(ctl->isEnabled());
+}
+
+TEST_F(TripTest, OptionsRoundTripKeepsTheTrip)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    const QImage name = chimeiShown();
+    bool shown = false;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        shown = w == reinterpret_cast<QWidget *>(opt);
+        shoot(w, QStringLiteral("options"));
+        auto *ok = findUnder<QPushButton>(w, QStringLiteral("Command4"));
+        if (ok)
+            ok->click();
+        else
+            w->close();
+    });
+    click(QStringLiteral("Command4"));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(reinterpret_cast<QWidget *>(opt)->isVisible());
+    EXPECT_TRUE(ctl->isEnabled());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(chimeiShown(), name);
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1));
+    EXPECT_EQ(cell(1), expectedFare(src[1], 1));
+    click(QStringLiteral("Command2(1)"));
+    EXPECT_EQ(cell(2), expectedFare(src[2], 2));
+}
+
+TEST_F(TripTest, ConfirmedCloseWritesTheSettingsAndARestartRestoresThem)
+{
+    const QByteArray firstRun = TestSupport::readAll(settingsFile());
+    click(QStringLiteral("Option4(2)"));
+    ctlChild<QCheckBox>(QStringLiteral("Check2"))->click();
+    ctl->HScroll1(0)->setValue(700);
+    ctl->Frame1_DblClick(1); // keypad behind: the lists come in front
+    {
+        TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+        ctl->close();
+        ASSERT_EQ(boxes.requests().size(), 1);
+    }
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_NE(TestSupport::readAll(settingsFile()), firstRun);
+    stop();
+
+    start();
+    EXPECT_TRUE(ctl->Option4(0)->isChecked()); // the backlight is not kept: OFF at every start
+    EXPECT_TRUE(ctl->Check2->isChecked());
+    EXPECT_EQ(ctl->HScroll1(0)->value(), 700);
+    EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("700"));
+    EXPECT_EQ(ctl->InputPanel, 1);
+    EXPECT_TRUE(ctl->Check4->isChecked());
+    EXPECT_EQ(opt->Combo6->currentIndex(), 1);
+    // The restored backlight is what the panel shows.
+    const QImage restored = form->panelPicture();
+    click(QStringLiteral("Option4(2)"));
+    EXPECT_EQ(form->panelPicture(), restored);
+}
+
+// Route 7 exercises the display: names of 1 to 12 characters, half-width text, fares -1 and 0.
+TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
+    ASSERT_EQ(src.size(), 12);
+    setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
+    ASSERT_EQ(DataIo::StopCount, 12);
+    // One-character name, spread: no scroll cycle.
+    EXPECT_FALSE(form->ChimeiCtl->isScrolling());
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[0].name, 0));
+
+    bool scrolled = false;
+    int scrolledAt = 0;
+    for (int row = 2; row <= 12; ++row) {
+        // A long name scrolls inside the step; a step back from inside the cycle ends it.
+        bool sawCycle = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (form->ChimeiCtl->isScrolling() && !sawCycle) {
+                sawCycle = true;
+                shoot(form, QStringLiteral("route7-scroll-%1").arg(row));
+                watch.stop();
+                ctl->Command2_Click(0);
+            }
+        });
+        watch.start();
+        QTimer::singleShot(400, &watch, [&] { watch.stop(); });
+        click(QStringLiteral("Command2(1)"));
+        watch.stop();
+        if (sawCycle) {
+            scrolled = true;
+            scrolledAt = row;
+            break;
+        }
+        SCOPED_TRACE(row);
+        const SourceStop &s = src[row - 1];
+        for (int k = 1; k <= 12; ++k)
+            ASSERT_EQ(cell(k), expectedFare(s, k)) << "cell " << k;
+        // -1 shows with the minus (zero mode 0), 0 shows nothing lit.
+        for (int k = 1; k <= 12; ++k) {
+            const int v = k <= s.fares.size() ? s.fares[k - 1] : 0;
+            ASSERT_EQ(form->Degit(k)->ZeroMode(), 0);
+            if (v == 0)
+                EXPECT_EQ(litPixels(k), 0) << "cell " << k;
+            else
+                EXPECT_GT(litPixels(k), 0) << "cell " << k;
+            if (v == -1)
+                EXPECT_EQ(shown(k).trimmed(), QStringLiteral("-1"));
+        }
+        EXPECT_EQ(chimeiShown(), chimeiAs(s.name, 1)) << s.name.toStdString();
+    }
+    ASSERT_TRUE(scrolled);
+    // The first scrolling name is the first one longer than the display with "次は" in front.
+    EXPECT_GE(src[scrolledAt - 1].name.size(), 8);
+    EXPECT_EQ(DataIo::CurStop + 1, scrolledAt - 1);
+    EXPECT_FALSE(form->ChimeiCtl->isScrolling());
+}
+
+TEST_F(TripTest, Route310TheImportedRouteRunsToItsEnd)
+{
+    TestSupport::MessageBoxRecorder boxes;
+    setRouteByKeypad(QStringLiteral("310"), QStringLiteral("1"));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    ASSERT_EQ(DataIo::StopCount, 39);
+    EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
+    QTimer stopper;
+    stopper.setInterval(30);
+    // Long names scroll inside the step: the next step is clicked from inside the cycle.
+    QObject::connect(&stopper, &QTimer::timeout, &stopper, [&] {
+        if (!form->ChimeiCtl->isScrolling())
+            return;
+        if (DataIo::CurStop < 38)
+            ctl->Command2_Click(1);
+        else
+            form->ChimeiCtl->SetChimei(QStringLiteral("止")); // the last name would scroll on
+
+    });
+    stopper.start();
+    while (DataIo::CurStop < 38)
+        click(QStringLiteral("Command2(1)"));
+    stopper.stop();
+    EXPECT_EQ(DataIo::CurStop, 38);
+    const QString last = cell(1);
+    click(QStringLiteral("Command2(1)"));
+    EXPECT_EQ(DataIo::CurStop, 38);
+    EXPECT_EQ(cell(1), last);
+    shoot(form, QStringLiteral("route310-end"));
+}
+
+TEST_F(TripTest, EverySampleRouteLoadsWithItsAnnouncements)
+{
+    const struct
+    {
+        QString entered;
+        QString source;
+    } routes[] = {{QStringLiteral("3"), QStringLiteral("3")},
+                  {QStringLiteral("00021"), QStringLiteral("21")},
+                  {QStringLiteral("7"), QStringLiteral("7")},
+                  {QStringLiteral("12"), QStringLiteral("12")}};
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.entered.toStdString());
+        TestSupport::MessageBoxRecorder boxes;
+        endingScroll([&] { setRouteByKeypad(r.entered, QStringLiteral("1")); });
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(DataIo::StopCount, readRouteSource(r.source).size());
+        EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
+        EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
+    }
+    EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
+}

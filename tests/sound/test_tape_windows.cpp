@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The announcement tape in the running program: a sample route set on the control panel speaks
+// its announcements, steps the display where an entry asks, and follows the clear display.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "AudioProbe.h"
+#include "common/TestSupport.h"
+#include "core/DataIo.h"
+#include "core/Form1.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "core/startup.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The sample routes the build prepares (fare data files made from data/routes).
+const QString kSamples = QStringLiteral(VED4_BIN_DIR "/../data/routes");
+
+class TapeInProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(kSamples + "/12.hy3")) << "build the sample routes first";
+        QFile::remove(mdlIniIoEx::IniFilePath());
+        DataIo::StopCount = 0;
+        DataIo::CurStop = 0;
+        form = startUp();
+        ctl = Windows::ctl();
+        opt = Windows::option();
+        ASSERT_TRUE(form && ctl && opt);
+        ctl->setResetHold(0ms);
+        ctl->setEndSystem([] {});
+        opt->Text2(0)->setText(kSamples);
+        opt->Text2(1)->setText(kSamples);
+        // Short chimes, played without waiting, so the test stays quick.
+        for (int i = 3; i <= 6; ++i)
+            opt->txtSelectSound(i)->setText(TestSupport::fixture("fixtures/tone250.wav"));
+        opt->Option7(1)->setChecked(true);
+    }
+
+    void TearDown() override
+    {
+        mdlSndAPI::CloseAllSnd();
+        mdlM_Tape::ReleaseSpeech();
+        delete ctl;
+        delete opt;
+        delete form;
+        Windows::setCtl(nullptr);
+        Windows::setOption(nullptr);
+        Windows::setForm1(nullptr);
+        QFile::remove(mdlIniIoEx::IniFilePath());
+    }
+
+    void click(const QString &name)
+    {
+        auto *b = ctl->findChild<QAbstractButton *>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString();
+        b->click();
+    }
+
+    void setRoute(const QString &route)
+    {
+        click(QStringLiteral("CommandButton1(10)"));
+        for (QChar d : route)
+            click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
+        click(QStringLiteral("Command1(1)"));
+    }
+
+    AudioProbe probe;
+    Form1 *form = nullptr;
+    frmCtl *ctl = nullptr;
+    frmOption *opt = nullptr;
+};
+
+TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
+{
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    EXPECT_EQ(ctl->grpM_Tape->title(), QStringLiteral("音合使用可"));
+    EXPECT_FALSE(ctl->cmdTapeNext->isEnabled()) << "no route, no tape";
+
+    setRoute("12");
+    ASSERT_EQ(mdlM_Tape::AnnounceCount(), 11);
+    EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 0);
+    EXPECT_EQ(DataIo::CurStop, 0);
+
+    click("cmdTapeNext"); // the welcome: spoken, no step
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
+    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
+    EXPECT_EQ(DataIo::CurStop, 0);
+    click("cmdTapeNext"); // "次は、市役所前です。" steps the display
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
+    EXPECT_EQ(DataIo::CurStop, 1);
+    sleepMs(400);
+    EXPECT_GT(probe.peak(), 4000) << "the chime and the announcement are heard";
+
+    click("cmdTapeBack"); // back to the welcome: spoken, its flag does not step
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
+    EXPECT_EQ(DataIo::CurStop, 1);
+    click("cmdTapeStop");
+    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechIdle);
+
+    click("Check1"); // clear display locks the tape
+    EXPECT_FALSE(ctl->grpM_Tape->isEnabled());
+    click("Check1");
+    EXPECT_TRUE(ctl->grpM_Tape->isEnabled()) << "speech works, so the release enables it again";
+}
+
+TEST_F(TapeInProgram, RefusedRouteKeepsTheTapeButNeverStepsPastTheTable)
+{
+    // An announcement file without its fare data file: the route is refused after the tape loaded.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(kSamples + "/12tp.csv", dir.filePath("5tp.csv")));
+    opt->Text2(0)->setText(dir.path());
+    opt->Text2(1)->setText(dir.path());
+    TestSupport::MessageBoxRecorder boxes;
+    setRoute("5");
+    EXPECT_EQ(boxes.requests().size(), 1) << "the refused route is reported by route setting";
+    ASSERT_TRUE(ctl->cmdTapeNext->isEnabled());
+    click("cmdTapeNext");
+    click("cmdTapeNext"); // entry 2 asks for a display step
+    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
+    EXPECT_EQ(DataIo::StopCount, 0);
+    EXPECT_EQ(DataIo::CurStop, 0) << "no route, no step";
+
+    // A route without an announcement file disables the group, speech or not.
+    opt->Text2(0)->setText(kSamples);
+    opt->Text2(1)->setText(dir.path());
+    setRoute("12");
+    EXPECT_FALSE(ctl->grpM_Tape->isEnabled());
+}
+
+} // namespace
