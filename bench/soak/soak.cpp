@@ -196,11 +196,11 @@ int main(int argc, char **argv)
 
     // Flat: after the first minute (caches, fonts, the speech engine's dictionary) the resident
     // memory grows by less than 5 MiB and 5 %.
-    double warm = samples.front().rssMiB, peak = 0;
-    for (const Sample &s : samples) {
-        if (s.seconds <= 60)
-            warm = s.rssMiB;
-        peak = std::max(peak, s.rssMiB);
+    double warm = samples.back().rssMiB, peak = 0;
+    for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
+        if (s->seconds >= 60)
+            warm = s->rssMiB; // ends at the first sample of the second minute
+        peak = std::max(peak, s->rssMiB);
     }
     const double last = samples.back().rssMiB;
     const double growth = last - warm;
