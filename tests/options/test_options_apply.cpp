@@ -137,4 +137,31 @@ TEST_F(SetPropTest, StopNameDisplayGetsItsOptionsAndMinusOneForUnselectedLists)
     EXPECT_EQ(chimei->TsugiwaMode(), 2);
 }
 
+TEST_F(SetPropTest, SettingsButtonDisablesBothWindowsWhileTheDialogIsUp)
+{
+    dlg->Option1(2)->click();
+    bool formEnabled = true, ctlEnabled = true, modal = false;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        modal = w == dlg;
+        formEnabled = form->isEnabled();
+        ctlEnabled = ctl->isEnabled();
+        dlg->Command4->click();
+    });
+    ctl->Command4->click();
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(formEnabled);
+    EXPECT_FALSE(ctlEnabled);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(ctl->isEnabled());
+    EXPECT_FALSE(dlg->isVisible());
+
+    bool pageKept = false;
+    TestSupport::whenModalAppears([&](QWidget *) {
+        pageKept = !dlg->Frame1(2)->isHidden() && dlg->Frame1(0)->isHidden();
+        dlg->Command4->click();
+    });
+    ctl->Command4->click();
+    EXPECT_TRUE(pageKept);
+}
+
 } // namespace
