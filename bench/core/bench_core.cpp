@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -76,13 +77,23 @@ void BM_FortyFareCells(benchmark::State &state)
 }
 BENCHMARK(BM_FortyFareCells)->Arg(0)->Arg(1)->ArgName("painted")->Unit(benchmark::kMicrosecond);
 
-// DispData of one stop: 40 fare cells, the four information cells, the stop name (Arg 1: a
-// 10-character name that scrolls, Arg 0: a 4-character name).
+// The ticket preview drawn by a sample plug-in (the first run's settings choose this one), or off.
+void ticketPreview(bool on)
+{
+    frmOption *opt = Windows::option();
+    opt->txtSeiriPlgDir->setText(on ? QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP")
+                                    : QString());
+    opt->chkUseSeiriPrev->setChecked(on);
+}
+
+// DispData of one stop: 40 fare cells, the four information cells, the stop name (name10 1: a
+// 10-character name that scrolls, 0: a 4-character name), with or without the ticket preview.
 void BM_DispData(benchmark::State &state)
 {
     if (!useRoute(state.range(0) ? kLong : kShort, state))
         return;
     informationCells(true);
+    ticketPreview(state.range(1) != 0);
     frmCtl *ctl = Windows::ctl();
     qint16 row = 1;
     for (auto _ : state) {
@@ -90,8 +101,9 @@ void BM_DispData(benchmark::State &state)
         row = row >= 300 ? 1 : qint16(row + 1);
     }
     informationCells(false);
+    ticketPreview(false);
 }
-BENCHMARK(BM_DispData)->Arg(0)->Arg(1)->ArgName("name10")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispData)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"name10", "ticket"})->Unit(benchmark::kMicrosecond);
 
 // One step of the operator ("データ送り" / "データ戻し") on the 301-stop route, to the end and back.
 void BM_Step(benchmark::State &state)

@@ -2,13 +2,16 @@
 // Start-up to shown windows: the time from starting a fresh process to the first paint of both
 // the main window and the control panel, without and with the speech engine. The program runs
 // itself as the child of each measurement, so every run pays for loading the libraries too.
-//   bench_startup [RUNS]            (default 7 runs each way; prints median and worst)
+//   bench_startup [RUNS] [SETTINGS.in4]   (default 7 runs each way; prints median, best and worst)
+// With a settings file, every child starts with a copy of it beside itself, as the program reads
+// its own; without one, with the design defaults.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +97,8 @@ double measure(const char *self, bool speech)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // The platform plug-in's remarks of every child would bury the figures.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string mode = speech ? "--child-speech" : "--child";
     char *args[] = {const_cast<char *>(self), mode.data(), nullptr};
     pid_t pid = 0;
@@ -131,14 +136,30 @@ int main(int argc, char **argv)
         return child(argc, argv, true);
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const QString settings = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     if (len <= 0)
         return 2;
     self[len] = 0;
 
-    std::printf("start-up to both windows painted (%s, %d runs each, first run discarded)\n",
-                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
+    // The children read <their folder>/ved4.in4; one already there is left alone.
+    const QString beside = QString::fromLocal8Bit(self).section(u'/', 0, -2) + QStringLiteral("/ved4.in4");
+    bool placed = false;
+    if (!settings.isEmpty()) {
+        if (QFile::exists(beside)) {
+            std::printf("%s exists already: not replaced\n", qPrintable(beside));
+            return 2;
+        }
+        if (!QFile::copy(settings, beside)) {
+            std::printf("cannot copy %s\n", qPrintable(settings));
+            return 2;
+        }
+        placed = true;
+    }
+    std::printf("start-up to both windows painted (%s, %d runs each, first run discarded, %s)\n",
+                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData(), runs,
+                placed ? "with the settings file given" : "design defaults");
     int status = 0;
     for (bool speech : {false, true}) {
         std::vector<double> ms;
@@ -159,5 +180,7 @@ int main(int argc, char **argv)
                     speech ? "with speech" : "without speech", ms[ms.size() / 2], ms.front(), ms.back(),
                     speech ? 800 : 500);
     }
+    if (placed)
+        QFile::remove(beside);
     return status;
 }

@@ -153,16 +153,28 @@ int main(int argc, char **argv)
     reporter.setInterval(o.reportEveryS * 1000);
     QObject::connect(&reporter, &QTimer::timeout, report);
 
+    // A name that fits ends the scroll cycle, and with it the route setting below. The end may
+    // come inside a display update that then shows its own long name again, so the short name is
+    // shown until no cycle runs.
+    bool ending = false;
+    QTimer stopper;
+    stopper.setInterval(100);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (chimei->isScrolling())
+            chimei->SetChimei(QStringLiteral("終了"));
+        else
+            stopper.stop();
+    });
     QTimer end;
     end.setSingleShot(true);
     end.setInterval(int(o.minutes * 60000));
     QObject::connect(&end, &QTimer::timeout, [&] {
+        ending = true;
         step.stop();
         dialog.stop();
         reporter.stop();
         report();
-        // A name that fits ends the scroll cycle, and with it the route setting below.
-        chimei->SetChimei(QStringLiteral("終了"));
+        stopper.start();
     });
 
     std::printf("soak: 300 stops of 24-character names, a step every %d ms, start wait %d ms, options dialog "
@@ -179,16 +191,16 @@ int main(int argc, char **argv)
         return 1;
     }
     // Route setting may come back before the end (a cycle that ended by itself): keep running.
-    while (end.isActive())
+    while (!ending || stopper.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     // Flat: after the first minute (caches, fonts, the speech engine's dictionary) the resident
     // memory grows by less than 5 MiB and 5 %.
-    double warm = samples.front().rssMiB, peak = 0;
-    for (const Sample &s : samples) {
-        if (s.seconds <= 60)
-            warm = s.rssMiB;
-        peak = std::max(peak, s.rssMiB);
+    double warm = samples.back().rssMiB, peak = 0;
+    for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
+        if (s->seconds >= 60)
+            warm = s->rssMiB; // ends at the first sample of the second minute
+        peak = std::max(peak, s->rssMiB);
     }
     const double last = samples.back().rssMiB;
     const double growth = last - warm;

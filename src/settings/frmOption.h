@@ -136,14 +136,14 @@ public:
     // Fills Combo2 with the twelve numbering modes and selects entry 0.
     Q_INVOKABLE void AddComboItem();
     // Folder chooser; the chosen folder as returned, empty when cancelled.
-    QString GetPathString();
+    Q_INVOKABLE QString GetPathString();
     // Colour chooser for a colour button; a cancelled chooser changes nothing.
     void GetBtnColor(QPushButton *button);
 
     // Copy the controls into the settings record and back. Defined with the settings file
     // (src/settings/mdlIniIoEx*), not in this dialog's sources.
-    void GetOptionInfo();
-    void SetOptionInfo();
+    Q_INVOKABLE void GetOptionInfo();
+    Q_INVOKABLE void SetOptionInfo();
 
     // --- handlers -----------------------------------------------------------------------------
     void Option1_Click(int index);
@@ -189,6 +189,7 @@ private:
 
     std::array<QPushButton *, kPageCount> m_Option1{};
     std::array<QGroupBox *, kPageCount> m_Frame1{};
+    void groupOptions();
     QButtonGroup *m_pageGroup = nullptr;
 
     std::array<QLabel *, 2> m_Label3{};

@@ -109,6 +109,12 @@ protected:
         opt.text.clear();
         p.drawControl(QStyle::CE_PushButton, opt);
         const QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).adjusted(1, 0, -1, 0);
+        if (isChecked()) {
+            // The page in front is also told by its button's bold caption.
+            QFont bold = font();
+            bold.setBold(true);
+            p.setFont(bold);
+        }
         style()->drawItemText(&p, textRect, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text,
                               QPalette::ButtonText);
     }

@@ -159,7 +159,10 @@ protected:
     {
         ChimeiCtl_C2 reference;
         reference.resize(form->ChimeiCtl->size());
-        reference.setForeColor(form->ChimeiCtl->ForeColor());
+        // every look the options give the display ("OK" applies them), the prefix mode aside
+        for (const char *p : {"Mode", "Appearance", "BackColor", "ForeColor", "FontMode", "FontBold", "TsugiwaColor",
+                              "TsugiwaFontMode", "TsugiwaBold"})
+            reference.setProperty(p, form->ChimeiCtl->property(p));
         reference.setTsugiwaMode(tsugiwaMode);
         reference.SetChimei(name);
         return reference.Picture1->image();

@@ -50,6 +50,7 @@ QString usageText()
         "usage: ved4-render --settings FILE.in4 --route R [--section S] [--stop N]\n"
         "                   [--backlight 0|1|2] [--late-night] -o OUT.png\n"
         "       ved4-render ... --frames K --interval MS -o DIR/\n"
+        "  --settings F   the settings file (.in4) to start with; only read, never written\n"
         "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
         "  --section S    section, one to three digits (default: none typed, the first stop)\n"
         "  --stop N       the stop (row of the fare table) to show; default: the starting stop\n"

@@ -121,6 +121,24 @@ int main(int argc, char **argv)
         {100, light(0)},
         {600, [ctl] { shoot(ctl, QStringLiteral("control-panel.png")); }},
         {100, [] { shoot(nullptr, QStringLiteral("desktop.png")); }},
+        // Late-night fares from the next step on (stop 6).
+        {100, [ctl] { ctl->Check2->click(); }},
+        {100, step(1)},
+        {1200, [form] { shoot(form, QStringLiteral("main-late-night.png")); }},
+        {100, [ctl] { ctl->Check2->click(); }},
+        {100, step(0)},
+        // The clear display, pressed in and released.
+        {1200, [ctl] { press(ctl->Check1); }},
+        {600, [] { shoot(nullptr, QStringLiteral("clear-display.png")); }},
+        {100, [ctl] { press(ctl->Check1); }},
+        // The list panel, as a double click on the keypad panel's background brings it forward.
+        {1200, [ctl] { ctl->Frame1_DblClick(1); }},
+        {400, [ctl] { shoot(ctl, QStringLiteral("control-panel-lists.png")); }},
+        {100, [ctl] { ctl->Frame1_DblClick(0); }},
+        // The digit settings of the fare cells (modal; a double click on a cell opens them).
+        {400, [form] { form->Degit_DblClick(1); }},
+        {800, [] { shoot(QApplication::activeModalWidget(), QStringLiteral("digit-settings.png")); }},
+        {100, [] { QApplication::activeModalWidget()->close(); }},
         // The options dialog is modal: the steps after this run inside it.
         {100, [ctl] { press(ctl->Command4); }},
         {800, page(0)},
@@ -131,6 +149,10 @@ int main(int argc, char **argv)
         {400, [option] { shoot(option, QStringLiteral("options-ticket.png")); }},
         {100, page(1)},
         {400, [option] { shoot(option, QStringLiteral("options-panel.png")); }},
+        {100, page(2)},
+        {400, [option] { shoot(option, QStringLiteral("options-digits.png")); }},
+        {100, page(3)},
+        {400, [option] { shoot(option, QStringLiteral("options-name.png")); }},
         // Done: end at once, without the confirmed close that would write the settings file.
         {100, [] {
              std::fflush(nullptr);
