@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # First run: when no settings file lies beside the simulator, write one that points the fare and
 # announcement folders at the bundled sample routes, the sounds and the ticket plug-in at the
-# samples, with the look of an LED unit (amber on black). An existing settings file is never touched.
+# samples, with the look of an LED unit (amber on black, no second 次は over the one the built-in
+# panel prints). An existing settings file is never touched.
 #   scripts/first-run.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$(cd "${1:-build}" && pwd)
@@ -39,7 +40,7 @@ cat >"$json" <<JSON
   "ChimeiBackColor": $((0x101010)),
   "ChimeiTextColor": $((0x00A5FF)),
   "ChimeiFont": 0,
-  "TsugiwaShowMode": 1,
+  "TsugiwaShowMode": 0,
   "TsugiwaFont": 0,
   "ScrollSpeed": 2,
   "ScrollInterval": 1000,
@@ -50,4 +51,4 @@ cat >"$json" <<JSON
 }
 JSON
 "$BUILD_DIR/bin/ved4-in4" build "$json" -o "$SETTINGS"
-echo "first run: wrote $SETTINGS (sample routes 3, 00021, 7 and 310 in $ROUTES)"
+echo "first run: wrote $SETTINGS (sample routes 3, 7, 12, 00021 and 310 in $ROUTES)"
