@@ -565,3 +565,64 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
     if (!scrolledStale)
         EXPECT_EQ(chimeiShown(), chimeiAs(src[7].name, 1));
 }
+
+TEST_F(TripTest, ClosingWhileANameScrollsWritesTheSettingsAndEnds)
+{
+    TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+    bool closedInside = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (!form->ChimeiCtl->isScrolling())
+            return;
+        watch.stop();
+        QFile::remove(settingsFile());
+        ctl->close(); // the close box
+        closedInside = true;
+        // The exit seam does not end the process: stop the cycle as its end would.
+        form->ChimeiCtl->SetChimei(QStringLiteral("止"));
+    });
+    watch.start();
+    setRouteByKeypad(QStringLiteral("7"), QStringLiteral("9")); // "国際展示場正門前" scrolls at once
+    watch.stop();
+    EXPECT_TRUE(closedInside);
+    EXPECT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_TRUE(QFile::exists(settingsFile()));
+    EXPECT_FALSE(ctl->isVisible());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(TripTest, RestartKeepsTheWindowPlacesAndTheListPanelSetsTheRoute)
+{
+    form->move(120, 40);
+    ctl->move(300, 600);
+    ctl->Frame1_DblClick(1); // keypad behind
+    const QPoint formAt = form->frameGeometry().topLeft();
+    const QPoint ctlAt = ctl->frameGeometry().topLeft();
+    {
+        TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+        ASSERT_TRUE(ctl->queryUnload());
+    }
+    stop();
+    start();
+    EXPECT_EQ(form->frameGeometry().topLeft(), formAt);
+    EXPECT_EQ(ctl->frameGeometry().topLeft(), ctlAt);
+
+    // The lists are in front: route 00021, section 002, chosen digit by digit.
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    const QString route = QStringLiteral("00021"), section = QStringLiteral("002");
+    for (int i = 0; i < 5; ++i)
+        ctl->List2(i)->setCurrentRow(route.at(i).digitValue());
+    for (int i = 0; i < 3; ++i)
+        ctl->List3(i)->setCurrentRow(section.at(i).digitValue());
+    TestSupport::MessageBoxRecorder boxes;
+    click(QStringLiteral("Command1(0)"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DataIo::RouteNo, route);
+    EXPECT_EQ(DataIo::StartSection, 2);
+    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(cell(1), QStringLiteral("0")); // below the section: route setting's zero
+    EXPECT_EQ(cell(2), expectedFare(src[1], 2));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1)); // a later section shows "次は" at once
+}
