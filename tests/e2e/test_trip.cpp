@@ -626,3 +626,41 @@ TEST_F(TripTest, RestartKeepsTheWindowPlacesAndTheListPanelSetsTheRoute)
     EXPECT_EQ(cell(2), expectedFare(src[1], 2));
     EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1)); // a later section shows "次は" at once
 }
+
+TEST_F(TripTest, UserPanelPicturesOfTheSamplesShowPerBacklightState)
+{
+    const QString panels = sourceRoot() + QStringLiteral("/data/panels/");
+    const QImage builtIn = form->panelPicture();
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        findUnder<QRadioButton>(w, QStringLiteral("Option3(1)"))->click();
+        findUnder<QRadioButton>(w, QStringLiteral("Option3(6)"))->click();
+        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(0)"))->setText(panels + QStringLiteral("panel-navy.bmp"));
+        findUnder<QRadioButton>(w, QStringLiteral("Option3(2)"))->click();
+        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(1)"))->setText(panels + QStringLiteral("panel-silver.jpg"));
+        findUnder<QPushButton>(w, QStringLiteral("Command4"))->click();
+    });
+    TestSupport::MessageBoxRecorder boxes;
+    click(QStringLiteral("Command4"));
+    const struct
+    {
+        int state;
+        QString file;
+    } cases[] = {{1, QStringLiteral("panel-silver.jpg")}, {0, QStringLiteral("panel-navy.bmp")}, {2, QString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        click(QStringLiteral("Option4(%1)").arg(c.state));
+        const QImage shown = form->panelPicture();
+        shoot(form, QStringLiteral("user-panel-%1").arg(c.state));
+        if (c.file.isEmpty()) {
+            EXPECT_EQ(shown, builtIn);
+            continue;
+        }
+        QImage expected(panels + c.file);
+        ASSERT_FALSE(expected.isNull()) << c.file.toStdString();
+        EXPECT_NE(shown, builtIn);
+        // The picture from the top left at its own size.
+        const QPoint probe(expected.width() / 2, expected.height() / 3);
+        EXPECT_EQ(shown.pixelColor(probe).rgb(), expected.convertToFormat(shown.format()).pixelColor(probe).rgb());
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
