@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -663,4 +664,58 @@ TEST_F(TripTest, UserPanelPicturesOfTheSamplesShowPerBacklightState)
         EXPECT_EQ(shown.pixelColor(probe).rgb(), expected.convertToFormat(shown.format()).pixelColor(probe).rgb());
     }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TripTest, ZeroModeChosenOnACellShowsOnAllAndSurvivesARestart)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
+    const SourceStop &s = src[4]; // "ＪＲ中央駅": 320, -1, 240, 200, 0, …
+    ASSERT_EQ(s.fares[1], -1);
+    ASSERT_EQ(s.fares[4], 0);
+    auto toRow5 = [&] {
+        setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
+        for (int i = 0; i < 4; ++i)
+            click(QStringLiteral("Command2(1)"));
+    };
+    toRow5();
+    // The operator double-clicks a fare cell and picks "-1 は「0」と表示し、0 は何も表示しない".
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        findUnder<QRadioButton>(w, QStringLiteral("ZeroMode(2)"))->click();
+        qobject_cast<QDialog *>(w)->accept();
+    });
+    QWidget *cellWidget = form->Degit(7);
+    const QPointF at(cellWidget->width() / 2.0, cellWidget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cellWidget, &press);
+    QApplication::sendEvent(cellWidget, &release);
+    QApplication::sendEvent(cellWidget, &dbl);
+    for (int k = 1; k <= 40; ++k)
+        ASSERT_EQ(form->Degit(k)->ZeroMode(), 2) << k;
+
+    auto check = [&] {
+        ASSERT_EQ(DataIo::CurStop + 1, 5);
+        for (int k = 1; k <= 12; ++k) {
+            SCOPED_TRACE(k);
+            const int v = s.fares[k - 1];
+            EXPECT_EQ(cell(k), QString::number(v));
+            if (v == -1)
+                EXPECT_EQ(shown(k).trimmed(), QStringLiteral("0"));
+            if (v == 0)
+                EXPECT_EQ(litPixels(k), 0);
+            else
+                EXPECT_GT(litPixels(k), 0);
+        }
+    };
+    check(); // redrawn at once with the same values
+    {
+        TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+        ASSERT_TRUE(ctl->queryUnload());
+    }
+    stop();
+    start();
+    EXPECT_EQ(form->Degit(40)->ZeroMode(), 2);
+    toRow5();
+    check();
 }
