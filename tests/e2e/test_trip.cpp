@@ -29,6 +29,7 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 
 using namespace E2e;
@@ -198,6 +199,8 @@ TEST_F(TripTest, AnnouncementStepsTheDisplayWhenTheEntrySaysSo)
         const int stopBefore = DataIo::CurStop;
         ctl->cmdTapeNext->click();
         EXPECT_EQ(mdlM_Tape::AnnounceIndex(), i);
+        ASSERT_NE(mdlM_Tape::Engine(), nullptr);
+        EXPECT_NE(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechFailed) << i;
         EXPECT_EQ(DataIo::CurStop - stopBefore, mdlM_Tape::StepFlag(i) == 1 ? 1 : 0) << i;
     }
     EXPECT_EQ(DataIo::CurStop, 3);
