@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # First run: when no settings file lies beside the simulator, write one that points the fare and
 # announcement folders at the bundled sample routes, the sounds and the ticket plug-in at the
-# samples. An existing settings file is never touched.
+# samples, with the look of an LED unit (amber on black; the built-in panel prints "次は" itself,
+# so the display shows no prefix of its own). An existing settings file is never touched.
 #   scripts/first-run.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$(cd "${1:-build}" && pwd)
@@ -33,8 +34,13 @@ cat >"$json" <<JSON
   "AnnounceSound1": "$SOUNDS/chime.wav",
   "AnnounceSound2": "$SOUNDS/chime3.mp3",
   "AnnounceSound3": "$SOUNDS/chime-glocken.mid",
+  "DigitBackColor": $((0x101010)),
+  "DigitUnlitColor": $((0x2A2A2A)),
+  "DigitLitColor": $((0x00A5FF)),
+  "ChimeiBackColor": $((0x101010)),
+  "ChimeiTextColor": $((0x00A5FF)),
   "ChimeiFont": 0,
-  "TsugiwaShowMode": 1,
+  "TsugiwaShowMode": 0,
   "TsugiwaFont": 0,
   "ScrollSpeed": 2,
   "ScrollInterval": 1000,
