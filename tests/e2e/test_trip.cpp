@@ -72,7 +72,7 @@ class TripTest : public Trip
 TEST_F(TripTest, FirstRunSettingsArePickedUp)
 {
     EXPECT_EQ(QDir::cleanPath(opt->Text2(0)->text()), QDir::cleanPath(m_dir.filePath(QStringLiteral("data/routes"))));
-    EXPECT_EQ(opt->Combo6->currentIndex(), 1);
+    EXPECT_EQ(prefixMode(), 0); // the built-in panel prints "次は" itself
     EXPECT_TRUE(opt->chkUseSeiriPrev->isChecked());
     EXPECT_TRUE(ctl->Check4->isChecked()); // the preview opens
     // InputPanel 0: the keypad is in front.
@@ -85,6 +85,7 @@ TEST_F(TripTest, Route00021FromTheKeypadStepsForwardAndBack)
 {
     const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
     ASSERT_GE(src.size(), 40);
+    choosePrefixMode(1);
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
@@ -265,7 +266,7 @@ TEST_F(TripTest, OptionsRoundTripKeepsTheTrip)
     EXPECT_TRUE(ctl->isEnabled());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(chimeiShown(), name);
-    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, prefixMode()));
     EXPECT_EQ(cell(1), expectedFare(src[1], 1));
     click(QStringLiteral("Command2(1)"));
     EXPECT_EQ(cell(2), expectedFare(src[2], 2));
@@ -274,6 +275,7 @@ TEST_F(TripTest, OptionsRoundTripKeepsTheTrip)
 TEST_F(TripTest, ConfirmedCloseWritesTheSettingsAndARestartRestoresThem)
 {
     const QByteArray firstRun = TestSupport::readAll(settingsFile());
+    choosePrefixMode(1);
     click(QStringLiteral("Option4(2)"));
     ctlChild<QCheckBox>(QStringLiteral("Check2"))->click();
     ctl->HScroll1(0)->setValue(700);
@@ -294,7 +296,7 @@ TEST_F(TripTest, ConfirmedCloseWritesTheSettingsAndARestartRestoresThem)
     EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("700"));
     EXPECT_EQ(ctl->InputPanel, 1);
     EXPECT_TRUE(ctl->Check4->isChecked());
-    EXPECT_EQ(opt->Combo6->currentIndex(), 1);
+    EXPECT_EQ(prefixMode(), 1);
     // The restored backlight is what the panel shows.
     const QImage restored = form->panelPicture();
     click(QStringLiteral("Option4(2)"));
@@ -306,6 +308,7 @@ TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
 {
     const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
     ASSERT_EQ(src.size(), 12);
+    choosePrefixMode(1);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
     ASSERT_EQ(DataIo::StopCount, 12);
     // One-character name, spread: no scroll cycle.
@@ -534,6 +537,7 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
 TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
 {
     const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
+    choosePrefixMode(1);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("8"));
     ASSERT_EQ(DataIo::CurStop + 1, 8); // "県庁丨市役所": fits
     ASSERT_FALSE(form->ChimeiCtl->isScrolling());
@@ -586,8 +590,9 @@ TEST_F(TripTest, ClosingWhileANameScrollsWritesTheSettingsAndEnds)
         // The exit seam does not end the process: stop the cycle as its end would.
         form->ChimeiCtl->SetChimei(QStringLiteral("止"));
     });
+    choosePrefixMode(1);
     watch.start();
-    setRouteByKeypad(QStringLiteral("7"), QStringLiteral("9")); // "国際展示場正門前" scrolls at once
+    setRouteByKeypad(QStringLiteral("7"), QStringLiteral("9")); // "次は国際展示場正門前" scrolls at once
     watch.stop();
     EXPECT_TRUE(closedInside);
     EXPECT_EQ(boxes.requests().size(), 1);
@@ -613,6 +618,7 @@ TEST_F(TripTest, RestartKeepsTheWindowPlacesAndTheListPanelSetsTheRoute)
     EXPECT_EQ(form->frameGeometry().topLeft(), formAt);
     EXPECT_EQ(ctl->frameGeometry().topLeft(), ctlAt);
 
+    choosePrefixMode(1);
     // The lists are in front: route 00021, section 002, chosen digit by digit.
     const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
     const QString route = QStringLiteral("00021"), section = QStringLiteral("002");
