@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Trip.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,6 +13,7 @@
 
 #include <gst/gst.h>
 
+#include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/Windows.h"
@@ -181,6 +184,21 @@ void Trip::setRouteByKeypad(const QString &route, const QString &section)
     for (QChar d : section)
         click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
     click(QStringLiteral("Command1(1)"));
+}
+
+void Trip::choosePrefixMode(int mode)
+{
+    TestSupport::whenModalAppears([mode](QWidget *w) {
+        w->findChild<QComboBox *>(QStringLiteral("Combo6"))->setCurrentIndex(mode);
+        w->findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+    });
+    click(QStringLiteral("Command4"));
+    EXPECT_EQ(prefixMode(), mode);
+}
+
+int Trip::prefixMode() const
+{
+    return opt->Combo6->currentIndex();
 }
 
 bool Trip::endingScroll(const std::function<void()> &action)

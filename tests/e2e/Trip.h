@@ -92,6 +92,11 @@ protected:
     // "系統" digits "区間" digits "リセット" on the keypad.
     void setRouteByKeypad(const QString &route, const QString &section);
 
+    // The "次は" mode chosen in the options dialog ("設定..." then OK), as the operator does.
+    void choosePrefixMode(int mode);
+    // The "次は" mode in force.
+    int prefixMode() const;
+
     // Runs action; a scroll cycle it starts is ended from inside with a short name (the call
     // that showed a long name returns only then). True when one ran.
     bool endingScroll(const std::function<void()> &action);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -28,6 +29,7 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 
 using namespace E2e;
@@ -70,7 +72,7 @@ class TripTest : public Trip
 TEST_F(TripTest, FirstRunSettingsArePickedUp)
 {
     EXPECT_EQ(QDir::cleanPath(opt->Text2(0)->text()), QDir::cleanPath(m_dir.filePath(QStringLiteral("data/routes"))));
-    EXPECT_EQ(opt->Combo6->currentIndex(), 1);
+    EXPECT_EQ(prefixMode(), 0); // the built-in panel prints "次は" itself
     EXPECT_TRUE(opt->chkUseSeiriPrev->isChecked());
     EXPECT_TRUE(ctl->Check4->isChecked()); // the preview opens
     // InputPanel 0: the keypad is in front.
@@ -83,6 +85,7 @@ TEST_F(TripTest, Route00021FromTheKeypadStepsForwardAndBack)
 {
     const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
     ASSERT_GE(src.size(), 40);
+    choosePrefixMode(1);
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
@@ -197,6 +200,8 @@ TEST_F(TripTest, AnnouncementStepsTheDisplayWhenTheEntrySaysSo)
         const int stopBefore = DataIo::CurStop;
         ctl->cmdTapeNext->click();
         EXPECT_EQ(mdlM_Tape::AnnounceIndex(), i);
+        ASSERT_NE(mdlM_Tape::Engine(), nullptr);
+        EXPECT_NE(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechFailed) << i;
         EXPECT_EQ(DataIo::CurStop - stopBefore, mdlM_Tape::StepFlag(i) == 1 ? 1 : 0) << i;
     }
     EXPECT_EQ(DataIo::CurStop, 3);
@@ -261,7 +266,7 @@ TEST_F(TripTest, OptionsRoundTripKeepsTheTrip)
     EXPECT_TRUE(ctl->isEnabled());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(chimeiShown(), name);
-    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, prefixMode()));
     EXPECT_EQ(cell(1), expectedFare(src[1], 1));
     click(QStringLiteral("Command2(1)"));
     EXPECT_EQ(cell(2), expectedFare(src[2], 2));
@@ -270,6 +275,7 @@ TEST_F(TripTest, OptionsRoundTripKeepsTheTrip)
 TEST_F(TripTest, ConfirmedCloseWritesTheSettingsAndARestartRestoresThem)
 {
     const QByteArray firstRun = TestSupport::readAll(settingsFile());
+    choosePrefixMode(1);
     click(QStringLiteral("Option4(2)"));
     ctlChild<QCheckBox>(QStringLiteral("Check2"))->click();
     ctl->HScroll1(0)->setValue(700);
@@ -290,7 +296,7 @@ TEST_F(TripTest, ConfirmedCloseWritesTheSettingsAndARestartRestoresThem)
     EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("700"));
     EXPECT_EQ(ctl->InputPanel, 1);
     EXPECT_TRUE(ctl->Check4->isChecked());
-    EXPECT_EQ(opt->Combo6->currentIndex(), 1);
+    EXPECT_EQ(prefixMode(), 1);
     // The restored backlight is what the panel shows.
     const QImage restored = form->panelPicture();
     click(QStringLiteral("Option4(2)"));
@@ -302,6 +308,7 @@ TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
 {
     const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
     ASSERT_EQ(src.size(), 12);
+    choosePrefixMode(1);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
     ASSERT_EQ(DataIo::StopCount, 12);
     // One-character name, spread: no scroll cycle.
@@ -530,6 +537,7 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
 TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
 {
     const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
+    choosePrefixMode(1);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("8"));
     ASSERT_EQ(DataIo::CurStop + 1, 8); // "県庁丨市役所": fits
     ASSERT_FALSE(form->ChimeiCtl->isScrolling());
@@ -564,4 +572,159 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
     EXPECT_FALSE(scrolledStale) << "row 9's name scrolls over row 8's fares";
     if (!scrolledStale)
         EXPECT_EQ(chimeiShown(), chimeiAs(src[7].name, 1));
+}
+
+TEST_F(TripTest, ClosingWhileANameScrollsWritesTheSettingsAndEnds)
+{
+    TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+    bool closedInside = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (!form->ChimeiCtl->isScrolling())
+            return;
+        watch.stop();
+        QFile::remove(settingsFile());
+        ctl->close(); // the close box
+        closedInside = true;
+        // The exit seam does not end the process: stop the cycle as its end would.
+        form->ChimeiCtl->SetChimei(QStringLiteral("止"));
+    });
+    choosePrefixMode(1);
+    watch.start();
+    setRouteByKeypad(QStringLiteral("7"), QStringLiteral("9")); // "次は国際展示場正門前" scrolls at once
+    watch.stop();
+    EXPECT_TRUE(closedInside);
+    EXPECT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_TRUE(QFile::exists(settingsFile()));
+    EXPECT_FALSE(ctl->isVisible());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(TripTest, RestartKeepsTheWindowPlacesAndTheListPanelSetsTheRoute)
+{
+    form->move(120, 40);
+    ctl->move(300, 600);
+    ctl->Frame1_DblClick(1); // keypad behind
+    const QPoint formAt = form->frameGeometry().topLeft();
+    const QPoint ctlAt = ctl->frameGeometry().topLeft();
+    {
+        TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+        ASSERT_TRUE(ctl->queryUnload());
+    }
+    stop();
+    start();
+    EXPECT_EQ(form->frameGeometry().topLeft(), formAt);
+    EXPECT_EQ(ctl->frameGeometry().topLeft(), ctlAt);
+
+    choosePrefixMode(1);
+    // The lists are in front: route 00021, section 002, chosen digit by digit.
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    const QString route = QStringLiteral("00021"), section = QStringLiteral("002");
+    for (int i = 0; i < 5; ++i)
+        ctl->List2(i)->setCurrentRow(route.at(i).digitValue());
+    for (int i = 0; i < 3; ++i)
+        ctl->List3(i)->setCurrentRow(section.at(i).digitValue());
+    TestSupport::MessageBoxRecorder boxes;
+    click(QStringLiteral("Command1(0)"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DataIo::RouteNo, route);
+    EXPECT_EQ(DataIo::StartSection, 2);
+    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(cell(1), QStringLiteral("0")); // below the section: route setting's zero
+    EXPECT_EQ(cell(2), expectedFare(src[1], 2));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1)); // a later section shows "次は" at once
+}
+
+TEST_F(TripTest, UserPanelPicturesOfTheSamplesShowPerBacklightState)
+{
+    const QString panels = sourceRoot() + QStringLiteral("/data/panels/");
+    const QImage builtIn = form->panelPicture();
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        findUnder<QRadioButton>(w, QStringLiteral("Option3(1)"))->click();
+        findUnder<QRadioButton>(w, QStringLiteral("Option3(6)"))->click();
+        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(0)"))->setText(panels + QStringLiteral("panel-navy.bmp"));
+        findUnder<QRadioButton>(w, QStringLiteral("Option3(2)"))->click();
+        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(1)"))->setText(panels + QStringLiteral("panel-silver.jpg"));
+        findUnder<QPushButton>(w, QStringLiteral("Command4"))->click();
+    });
+    TestSupport::MessageBoxRecorder boxes;
+    click(QStringLiteral("Command4"));
+    const struct
+    {
+        int state;
+        QString file;
+    } cases[] = {{1, QStringLiteral("panel-silver.jpg")}, {0, QStringLiteral("panel-navy.bmp")}, {2, QString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        click(QStringLiteral("Option4(%1)").arg(c.state));
+        const QImage shown = form->panelPicture();
+        shoot(form, QStringLiteral("user-panel-%1").arg(c.state));
+        if (c.file.isEmpty()) {
+            EXPECT_EQ(shown, builtIn);
+            continue;
+        }
+        QImage expected(panels + c.file);
+        ASSERT_FALSE(expected.isNull()) << c.file.toStdString();
+        EXPECT_NE(shown, builtIn);
+        // The picture from the top left at its own size.
+        const QPoint probe(expected.width() / 2, expected.height() / 3);
+        EXPECT_EQ(shown.pixelColor(probe).rgb(), expected.convertToFormat(shown.format()).pixelColor(probe).rgb());
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TripTest, ZeroModeChosenOnACellShowsOnAllAndSurvivesARestart)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
+    const SourceStop &s = src[4]; // "ＪＲ中央駅": 320, -1, 240, 200, 0, …
+    ASSERT_EQ(s.fares[1], -1);
+    ASSERT_EQ(s.fares[4], 0);
+    auto toRow5 = [&] {
+        setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
+        for (int i = 0; i < 4; ++i)
+            click(QStringLiteral("Command2(1)"));
+    };
+    toRow5();
+    // The operator double-clicks a fare cell and picks "-1 は「0」と表示し、0 は何も表示しない".
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        findUnder<QRadioButton>(w, QStringLiteral("ZeroMode(2)"))->click();
+        qobject_cast<QDialog *>(w)->accept();
+    });
+    QWidget *cellWidget = form->Degit(7);
+    const QPointF at(cellWidget->width() / 2.0, cellWidget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cellWidget, &press);
+    QApplication::sendEvent(cellWidget, &release);
+    QApplication::sendEvent(cellWidget, &dbl);
+    for (int k = 1; k <= 40; ++k)
+        ASSERT_EQ(form->Degit(k)->ZeroMode(), 2) << k;
+
+    auto check = [&] {
+        ASSERT_EQ(DataIo::CurStop + 1, 5);
+        for (int k = 1; k <= 12; ++k) {
+            SCOPED_TRACE(k);
+            const int v = s.fares[k - 1];
+            EXPECT_EQ(cell(k), QString::number(v));
+            if (v == -1)
+                EXPECT_EQ(shown(k).trimmed(), QStringLiteral("0"));
+            if (v == 0)
+                EXPECT_EQ(litPixels(k), 0);
+            else
+                EXPECT_GT(litPixels(k), 0);
+        }
+    };
+    check(); // redrawn at once with the same values
+    {
+        TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
+        ASSERT_TRUE(ctl->queryUnload());
+    }
+    stop();
+    start();
+    EXPECT_EQ(form->Degit(40)->ZeroMode(), 2);
+    toRow5();
+    check();
 }
