@@ -170,11 +170,14 @@ void BM_SetChimei(benchmark::State &state)
 BENCHMARK(BM_SetChimei)->Arg(1)->Arg(8)->Arg(30)->ArgName("chars")->Unit(benchmark::kMicrosecond);
 
 // The step sound of every "データ送り" (asynchronous, channel S2) for each sample format, with the
-// resident memory after it: a step plays one, so whatever a play keeps adds up over a day.
+// resident memory each play adds: a step plays one, so whatever a play keeps adds up over a day.
 void BM_StepSound(benchmark::State &state)
 {
     static const char *const files[] = {"step.wav", "step-low.mp3", "step-bell.mid"};
     const QString file = QStringLiteral(VED4_SOURCE_ROOT "/data/sounds/") + QLatin1String(files[state.range(0)]);
+    // The first plays load GStreamer's plug-ins: the figure is what each play adds after them.
+    for (int i = 0; i < 50; ++i)
+        mdlSndAPI::PlaySnd(file, QStringLiteral("S2"), 0, 0);
     const double before = BenchRoute::residentMiB();
     for (auto _ : state)
         mdlSndAPI::PlaySnd(file, QStringLiteral("S2"), 0, 0);
