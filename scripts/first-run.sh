@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # First run: when no settings file lies beside the simulator, write one that points the fare and
 # announcement folders at the bundled sample routes, the sounds and the ticket plug-in at the
-# samples. An existing settings file is never touched.
+# samples, with the look of an LED unit (amber on black). An existing settings file is never touched.
 #   scripts/first-run.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$(cd "${1:-build}" && pwd)
@@ -33,6 +33,11 @@ cat >"$json" <<JSON
   "AnnounceSound1": "$SOUNDS/chime.wav",
   "AnnounceSound2": "$SOUNDS/chime3.mp3",
   "AnnounceSound3": "$SOUNDS/chime-glocken.mid",
+  "DigitBackColor": $((0x101010)),
+  "DigitUnlitColor": $((0x2A2A2A)),
+  "DigitLitColor": $((0x00A5FF)),
+  "ChimeiBackColor": $((0x101010)),
+  "ChimeiTextColor": $((0x00A5FF)),
   "ChimeiFont": 0,
   "TsugiwaShowMode": 1,
   "TsugiwaFont": 0,

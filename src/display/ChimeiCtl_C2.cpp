@@ -418,8 +418,11 @@ void ChimeiCtl_C2::DrawTsugiwa()
 void ChimeiCtl_C2::SetChimei(const QString &strText)
 {
     QPointer<ChimeiCtl_C2> self(this);
+    // A name shown by a handler that runs in one of the yields below replaces this one: this
+    // call then neither draws nor scrolls its older name over it.
+    const quint64 serial = ++m_nameSerial;
     QCoreApplication::processEvents();
-    if (!self)
+    if (!self || serial != m_nameSerial)
         return;
     Picture1->Cls();
     Picture2->setBackColor(BackColor());
@@ -448,7 +451,7 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
     }
 
     QCoreApplication::processEvents();
-    if (!self)
+    if (!self || serial != m_nameSerial)
         return;
     m_StopScroll = true;
     if (!l.scrolls)

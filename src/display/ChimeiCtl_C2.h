@@ -124,6 +124,7 @@ private:
     int m_glyphPixels = 19;
     bool m_glyphBold = false;
 
+    quint64 m_nameSerial = 0; // counts SetChimei calls, to notice a newer one in a yield
     bool m_cycleRunning = false;
     bool m_restart = false;
     bool m_quitting = false;

@@ -40,6 +40,7 @@ frmOption::frmOption(QWidget *parent)
     // The lists laid over the gaps of their captions are placed with the fonts the controls
     // really use, known once the style sheet has polished them.
     ensurePolished();
+    groupOptions();
     placeOverlays();
     connectReactions();
     loadDialog();
@@ -78,6 +79,24 @@ QRadioButton *frmOption::Option6(int index) const { return element(m_Option6, in
 QRadioButton *frmOption::Option2(int index) const { return element(m_Option2, index); }
 QRadioButton *frmOption::Option7(int index) const { return element(m_Option7, index); }
 QRadioButton *frmOption::Option4(int index) const { return element(m_Option4, index); }
+
+void frmOption::groupOptions()
+{
+    // Qt 6.4's automatic exclusivity also takes in the option buttons of frames nested inside a
+    // button's own frame (the sync pairs inside the sound pages), so one option could switch off
+    // another group's. Each group gets a button group of its own.
+    const std::initializer_list<std::initializer_list<QRadioButton *>> groups = {
+        {m_Option3[0], m_Option3[1]}, {m_Option3[7], m_Option3[6]}, {m_Option3[3], m_Option3[2]},
+        {m_Option3[4], m_Option3[5]}, {m_Option6[0], m_Option6[1]}, {m_Option2[0], m_Option2[1]},
+        {m_Option7[0], m_Option7[1]}, {m_Option2[2], m_Option2[3]}, {m_Option4[0], m_Option4[1], m_Option4[2]},
+    };
+    for (const auto &buttons : groups) {
+        auto *group = new QButtonGroup(this);
+        group->setExclusive(true);
+        for (QRadioButton *b : buttons)
+            group->addButton(b);
+    }
+}
 
 // --- colour buttons ---------------------------------------------------------------------------
 

@@ -189,6 +189,7 @@ private:
 
     std::array<QPushButton *, kPageCount> m_Option1{};
     std::array<QGroupBox *, kPageCount> m_Frame1{};
+    void groupOptions();
     QButtonGroup *m_pageGroup = nullptr;
 
     std::array<QLabel *, 2> m_Label3{};

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,4 +407,161 @@ TEST_F(TripTest, EverySampleRouteLoadsWithItsAnnouncements)
         EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
     }
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TripTest, OptionsChangedInTheDialogShowOnTheUnit)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("21"));
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        findUnder<QComboBox>(w, QStringLiteral("Combo6"))->setCurrentIndex(0); // no "次は"
+        findUnder<QComboBox>(w, QStringLiteral("Combo2"))->setCurrentIndex(5); // "無 券", then 2, 3, …
+        auto *pad = findUnder<QCheckBox>(w, QStringLiteral("Check2"));
+        if (!pad->isChecked())
+            pad->click();
+        findUnder<QPushButton>(w, QStringLiteral("Command4"))->click();
+    });
+    click(QStringLiteral("Command4"));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 0));
+    EXPECT_EQ(ticketLabel(1), QStringLiteral("無 券"));
+    EXPECT_EQ(ticketLabel(2), QStringLiteral("０２"));
+    EXPECT_EQ(ticketLabel(12), QStringLiteral("１２"));
+    click(QStringLiteral("Command2(1)"));
+    EXPECT_EQ(chimeiShown(), chimeiAs(src[2].name, 0));
+}
+
+TEST_F(TripTest, PluginChosenInTheOptionsFillsTheCompaniesAndDrawsTheTicket)
+{
+    const QString plugin = sourceRoot() + QStringLiteral("/data/plugins/barcode-company.4SP");
+    setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    const QImage before = ctl->picSeirikenPrev->image().toImage();
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        TestSupport::whenModalAppears([&](QWidget *files) {
+            auto *dialog = qobject_cast<QFileDialog *>(files);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(plugin);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        findUnder<QPushButton>(w, QStringLiteral("Command1"))->click();
+        EXPECT_EQ(findUnder<QLineEdit>(w, QStringLiteral("txtSeiriPlgDir"))->text(), plugin);
+        findUnder<QPushButton>(w, QStringLiteral("Command4"))->click();
+    });
+    click(QStringLiteral("Command4"));
+    ASSERT_EQ(opt->txtSeiriPlgDir->text(), plugin);
+    ASSERT_GT(ctl->Combo1->count(), 1);
+    click(QStringLiteral("Command2(1)"));
+    const QImage noCompany = ctl->picSeirikenPrev->image().toImage();
+    EXPECT_FALSE(blank(noCompany));
+    EXPECT_NE(noCompany, before);
+    ctl->Combo1->setCurrentIndex(1);
+    click(QStringLiteral("Command2(0)"));
+    click(QStringLiteral("Command2(1)"));
+    const QImage company = ctl->picSeirikenPrev->image().toImage();
+    EXPECT_NE(company, noCompany);
+    shoot(ctl, QStringLiteral("ctl-barcode-company"));
+}
+
+// "送り" alone carries a whole trip: every announcement that steps names the stop then shown.
+TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
+{
+    // Quick scrolling without the pause between cycles, as the operator can set on the panel.
+    ctl->HScroll1(1)->setValue(0);
+    ctl->HScroll1(0)->setValue(2000);
+    for (const QString route : {QStringLiteral("3"), QStringLiteral("00021"), QStringLiteral("7"),
+                                QStringLiteral("12"), QStringLiteral("310")}) {
+        SCOPED_TRACE(route.toStdString());
+        endingScroll([&] { setRouteByKeypad(route, QStringLiteral("1")); });
+        ASSERT_GT(mdlM_Tape::AnnounceCount(), 0);
+        QStringList mismatches;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(15);
+        bool pending = false;
+        bool done = false;
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            if (done) {
+                // The last name may scroll on, also when it is drawn again on the way out.
+                if (form->ChimeiCtl->isScrolling())
+                    form->ChimeiCtl->SetChimei(QStringLiteral("止"));
+                return;
+            }
+            if (pending)
+                return;
+            const int i = mdlM_Tape::AnnounceIndex();
+            if (i > 0 && mdlM_Tape::StepFlag(i) == 1) {
+                const QString text = mdlM_Tape::AnnounceList()[i - 1].Text;
+                const QString name = DataIo::FareTable(qint16(DataIo::CurStop + 1)).Chimei;
+                if (text.startsWith(QStringLiteral("次は")) && !text.contains(name))
+                    mismatches << QStringLiteral("%1: \"%2\" at %3").arg(i).arg(text, name);
+            }
+            if (i >= mdlM_Tape::AnnounceCount()) {
+                done = true;
+                loop.quit();
+                return;
+            }
+            // Posted, so that it can run inside the scroll cycle of the click before.
+            pending = true;
+            QMetaObject::invokeMethod(
+                ctl,
+                [&] {
+                    pending = false;
+                    ctl->cmdTapeNext->click();
+                },
+                Qt::QueuedConnection);
+        });
+        tick.start();
+        QTimer::singleShot(60000, &loop, [&] {
+            done = true;
+            loop.quit();
+        });
+        loop.exec();
+        tick.stop();
+        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), mdlM_Tape::AnnounceCount());
+        EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(DataIo::CurStop, DataIo::StopCount - 1) << "the announcements end before the last stop";
+    }
+    EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
+}
+
+// A step that runs while the stop-name display is about to draw the previous step's name (its
+// own yield before drawing): the older name must not come back, nor scroll, over the newer one.
+TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
+{
+    const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
+    setRouteByKeypad(QStringLiteral("7"), QStringLiteral("8"));
+    ASSERT_EQ(DataIo::CurStop + 1, 8); // "県庁丨市役所": fits
+    ASSERT_FALSE(form->ChimeiCtl->isScrolling());
+    // Posted twice: the first runs in the display update's own yield, the second, the step back,
+    // in the stop-name display's yield before it draws row 9's long name.
+    QMetaObject::invokeMethod(
+        ctl, [this] { QMetaObject::invokeMethod(ctl, [this] { ctl->Command2_Click(0); }, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+    bool scrolledStale = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (form->ChimeiCtl->isScrolling()) {
+            scrolledStale = true;
+            watch.stop();
+            shoot(form, QStringLiteral("stale-name"));
+            form->ChimeiCtl->SetChimei(QStringLiteral("止"));
+        }
+    });
+    watch.start();
+    QTimer::singleShot(500, &watch, [&] { watch.stop(); });
+    click(QStringLiteral("Command2(1)"));
+    // Let the watch look once the click is done.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    watch.stop();
+    EXPECT_EQ(DataIo::CurStop + 1, 8);
+    for (int k = 8; k <= 12; ++k)
+        EXPECT_EQ(cell(k), expectedFare(src[7], k)) << k;
+    EXPECT_FALSE(scrolledStale) << "row 9's name scrolls over row 8's fares";
+    if (!scrolledStale)
+        EXPECT_EQ(chimeiShown(), chimeiAs(src[7].name, 1));
 }

@@ -187,12 +187,43 @@ TEST(OptionsDialog, InitialStateAsDesigned)
     EXPECT_EQ(dlg.V_Edavo1->BackColor(), 0x808080);
     EXPECT_EQ(dlg.V_Edavo1->BaseForeColor(), 0x969696);
     EXPECT_EQ(dlg.V_Edavo1->DegitForeColor(), 0x72D2F8);
-    // Exclusive groups: each pair of options is its own group.
-    dlg.Option3(6)->click();
-    EXPECT_TRUE(dlg.Option3(3)->isChecked());
-    EXPECT_TRUE(dlg.Option3(0)->isChecked());
-    dlg.Option2(1)->click();
-    EXPECT_TRUE(dlg.Option2(2)->isChecked());
+}
+
+TEST(OptionsDialog, EachOptionGroupIsExclusiveOnItsOwn)
+{
+    frmOption dlg;
+    // The groups as the pages form them; some lie in frames nested inside another group's frame.
+    const std::vector<std::vector<QRadioButton *>> groups = {
+        {dlg.Option3(0), dlg.Option3(1)}, {dlg.Option3(7), dlg.Option3(6)}, {dlg.Option3(3), dlg.Option3(2)},
+        {dlg.Option3(4), dlg.Option3(5)}, {dlg.Option6(0), dlg.Option6(1)}, {dlg.Option2(0), dlg.Option2(1)},
+        {dlg.Option7(0), dlg.Option7(1)}, {dlg.Option2(2), dlg.Option2(3)},
+        {dlg.Option4(0), dlg.Option4(1), dlg.Option4(2)},
+    };
+    auto states = [&] {
+        std::vector<bool> all;
+        for (const auto &g : groups)
+            for (QRadioButton *b : g)
+                all.push_back(b->isChecked());
+        return all;
+    };
+    dlg.chkUseSeiriPrev->setChecked(true); // the date options are live only with the preview in use
+    for (size_t gi = 0; gi < groups.size(); ++gi) {
+        for (QRadioButton *pressed : groups[gi]) {
+            ASSERT_TRUE(pressed->isEnabled()) << pressed->objectName().toStdString();
+            const std::vector<bool> before = states();
+            pressed->click();
+            const std::vector<bool> after = states();
+            size_t at = 0;
+            for (size_t g = 0; g < groups.size(); ++g) {
+                for (QRadioButton *b : groups[g]) {
+                    const bool expected = g == gi ? b == pressed : bool(before[at]);
+                    EXPECT_EQ(after[at], expected) << pressed->objectName().toStdString() << " pressed, "
+                                                   << b->objectName().toStdString();
+                    ++at;
+                }
+            }
+        }
+    }
 }
 
 TEST(OptionsDialog, FixedDialogWhoseOnlyWayOutIsOk)

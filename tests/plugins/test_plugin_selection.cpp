@@ -31,6 +31,10 @@
 
 namespace {
 
+// The file chooser remembers its folder in the user's configuration: keep the tests out of it.
+const QTemporaryDir kConfigHome;
+const bool kPrivateConfig = qputenv("XDG_CONFIG_HOME", kConfigHome.path().toLocal8Bit());
+
 QString samplePath(const char *name)
 {
     return QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/") + QLatin1String(name);
@@ -218,6 +222,91 @@ TEST_F(PluginSelection, CopyPutsThePreviewOnTheClipboard)
     EXPECT_EQ(copied.size(), QSize(220, 93));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
               preview()->image().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// Answers the chooser when it appears: reads its title and filters, then picks path (cancels when empty).
+struct ChooserAnswer
+{
+    QString title;
+    QStringList filters;
+    bool seen = false;
+};
+
+void answerChooser(ChooserAnswer &answer, const QString &path)
+{
+    TestSupport::whenModalAppears([&answer, path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr) << "the chooser is a file dialog";
+        answer.seen = true;
+        answer.title = dialog->windowTitle();
+        answer.filters = dialog->nameFilters();
+        if (!path.isEmpty()) {
+            // Typed into the name field: selectFile would depend on the folder view, which loads in
+            // the background.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            static_cast<QDialog *>(dialog)->accept(); // the file dialog checks the name as OK does
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+TEST_F(PluginSelection, TheChooserListsThePluginItReturns)
+{
+    ChooserAnswer answer;
+    answerChooser(answer, samplePath("barcode-company.4SP"));
+    TestSupport::MessageBoxRecorder boxes;
+    optChild<QPushButton>("Command1")->click();
+    ASSERT_TRUE(answer.seen);
+    EXPECT_EQ(answer.title, QStringLiteral("プラグインの選択"));
+    EXPECT_TRUE(answer.filters.join(QLatin1Char('|')).contains(QStringLiteral("*.4SP")));
+    EXPECT_TRUE(boxes.requests().isEmpty());
+    EXPECT_EQ(pathText(), samplePath("barcode-company.4SP"));
+    EXPECT_EQ(listing().size(), 10);
+    EXPECT_EQ(companies()->count(), 3);
+    EXPECT_EQ(companies()->currentIndex(), -1);
+}
+
+// Cancelling reports the load error, keeps the previous path, listing and comment, and leaves the
+// company list empty.
+TEST_F(PluginSelection, CancelKeepsThePathAndEmptiesTheCompanies)
+{
+    optChild<QLineEdit>("txtSeiriPlgDir")->setText(samplePath("barcode-company.4SP"));
+    ASSERT_EQ(opt->SetPlgin(samplePath("barcode-company.4SP")), 2);
+    ASSERT_EQ(companies()->count(), 3);
+    const QStringList before = listing();
+    const QString note = comment();
+
+    ChooserAnswer answer;
+    answerChooser(answer, QString());
+    TestSupport::MessageBoxRecorder boxes;
+    optChild<QPushButton>("Command1")->click();
+    ASSERT_TRUE(answer.seen);
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests()[0].text, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+    EXPECT_EQ(boxes.requests()[0].title, QStringLiteral("プラグインロードエラー"));
+    EXPECT_EQ(boxes.requests()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(pathText(), samplePath("barcode-company.4SP"));
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(comment(), note);
+    EXPECT_EQ(companies()->count(), 0);
+}
+
+TEST_F(PluginSelection, ChoosingAFileThatIsNoPluginReportsIt)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("壊れた.4SP"));
+    ASSERT_TRUE(TestSupport::writeAll(bad, "{\"format\": \"ved4-ticket-plugin\", \"version\": 1}"));
+    ChooserAnswer answer;
+    answerChooser(answer, bad);
+    TestSupport::MessageBoxRecorder boxes;
+    optChild<QPushButton>("Command1")->click();
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests()[0].title, QStringLiteral("プラグインロードエラー"));
+    EXPECT_TRUE(pathText().isEmpty());
+    EXPECT_TRUE(listing().isEmpty());
 }
 
 // The preview at the display update: a route of three stops, ticket numbers 3, 4, 5.
