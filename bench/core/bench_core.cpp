@@ -24,6 +24,7 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlSndAPI.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void BM_DispData(benchmark::State &state)
         ctl->DispData(row);
         row = row >= 300 ? 1 : qint16(row + 1);
     }
+    state.counters["rss_MiB"] = BenchRoute::residentMiB();
     informationCells(false);
     ticketPreview(false);
 }
@@ -190,6 +192,24 @@ void BM_Trip300(benchmark::State &state)
     state.counters["peak_rss_MiB"] = BenchRoute::peakResidentMiB();
 }
 BENCHMARK(BM_Trip300)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Last, so the trip's figure above holds no sound. The step sound of every "データ送り" (asynchronous, channel S2) for each sample format, with the
+// resident memory each play adds: a step plays one, so whatever a play keeps adds up over a day.
+void BM_StepSound(benchmark::State &state)
+{
+    static const char *const files[] = {"step.wav", "step-low.mp3", "step-bell.mid"};
+    const QString file = QStringLiteral(VED4_SOURCE_ROOT "/data/sounds/") + QLatin1String(files[state.range(0)]);
+    // The first plays load GStreamer's plug-ins: the figure is what each play adds after them.
+    for (int i = 0; i < 50; ++i)
+        mdlSndAPI::PlaySnd(file, QStringLiteral("S2"), 0, 0);
+    const double before = BenchRoute::residentMiB();
+    for (auto _ : state)
+        mdlSndAPI::PlaySnd(file, QStringLiteral("S2"), 0, 0);
+    mdlSndAPI::CloseAllSnd();
+    state.counters["rss_MiB"] = BenchRoute::residentMiB();
+    state.counters["KiB_per_play"] = (BenchRoute::residentMiB() - before) * 1024.0 / double(state.iterations());
+}
+BENCHMARK(BM_StepSound)->DenseRange(0, 2)->ArgName("wav_mp3_mid")->Iterations(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
