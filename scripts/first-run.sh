@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # First run: when no settings file lies beside the simulator, write one that points the fare and
 # announcement folders at the bundled sample routes, the sounds and the ticket plug-in at the
-# samples, with the look of an LED unit (amber on black; the built-in panel prints "次は" itself,
-# so the display shows no prefix of its own). An existing settings file is never touched.
+# samples, with the look of an LED unit (amber on black). An existing settings file is never touched.
 #   scripts/first-run.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$(cd "${1:-build}" && pwd)
@@ -40,7 +39,7 @@ cat >"$json" <<JSON
   "ChimeiBackColor": $((0x101010)),
   "ChimeiTextColor": $((0x00A5FF)),
   "ChimeiFont": 0,
-  "TsugiwaShowMode": 0,
+  "TsugiwaShowMode": 1,
   "TsugiwaFont": 0,
   "ScrollSpeed": 2,
   "ScrollInterval": 1000,
