@@ -41,6 +41,7 @@ cat >"$json" <<JSON
   "ChimeiTextColor": $((0x00A5FF)),
   "ChimeiFont": 0,
   "TsugiwaShowMode": 0,
+  "TsugiwaTextColor": $((0x00A5FF)),
   "TsugiwaFont": 0,
   "ScrollSpeed": 2,
   "ScrollInterval": 1000,

@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
   # windows and controls
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
   # media commands: GStreamer with the plugins that decode wav, mp3 and midi
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad

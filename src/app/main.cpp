@@ -12,6 +12,7 @@ int main(int argc, char **argv)
     // only through the confirmed close.
     QApplication::setQuitOnLastWindowClosed(false);
     AppInfo::installFontSubstitutions();
+    AppInfo::installTranslations();
     Form1 *form = startUp();
     form->show();
     return QApplication::exec();

@@ -19,4 +19,9 @@ QString programFolder();
 // Call once after the QApplication exists.
 void installFontSubstitutions();
 
+// The standard buttons and dialogs of the toolkit in Japanese ("はい", "キャンセル"), as the rest of
+// the program speaks. Call once after the QApplication exists; without the translation files the
+// texts stay English.
+void installTranslations();
+
 } // namespace AppInfo

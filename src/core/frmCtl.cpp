@@ -164,8 +164,9 @@ static QListWidget *digitList(QWidget *parent, const QString &name, const QPoint
         item->setTextAlignment(Qt::AlignCenter);
     }
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Three whole items show; the wheel and the arrow keys reach the others.
+    // Three whole items show; a slim scroll bar (the list is one digit wide) shows there are more.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 7px; }"));
     const int row = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : QFontMetrics(list->font()).height();
     list->setGeometry(QRect(at, QSize(23, 3 * row + 2 * list->frameWidth())));
     list->setCurrentRow(-1);

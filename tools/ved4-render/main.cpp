@@ -88,6 +88,7 @@ int main(int argc, char **argv)
     }
 
     AppInfo::installFontSubstitutions();
+    AppInfo::installTranslations();
     static SilentMedia silent;
     ApiLib::setMediaBackend(&silent);
     mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });

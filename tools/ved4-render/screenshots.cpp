@@ -90,6 +90,7 @@ int main(int argc, char **argv)
         return 1;
     }
     AppInfo::installFontSubstitutions();
+    AppInfo::installTranslations();
     mdlIniIoEx::setIniFilePath(settings);
     Form1 *form = startUp();
     form->show();
