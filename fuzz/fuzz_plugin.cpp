@@ -2,16 +2,7 @@
 // The ticket plug-in reader over arbitrary bytes: what it accepts is consistent.
 #include "supportlib/Plugin.h"
 
-#include <QGuiApplication>
-
 #include <cstdlib>
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
