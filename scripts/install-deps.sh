@@ -26,6 +26,16 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev
+  # the house rules: formatting checked by make test
+  clang-format git
+  # desktop tests: a real X server with a window manager, and X tools to drive and inspect it
+  openbox x11-utils xdotool
+  # speech: the NAIST dictionary made for speech (pronunciations as spoken, accent types)
+  open-jtalk-mecab-naist-jdic
+  # GTFS feeds: zip archives through a library that checks sizes, overlaps and CRCs
+  libzip-dev
+  # the 16-dot JIS bitmap face for the dot display
+  xfonts-shinonome
 )
 
 missing=()

@@ -102,7 +102,13 @@ static double statusMiB(const char *key)
     return -1;
 }
 
-double residentMiB() { return statusMiB("VmRSS:"); }
-double peakResidentMiB() { return statusMiB("VmHWM:"); }
+double residentMiB()
+{
+    return statusMiB("VmRSS:");
+}
+double peakResidentMiB()
+{
+    return statusMiB("VmHWM:");
+}
 
 } // namespace BenchRoute

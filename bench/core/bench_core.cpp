@@ -82,8 +82,7 @@ BENCHMARK(BM_FortyFareCells)->Arg(0)->Arg(1)->ArgName("painted")->Unit(benchmark
 void ticketPreview(bool on)
 {
     frmOption *opt = Windows::option();
-    opt->txtSeiriPlgDir->setText(on ? QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP")
-                                    : QString());
+    opt->txtSeiriPlgDir->setText(on ? QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP") : QString());
     opt->chkUseSeiriPrev->setChecked(on);
 }
 
@@ -193,8 +192,9 @@ void BM_Trip300(benchmark::State &state)
 }
 BENCHMARK(BM_Trip300)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Last, so the trip's figure above holds no sound. The step sound of every "データ送り" (asynchronous, channel S2) for each sample format, with the
-// resident memory each play adds: a step plays one, so whatever a play keeps adds up over a day.
+// Last, so the trip's figure above holds no sound. The step sound of every "データ送り" (asynchronous, channel S2) for
+// each sample format, with the resident memory each play adds: a step plays one, so whatever a play keeps adds up over
+// a day.
 void BM_StepSound(benchmark::State &state)
 {
     static const char *const files[] = {"step.wav", "step-low.mp3", "step-bell.mid"};

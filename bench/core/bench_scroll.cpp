@@ -126,10 +126,10 @@ int main(int argc, char **argv)
     std::printf("scroll cycle over %.1f s (%s, screen %.0f Hz, start wait %d ms, speed %d)\n", elapsed,
                 qPrintable(QGuiApplication::platformName()), screen ? screen->refreshRate() : 0.0, startWait,
                 chimei->Speed());
-    std::printf("  frames %zu, %.1f per second while travelling (%d start waits left out); %ld paints\n",
-                f.size(), double(f.size()) / travelling, waits, watch.paints);
-    std::printf("  worst gap while travelling %.1f ms (target under 50 ms); worst gap overall %.1f ms\n",
-                worst / 1e6, worstAll / 1e6);
+    std::printf("  frames %zu, %.1f per second while travelling (%d start waits left out); %ld paints\n", f.size(),
+                double(f.size()) / travelling, waits, watch.paints);
+    std::printf("  worst gap while travelling %.1f ms (target under 50 ms); worst gap overall %.1f ms\n", worst / 1e6,
+                worstAll / 1e6);
     std::printf("  processor %.2f %% of one core over the whole time (target under 5 %%)\n",
                 100.0 * cpu / std::max(1e-9, elapsed));
     BenchRoute::stopWindows();

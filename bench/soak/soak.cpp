@@ -145,8 +145,8 @@ int main(int argc, char **argv)
     auto report = [&] {
         const Sample s{clock.nsecsElapsed() / 1e9, BenchRoute::residentMiB()};
         samples.push_back(s);
-        std::printf("%8.0f s  rss %7.1f MiB  steps %6ld  turns %4ld  dialogs %4ld  row %3d\n", s.seconds,
-                    s.rssMiB, steps, turns, dialogs, DataIo::CurStop + 1);
+        std::printf("%8.0f s  rss %7.1f MiB  steps %6ld  turns %4ld  dialogs %4ld  row %3d\n", s.seconds, s.rssMiB,
+                    steps, turns, dialogs, DataIo::CurStop + 1);
         std::fflush(stdout);
     };
     QTimer reporter;

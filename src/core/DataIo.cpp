@@ -170,8 +170,7 @@ void ClearFareData()
 QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
 {
     QList<StopRecord> records;
-    const QString refused =
-        readChecked(folder + fareFileName + QStringLiteral(".hy3"), true, startSection, records);
+    const QString refused = readChecked(folder + fareFileName + QStringLiteral(".hy3"), true, startSection, records);
     if (!refused.isEmpty())
         return refused;
 

@@ -44,8 +44,7 @@ void ClearFareData();
 // comes back. On failure one message box (OK only, no icon, the application title) has been shown
 // through MsgBox::show and false comes back; StopCount, CurStop and the table keep the previous
 // route. RouteNo and StartSection are the caller's (route setting sets them before).
-bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection,
-                  QWidget *parent = nullptr);
+bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection, QWidget *parent = nullptr);
 
 // The same step without the message box: an empty text on success, else the box's text.
 QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection);
@@ -63,17 +62,18 @@ QString fareFileName(const QString &routeText);
 qint16 startSectionFromText(const QString &sectionText);
 
 // Message texts of the load step.
-QString msgNoData();         // "指定した系統のデータがありません..."
-QString msgCountZero();      // "指定した系統はデータの数が0(未登録)の可能性があります..."
-QString msgSectionTooLarge(); // "指定した区間はデータの数よりも多いです..." CR LF "  解決法：正しい区間を入力して下さい."
+QString msgNoData();    // "指定した系統のデータがありません..."
+QString msgCountZero(); // "指定した系統はデータの数が0(未登録)の可能性があります..."
+QString
+msgSectionTooLarge(); // "指定した区間はデータの数よりも多いです..." CR LF "  解決法：正しい区間を入力して下さい."
 
 // Descriptions of the other errors, in the platform's words.
-QString errPathNotFound();   // the folder does not exist
-QString errOverflow();       // N = -32768
+QString errPathNotFound();    // the folder does not exist
+QString errOverflow();        // N = -32768
 QString errIndexOutOfRange(); // more than 301 records
 QString errTypeMismatch();
-QString errFileAccess();     // the file cannot be opened (a folder of that name, no permission)
-QString errDeviceIo();       // reading failed
+QString errFileAccess(); // the file cannot be opened (a folder of that name, no permission)
+QString errDeviceIo();   // reading failed
 // Ours: the file ends inside record `record` of `count` (0: inside the count itself).
 QString msgShortFile(int count, int record);
 // Ours, for the tools (the program refuses a negative count with the section message).

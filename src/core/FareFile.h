@@ -20,7 +20,7 @@ inline constexpr int kFareColumns = 150;
 // StopRecord: one stop of a route.
 struct StopRecord
 {
-    QString Chimei;     // stop name
+    QString Chimei;      // stop name
     qint16 SeiriNum = 0; // ticket number of this stop
     // Fare columns, indexed 1…kFareColumns as in the file; Fare[0] is unused and stays 0.
     std::array<qint16, kFareColumns + 1> Fare{};
@@ -32,17 +32,17 @@ namespace FareFile {
 
 enum class ReadStatus {
     Ok,
-    NoCountField,   // the file ends inside the 2-byte count (a 0-byte file reads as count 0)
-    Truncated,      // the file ends before its last record
-    ReadError,      // the device reported an error
+    NoCountField, // the file ends inside the 2-byte count (a 0-byte file reads as count 0)
+    Truncated,    // the file ends before its last record
+    ReadError,    // the device reported an error
 };
 
 struct ReadResult
 {
     ReadStatus status = ReadStatus::Ok;
-    qint16 count = 0;            // N as stored (may be 0 or negative)
-    QList<StopRecord> records;   // max(N, 0) records when status is Ok
-    int truncatedRecord = 0;     // 1-based record the file ended in (Truncated)
+    qint16 count = 0;          // N as stored (may be 0 or negative)
+    QList<StopRecord> records; // max(N, 0) records when status is Ok
+    int truncatedRecord = 0;   // 1-based record the file ended in (Truncated)
 };
 
 // Reads the count and then max(count, 0) records. Only the bytes needed are read.
@@ -56,9 +56,9 @@ bool readCount(QIODevice &device, qint16 &count);
 struct EncodeResult
 {
     QByteArray bytes;
-    int badRecord = -1;       // 0-based record whose name cannot be written, or -1
-    qsizetype badChar = -1;   // index in that name of the first character the code page lacks
-    QString error;            // empty when ok
+    int badRecord = -1;     // 0-based record whose name cannot be written, or -1
+    qsizetype badChar = -1; // index in that name of the first character the code page lacks
+    QString error;          // empty when ok
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -69,8 +69,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     m_buffer.fill(fromBgr(m_backgroundColor));
 
     auto place = [](QWidget *w, int left, int top, int width, int height) {
-        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                       Twips::toPixels(height));
+        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height));
     };
 
     QFont labelFont(QStringLiteral("ケイラン数字平体"));
@@ -219,12 +218,10 @@ void Form1::closeEvent(QCloseEvent *event)
         ctl->queryUnload();
 }
 
-
 void Form1::createDisplayElements()
 {
     auto place = [](QWidget *w, int left, int top, int width, int height) {
-        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                       Twips::toPixels(height));
+        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height));
     };
 
     for (int k = 0; k <= kCellCount; ++k) {

@@ -6,8 +6,8 @@
 // lblSeiriNum(1..40), the stop-name display ChimeiCtl and two hidden clock cells. Its load handler
 // is the start-up sequence (startup.h). The control panel frmCtl drives it.
 
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>

@@ -9,12 +9,30 @@ frmCtl *g_ctl = nullptr;
 frmOption *g_option = nullptr;
 } // namespace
 
-Form1 *form1() { return g_form1; }
-frmCtl *ctl() { return g_ctl; }
-frmOption *option() { return g_option; }
+Form1 *form1()
+{
+    return g_form1;
+}
+frmCtl *ctl()
+{
+    return g_ctl;
+}
+frmOption *option()
+{
+    return g_option;
+}
 
-void setForm1(Form1 *w) { g_form1 = w; }
-void setCtl(frmCtl *w) { g_ctl = w; }
-void setOption(frmOption *w) { g_option = w; }
+void setForm1(Form1 *w)
+{
+    g_form1 = w;
+}
+void setCtl(frmCtl *w)
+{
+    g_ctl = w;
+}
+void setOption(frmOption *w)
+{
+    g_option = w;
+}
 
 } // namespace Windows

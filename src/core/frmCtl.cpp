@@ -18,9 +18,9 @@
 #include <cstdlib>
 
 #include "core/AppInfo.h"
+#include "core/Form1.h"
 #include "core/MsgBox.h"
 #include "core/Twips.h"
-#include "core/Form1.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
@@ -56,13 +56,12 @@ const char *const kToggleStyle =
     "QCheckBox:disabled { color: #808080; }"
     "QCheckBox::indicator { width: 0px; height: 0px; border: none; image: none; margin: 0px; }";
 
-const char *const kOptionStyle =
-    "QPushButton { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; }"
-    "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
+const char *const kOptionStyle = "QPushButton { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; }"
+                                 "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
 
 constexpr int kPanelWidth = 1995, kPanelHeight = 2625; // twips
 constexpr int kClosedWidth = 5385, kOpenWidth = 9000;  // twips
-constexpr int kClientHeight = 190;                      // pixels: the entry panels and their margins
+constexpr int kClientHeight = 190;                     // pixels: the entry panels and their margins
 
 } // namespace
 
@@ -99,11 +98,11 @@ frmCtl::~frmCtl() = default;
 
 // --- accessors ---
 
-#define VED4_ARRAY_ACCESSOR(Type, Name)                                                              \
-    Type *frmCtl::Name(int index) const                                                              \
-    {                                                                                                \
-        Q_ASSERT(index >= 0 && index < int(m_##Name.size()));                                        \
-        return (index >= 0 && index < int(m_##Name.size())) ? m_##Name[index] : nullptr;            \
+#define VED4_ARRAY_ACCESSOR(Type, Name)                                                                                \
+    Type *frmCtl::Name(int index) const                                                                                \
+    {                                                                                                                  \
+        Q_ASSERT(index >= 0 && index < int(m_##Name.size()));                                                          \
+        return (index >= 0 && index < int(m_##Name.size())) ? m_##Name[index] : nullptr;                               \
     }
 VED4_ARRAY_ACCESSOR(QFrame, Frame1)
 VED4_ARRAY_ACCESSOR(QListWidget, List2)
@@ -220,8 +219,8 @@ void frmCtl::buildKeypadPanel()
     static constexpr int kOrder[12] = {7, 8, 9, 4, 5, 6, 1, 2, 3, 0, 10, 11};
     for (int slot = 0; slot < 12; ++slot) {
         const int index = kOrder[slot];
-        QString text = index <= 9 ? QString::number(index)
-                                  : (index == 10 ? QStringLiteral("系統") : QStringLiteral("区間"));
+        QString text =
+            index <= 9 ? QString::number(index) : (index == 10 ? QStringLiteral("系統") : QStringLiteral("区間"));
         auto *key = new QPushButton(text, panel);
         key->setObjectName(QStringLiteral("CommandButton1(%1)").arg(index));
         key->setGeometry(8 + (slot % 3) * 31, 34 + (slot / 3) * 28, 30, 27);
@@ -253,9 +252,10 @@ void frmCtl::buildRightSide()
         auto *step = new QPushButton(i == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"), this);
         step->setObjectName(QStringLiteral("Command2(%1)").arg(i));
         step->setGeometry(x + i * 68, 4, 66, 26);
-        step->setStyleSheet(QStringLiteral("QPushButton { background: #ffff00; color: black; border: 2px outset #ffffa0; }"
-                                           "QPushButton:pressed { border: 2px inset #808000; }"
-                                           "QPushButton:disabled { background: #c0c060; color: #606060; }"));
+        step->setStyleSheet(
+            QStringLiteral("QPushButton { background: #ffff00; color: black; border: 2px outset #ffffa0; }"
+                           "QPushButton:pressed { border: 2px inset #808000; }"
+                           "QPushButton:disabled { background: #c0c060; color: #606060; }"));
         step->setEnabled(false);
         connect(step, &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
         m_Command2[i] = step;
@@ -272,9 +272,10 @@ void frmCtl::buildRightSide()
     grpM_Tape->setGeometry(x, 32, 207, 44);
     grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
     grpM_Tape->setEnabled(false);
-    const std::pair<QPushButton **, const char *> tape[4] = {
-        {&cmdTapeBack, "cmdTapeBack"}, {&cmdTapeNext, "cmdTapeNext"}, {&cmdTapeStop, "cmdTapeStop"},
-        {&cmdTapeSet, "cmdTapeSet"}};
+    const std::pair<QPushButton **, const char *> tape[4] = {{&cmdTapeBack, "cmdTapeBack"},
+                                                             {&cmdTapeNext, "cmdTapeNext"},
+                                                             {&cmdTapeStop, "cmdTapeStop"},
+                                                             {&cmdTapeSet, "cmdTapeSet"}};
     const QString tapeText[4] = {QStringLiteral("戻し"), QStringLiteral("送り"), QStringLiteral("■"),
                                  QStringLiteral("調整")};
     for (int i = 0; i < 4; ++i) {
@@ -467,9 +468,9 @@ bool frmCtl::queryUnload()
     if (m_closing)
         return false;
     m_closing = true;
-    const auto answer = MsgBox::show(this, QStringLiteral("ミチシルベを終了しますか？"),
-                                     QStringLiteral("ミチシルベの終了確認"), QMessageBox::Question,
-                                     QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        MsgBox::show(this, QStringLiteral("ミチシルベを終了しますか？"), QStringLiteral("ミチシルベの終了確認"),
+                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         m_closing = false;
         return false;
@@ -524,10 +525,10 @@ void frmCtl::Command4_Click()
 QString frmCtl::versionText()
 {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("機種：") + AppInfo::programName() + crlf                  //
-           + QStringLiteral("バージョン：4.0.0  ServiceRelease 1") + crlf + crlf     //
-           + QStringLiteral("配布：ved4 プロジェクト") + crlf                        //
-           + QStringLiteral("開発：ved4 プロジェクトの開発者一同 ")                    //
+    return QStringLiteral("機種：") + AppInfo::programName() + crlf              //
+           + QStringLiteral("バージョン：4.0.0  ServiceRelease 1") + crlf + crlf //
+           + QStringLiteral("配布：ved4 プロジェクト") + crlf                    //
+           + QStringLiteral("開発：ved4 プロジェクトの開発者一同 ")              //
            + QString::number(QDate::currentDate().year()) + crlf;
 }
 

@@ -82,12 +82,12 @@ public:
     QPushButton *Command8 = nullptr; // "ﾊﾞｰｼﾞｮﾝ"
     QCheckBox *Check4 = nullptr;     // ">>", push-button style, opens the preview area
 
-    QLabel *Label4 = nullptr;             // "整理券プレビュー"
+    QLabel *Label4 = nullptr;              // "整理券プレビュー"
     PictureBox *picSeirikenPrev = nullptr; // Seiriken: numbered ticket; the plug-in draws here
-    QComboBox *Combo1 = nullptr;          // company choice of the ticket plug-in
+    QComboBox *Combo1 = nullptr;           // company choice of the ticket plug-in
 
-    QMenu *MnuHide = nullptr;        // pop-up of the preview picture
-    QAction *MnuHideCopy = nullptr;  // "コピー(&C)"
+    QMenu *MnuHide = nullptr;       // pop-up of the preview picture
+    QAction *MnuHideCopy = nullptr; // "コピー(&C)"
 
     // --- fields ---
     qint16 KeyInMode = 0;        // keypad field: -1 route number, 0 section

@@ -3,9 +3,9 @@
 #include "frmCtl.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QDate>
 #include <QThread>
 
 #include "core/DataIo.h"

@@ -3,9 +3,9 @@
 #include "frmCtl.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QDate>
 #include <QTime>
 
 #include "core/DataIo.h"
@@ -50,7 +50,9 @@ void frmCtl::DispData(qint16 row)
     // 2. Information cells, each overwriting what is there. A list with nothing selected gives
     //    cell 0, the hidden Degit(0).
     if (opt) {
-        auto cell = [&](int info) { return form->Degit(qBound(0, listIndex(opt->Combo4(info)) + 1, Form1::kCellCount)); };
+        auto cell = [&](int info) {
+            return form->Degit(qBound(0, listIndex(opt->Combo4(info)) + 1, Form1::kCellCount));
+        };
         if (checked(opt->Check3(0)))
             cell(0)->setValue(QVariant::fromValue(qint16(checked(opt->Check3(4)) ? row - 1 : row)));
         if (checked(opt->Check3(1)))
@@ -76,8 +78,8 @@ void frmCtl::DispData(qint16 row)
         const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
         const qint32 routeNo = qint32(DataIo::RouteNo.toLongLong());
         QV4_DrawSeiriken(Sjis::encode(opt->txtSeiriPlgDir->text()).bytes, &picSeirikenPrev->image(),
-                         Sjis::encode(stop.Chimei).bytes, Sjis::encode(date).bytes, Sjis::encode(time).bytes,
-                         routeNo, stop.SeiriNum, row, qint16(listIndex(Combo1)));
+                         Sjis::encode(stop.Chimei).bytes, Sjis::encode(date).bytes, Sjis::encode(time).bytes, routeNo,
+                         stop.SeiriNum, row, qint16(listIndex(Combo1)));
         picSeirikenPrev->Refresh();
     }
 

@@ -119,8 +119,7 @@ NameBytes nameBytes(const QString &text)
 
 } // namespace
 
-ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent)
-    : QWidget(parent)
+ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent) : QWidget(parent)
 {
     resize(kWidth, kHeight);
 

@@ -16,13 +16,13 @@ struct Row
 
 // Rows for 0…7 cells; 8 and more pack at the cell width.
 constexpr Row kRows[] = {
-    {0, 0, 0, 0},       {188, 0, 242, 0},   {81, 216, 162, 162}, {54, 135, 135, 108},
-    {27, 108, 135, 71}, {27, 81, 108, 67},  {0, 75, 108, 54},    {0, 62, 108, 54},
+    {0, 0, 0, 0},       {188, 0, 242, 0},  {81, 216, 162, 162}, {54, 135, 135, 108},
+    {27, 108, 135, 71}, {27, 81, 108, 67}, {0, 75, 108, 54},    {0, 62, 108, 54},
 };
 
-constexpr int kKanjiStart = -30561; // 0x889F
+constexpr int kKanjiStart = -30561;    // 0x889F
 constexpr int kFullDigitZero = -32177; // 0x824F "０"
-constexpr int kFullSmallZ = -32102; // 0x829A "ｚ"
+constexpr int kFullSmallZ = -32102;    // 0x829A "ｚ"
 
 } // namespace
 

@@ -9,15 +9,15 @@
 
 namespace ChimeiLayout {
 
-inline constexpr int kCell = 54;      // pixels per character cell, also the step of packed cells
-inline constexpr int kWidth = 432;    // the frame's width: eight cells
+inline constexpr int kCell = 54;   // pixels per character cell, also the step of packed cells
+inline constexpr int kWidth = 432; // the frame's width: eight cells
 inline constexpr int kHeight = 56;
-inline constexpr int kGlyph = 18;     // the glyph surface is 18 × 18 pixels, one dot each
+inline constexpr int kGlyph = 18; // the glyph surface is 18 × 18 pixels, one dot each
 
 struct Layout
 {
-    int start = 0;  // x of the first cell
-    int step = 0;   // x between cells
+    int start = 0;      // x of the first cell
+    int step = 0;       // x between cells
     int width = kWidth; // width of the text surface
     bool scrolls = false;
 };

@@ -6,8 +6,7 @@
 
 #include "display/BgrColor.h"
 
-ChimeiSurface::ChimeiSurface(QWidget *parent)
-    : QWidget(parent)
+ChimeiSurface::ChimeiSurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

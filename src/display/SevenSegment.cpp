@@ -20,16 +20,47 @@ struct Glyph
 
 // Digits first; the letters are the usual seven-segment spellings, one shape per letter.
 constexpr Glyph kGlyphs[] = {
-    {u'0', A | B | C | D | E | F}, {u'1', B | C}, {u'2', A | B | D | E | G}, {u'3', A | B | C | D | G},
-    {u'4', B | C | F | G}, {u'5', A | C | D | F | G}, {u'6', A | C | D | E | F | G}, {u'7', A | B | C},
-    {u'8', kAll}, {u'9', A | B | C | D | F | G},
-    {u'-', G}, {u'_', D}, {u'=', D | G}, {u'\'', F}, {u'"', B | F}, {u'°', A | B | F | G},
-    {u'A', A | B | C | E | F | G}, {u'B', C | D | E | F | G}, {u'C', A | D | E | F}, {u'D', B | C | D | E | G},
-    {u'E', A | D | E | F | G}, {u'F', A | E | F | G}, {u'G', A | C | D | E | F}, {u'H', B | C | E | F | G},
-    {u'I', E | F}, {u'J', B | C | D | E}, {u'L', D | E | F}, {u'N', C | E | G}, {u'O', C | D | E | G},
-    {u'P', A | B | E | F | G}, {u'Q', A | B | C | F | G}, {u'R', E | G}, {u'S', A | C | D | F | G},
-    {u'T', D | E | F | G}, {u'U', B | C | D | E | F}, {u'Y', B | C | D | F | G},
-    {u'c', D | E | G}, {u'h', C | E | F | G}, {u'i', C}, {u'o', C | D | E | G}, {u'u', C | D | E},
+    {u'0', A | B | C | D | E | F},
+    {u'1', B | C},
+    {u'2', A | B | D | E | G},
+    {u'3', A | B | C | D | G},
+    {u'4', B | C | F | G},
+    {u'5', A | C | D | F | G},
+    {u'6', A | C | D | E | F | G},
+    {u'7', A | B | C},
+    {u'8', kAll},
+    {u'9', A | B | C | D | F | G},
+    {u'-', G},
+    {u'_', D},
+    {u'=', D | G},
+    {u'\'', F},
+    {u'"', B | F},
+    {u'°', A | B | F | G},
+    {u'A', A | B | C | E | F | G},
+    {u'B', C | D | E | F | G},
+    {u'C', A | D | E | F},
+    {u'D', B | C | D | E | G},
+    {u'E', A | D | E | F | G},
+    {u'F', A | E | F | G},
+    {u'G', A | C | D | E | F},
+    {u'H', B | C | E | F | G},
+    {u'I', E | F},
+    {u'J', B | C | D | E},
+    {u'L', D | E | F},
+    {u'N', C | E | G},
+    {u'O', C | D | E | G},
+    {u'P', A | B | E | F | G},
+    {u'Q', A | B | C | F | G},
+    {u'R', E | G},
+    {u'S', A | C | D | F | G},
+    {u'T', D | E | F | G},
+    {u'U', B | C | D | E | F},
+    {u'Y', B | C | D | F | G},
+    {u'c', D | E | G},
+    {u'h', C | E | F | G},
+    {u'i', C},
+    {u'o', C | D | E | G},
+    {u'u', C | D | E},
 };
 
 const QHash<char16_t, quint8> &table()
@@ -128,14 +159,29 @@ void segmentPixels(const Box &b, int index, QList<QPoint> &out)
     const int upperTop = b.joined ? b.top : b.top + t, upperBottom = b.middle - 1;
     const int lowerTop = b.joined ? b.middle : b.middle + t, lowerBottom = b.joined ? b.bottom : b.bottom - t;
     switch (index) {
-    case 0: horizontal(b.top); break;
-    case 1: vertical(xr, upperTop, upperBottom); break;
-    case 2: vertical(xr, lowerTop, lowerBottom); break;
-    case 3: horizontal(b.bottom - t + 1); break;
-    case 4: vertical(xl, lowerTop, lowerBottom); break;
-    case 5: vertical(xl, upperTop, upperBottom); break;
-    case 6: horizontal(b.middle); break;
-    default: break;
+    case 0:
+        horizontal(b.top);
+        break;
+    case 1:
+        vertical(xr, upperTop, upperBottom);
+        break;
+    case 2:
+        vertical(xr, lowerTop, lowerBottom);
+        break;
+    case 3:
+        horizontal(b.bottom - t + 1);
+        break;
+    case 4:
+        vertical(xl, lowerTop, lowerBottom);
+        break;
+    case 5:
+        vertical(xl, upperTop, upperBottom);
+        break;
+    case 6:
+        horizontal(b.middle);
+        break;
+    default:
+        break;
     }
 }
 

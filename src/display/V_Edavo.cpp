@@ -88,14 +88,11 @@ V_Edavo::SizeStep V_Edavo::sizeStep(int DegitSize)
     }
 }
 
-V_Edavo::V_Edavo(QWidget *parent)
-    : V_Edavo(currentOs(), parent)
+V_Edavo::V_Edavo(QWidget *parent) : V_Edavo(currentOs(), parent)
 {
 }
 
-V_Edavo::V_Edavo(const OsVersion &os, QWidget *parent)
-    : QWidget(parent)
-    , m_os(os)
+V_Edavo::V_Edavo(const OsVersion &os, QWidget *parent) : QWidget(parent), m_os(os)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The Windows 9x family and NT 4 drew the faces with a pixel of extra spacing and not bold.

@@ -234,20 +234,20 @@ QRect panelChimeiRect()
 namespace {
 
 // Colours of the built-in face (0x00BBGGRR like every colour of the program).
-constexpr unsigned kBorderColor = 0xBEBEBE;   // light grey bezel, lower edge
-constexpr unsigned kBorderLight = 0xDCDCDC;   // and upper edge
-constexpr unsigned kBorderEdge = 0x9A9A9A;    // its outer edge
+constexpr unsigned kBorderColor = 0xBEBEBE; // light grey bezel, lower edge
+constexpr unsigned kBorderLight = 0xDCDCDC; // and upper edge
+constexpr unsigned kBorderEdge = 0x9A9A9A;  // its outer edge
 constexpr unsigned kFaceColor = 0xFFFFFF;
-constexpr unsigned kWindowColor = 0x3C3C3C;   // dark window under the stop-name display
-constexpr unsigned kCellColor = 0x808080;     // the digit element's default back colour
-constexpr unsigned kUnlitColor = 0x969696;    // and its unlit segments
+constexpr unsigned kWindowColor = 0x3C3C3C; // dark window under the stop-name display
+constexpr unsigned kCellColor = 0x808080;   // the digit element's default back colour
+constexpr unsigned kUnlitColor = 0x969696;  // and its unlit segments
 constexpr unsigned kCellFrame = 0x505050;
 constexpr unsigned kRuleColor = 0xD8D8D8;
 
 // One unlit "8" in a digit box, the segments as bevelled bars like the cells' own digits.
 void drawUnlitEight(QPainter &p, const QRectF &box)
 {
-    const qreal t = 3.0;                        // segment thickness
+    const qreal t = 3.0; // segment thickness
     const qreal x0 = box.left() + 3.5, x1 = box.right() - 2.5;
     const qreal y0 = box.top() + 3.5, y2 = box.bottom() - 3.5, y1 = (y0 + y2) / 2;
     auto hbar = [&](qreal y) {
@@ -260,8 +260,8 @@ void drawUnlitEight(QPainter &p, const QRectF &box)
         return QPolygonF({QPointF(x, ya + 1), QPointF(x + h, ya + 1 + h), QPointF(x + h, yb - 1 - h),
                           QPointF(x, yb - 1), QPointF(x - h, yb - 1 - h), QPointF(x - h, ya + 1 + h)});
     };
-    for (const QPolygonF &seg : {hbar(y0), hbar(y1), hbar(y2), vbar(x0, y0, y1), vbar(x1, y0, y1),
-                                 vbar(x0, y1, y2), vbar(x1, y1, y2)})
+    for (const QPolygonF &seg :
+         {hbar(y0), hbar(y1), hbar(y2), vbar(x0, y0, y1), vbar(x1, y0, y1), vbar(x0, y1, y2), vbar(x1, y1, y2)})
         p.drawPolygon(seg);
 }
 
@@ -305,8 +305,8 @@ QImage builtInPanelPicture()
     p.setFont(panelFont(54, true));
     p.drawText(QRect(14, 14, win.left() - 18, 72), Qt::AlignCenter, QStringLiteral("次は"));
     p.setFont(panelFont(27, true));
-    p.drawText(QRect(win.right() + 4, win.top(), kPanelWidth - 10 - win.right() - 4, win.height()),
-               Qt::AlignCenter, QStringLiteral("です"));
+    p.drawText(QRect(win.right() + 4, win.top(), kPanelWidth - 10 - win.right() - 4, win.height()), Qt::AlignCenter,
+               QStringLiteral("です"));
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);

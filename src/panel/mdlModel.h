@@ -42,8 +42,8 @@ inline constexpr int kPanelWidth = 671;
 inline constexpr int kPanelHeight = 335;
 
 // Faces of the ticket-number labels: the number face, and the face of a worded first label.
-QString seiriNumFace();   // "ケイラン数字平体"
-QString seiriWordFace();  // "ＭＳ Ｐゴシック"
+QString seiriNumFace();  // "ケイラン数字平体"
+QString seiriWordFace(); // "ＭＳ Ｐゴシック"
 
 // ---- Ticket-number labels (Seiriken: numbered boarding ticket) ----
 
@@ -89,9 +89,9 @@ bool FileExists(const QString &path);
 QImage builtInPanelPicture();
 
 // Geometry of the built-in picture (pixels), shared with its tests.
-QRect panelCellRect(int cell);     // 1..40: where Degit(cell) lies
-QRect panelLabelRect(int cell);    // 1..40: where lblSeiriNum(cell) lies
-QRect panelChimeiRect();           // where the stop-name display lies
+QRect panelCellRect(int cell);  // 1..40: where Degit(cell) lies
+QRect panelLabelRect(int cell); // 1..40: where lblSeiriNum(cell) lies
+QRect panelChimeiRect();        // where the stop-name display lies
 
 // Error numbers of picture loading.
 enum PictureError : int {
@@ -105,7 +105,7 @@ enum PictureError : int {
 
 struct PictureLoad
 {
-    QImage image;       // null unless error == PictureOk
+    QImage image; // null unless error == PictureOk
     int error = PictureOk;
 };
 

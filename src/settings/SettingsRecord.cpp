@@ -174,7 +174,8 @@ Serialized serialize(const SettingsRecord &record)
             const QString &text = *f.string(r);
             const Sjis::Encoded enc = Sjis::encode(text);
             if (!enc.ok()) {
-                out.problems.append({QString::fromLatin1(f.name), StringProblem::Reason::Unrepresentable, enc.badIndex});
+                out.problems.append(
+                    {QString::fromLatin1(f.name), StringProblem::Reason::Unrepresentable, enc.badIndex});
                 putInt16(out.bytes, 0);
             } else if (enc.bytes.size() > std::numeric_limits<quint16>::max()) {
                 out.problems.append({QString::fromLatin1(f.name), StringProblem::Reason::TooLong, -1});

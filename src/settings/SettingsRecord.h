@@ -10,8 +10,8 @@
 // one another, little-endian; a string is an unsigned 16-bit byte count and that many Shift-JIS
 // bytes.
 
-#include <QByteArray>
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -143,7 +143,7 @@ struct SettingsRecord
     FormInfo Form;
     std::array<qint32, kCustColorCount> CustColors{}; // the colour chooser's custom colours
     qint16 CellCount = kCellCount;                    // as stored; always written as 40, ignored when read
-    std::array<CellSetting, kCellCount> Cells{};       // "CellSetting": cells 1 to 40
+    std::array<CellSetting, kCellCount> Cells{};      // "CellSetting": cells 1 to 40
 
     bool operator==(const SettingsRecord &) const = default;
 };
@@ -172,16 +172,15 @@ constexpr int fixedSize(FieldKind k)
 }
 
 template <FieldKind K>
-using FieldStorage =
-    std::conditional_t<K == FieldKind::String, QString, std::conditional_t<isWide(K), qint32, qint16>>;
+using FieldStorage = std::conditional_t<K == FieldKind::String, QString, std::conditional_t<isWide(K), qint32, qint16>>;
 
 // A default that no constant can give: the tool and the program supply it (SettingsRecord::defaults).
 enum class DynamicDefault { None, Today, CtlLeft, CtlTop };
 
 struct FieldDesc
 {
-    int section;         // 1..8
-    const char *name;    // field name: also the ved4-in4 JSON key
+    int section;      // 1..8
+    const char *name; // field name: also the ved4-in4 JSON key
     FieldKind kind;
     const char *control; // objectName of the control holding it during a run (on its window); "" if none
     qint32 defaultValue; // for numeric kinds; strings default to empty
@@ -196,11 +195,14 @@ struct FieldDesc
     void setNumber(SettingsRecord &r, qint32 v) const;
 };
 
-#define VED4_FIELD(sec, group, field, kind, control, def, dyn)                                                      \
-    FieldDesc{sec, #field, FieldKind::kind, control, def, DynamicDefault::dyn, [](SettingsRecord &r) -> void * {    \
-                  static_assert(std::is_same_v<decltype(r.group.field), FieldStorage<FieldKind::kind>>);          \
-                  return &r.group.field;                                                                           \
-              }}
+#define VED4_FIELD(sec, group, field, kind, control, def, dyn)                                                         \
+    FieldDesc                                                                                                          \
+    {                                                                                                                  \
+        sec, #field, FieldKind::kind, control, def, DynamicDefault::dyn, [](SettingsRecord &r) -> void * {             \
+            static_assert(std::is_same_v<decltype(r.group.field), FieldStorage<FieldKind::kind>>);                     \
+            return &r.group.field;                                                                                     \
+        }                                                                                                              \
+    }
 
 // Sections 1 to 8 in file order. The defaults here and the initialisers of the structs above
 // say the same; a test checks that they agree.

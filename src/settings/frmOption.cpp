@@ -4,10 +4,10 @@
 // ticket plug-in listing in frmOptionPlugin.cpp.
 #include "settings/frmOption.h"
 
-#include "settings/frmOptionBuild.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
+#include "settings/frmOptionBuild.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,8 +26,7 @@
 
 using namespace frmOptionBuild;
 
-frmOption::frmOption(QWidget *parent)
-    : QDialog(parent)
+frmOption::frmOption(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOption"));
     buildWindow();
@@ -50,35 +49,122 @@ frmOption::~frmOption() = default;
 
 // --- accessors --------------------------------------------------------------------------------
 
-QPushButton *frmOption::Option1(int index) const { return element(m_Option1, index); }
-QGroupBox *frmOption::Frame1(int index) const { return element(m_Frame1, index); }
-QLabel *frmOption::Label3(int index) const { return element(m_Label3, index); }
-QLineEdit *frmOption::Text2(int index) const { return element(m_Text2, index); }
-QPushButton *frmOption::Command3(int index) const { return element(m_Command3, index); }
-QPushButton *frmOption::Command10(int index) const { return element(m_Command10, index); }
-QLabel *frmOption::Label4(int index) const { return element(m_Label4, index); }
-QPushButton *frmOption::Command5(int index) const { return element(m_Command5, index); }
-QRadioButton *frmOption::Option3(int index) const { return element(m_Option3, index); }
-QGroupBox *frmOption::Frame6(int index) const { return element(m_Frame6, index); }
-QLineEdit *frmOption::txtSelectPanel(int index) const { return element(m_txtSelectPanel, index); }
-QPushButton *frmOption::Command6(int index) const { return element(m_Command6, index); }
-QLabel *frmOption::Label5(int index) const { return element(m_Label5, index); }
-QGroupBox *frmOption::Frame5(int index) const { return element(m_Frame5, index); }
-QLabel *frmOption::Label6(int index) const { return element(m_Label6, index); }
-QPushButton *frmOption::Command8(int index) const { return element(m_Command8, index); }
-QCheckBox *frmOption::Check3(int index) const { return element(m_Check3, index); }
-QComboBox *frmOption::Combo4(int index) const { return element(m_Combo4, index); }
-QLabel *frmOption::Label8(int index) const { return element(m_Label8, index); }
-QPushButton *frmOption::Command9(int index) const { return element(m_Command9, index); }
-QLabel *frmOption::Label1(int index) const { return element(m_Label1, index); }
-QLineEdit *frmOption::txtSelectSound(int index) const { return element(m_txtSelectSound, index); }
-QPushButton *frmOption::cmdSelectSound(int index) const { return element(m_cmdSelectSound, index); }
-QPushButton *frmOption::Option5(int index) const { return element(m_Option5, index); }
-QGroupBox *frmOption::Frame2(int index) const { return element(m_Frame2, index); }
-QRadioButton *frmOption::Option6(int index) const { return element(m_Option6, index); }
-QRadioButton *frmOption::Option2(int index) const { return element(m_Option2, index); }
-QRadioButton *frmOption::Option7(int index) const { return element(m_Option7, index); }
-QRadioButton *frmOption::Option4(int index) const { return element(m_Option4, index); }
+QPushButton *frmOption::Option1(int index) const
+{
+    return element(m_Option1, index);
+}
+QGroupBox *frmOption::Frame1(int index) const
+{
+    return element(m_Frame1, index);
+}
+QLabel *frmOption::Label3(int index) const
+{
+    return element(m_Label3, index);
+}
+QLineEdit *frmOption::Text2(int index) const
+{
+    return element(m_Text2, index);
+}
+QPushButton *frmOption::Command3(int index) const
+{
+    return element(m_Command3, index);
+}
+QPushButton *frmOption::Command10(int index) const
+{
+    return element(m_Command10, index);
+}
+QLabel *frmOption::Label4(int index) const
+{
+    return element(m_Label4, index);
+}
+QPushButton *frmOption::Command5(int index) const
+{
+    return element(m_Command5, index);
+}
+QRadioButton *frmOption::Option3(int index) const
+{
+    return element(m_Option3, index);
+}
+QGroupBox *frmOption::Frame6(int index) const
+{
+    return element(m_Frame6, index);
+}
+QLineEdit *frmOption::txtSelectPanel(int index) const
+{
+    return element(m_txtSelectPanel, index);
+}
+QPushButton *frmOption::Command6(int index) const
+{
+    return element(m_Command6, index);
+}
+QLabel *frmOption::Label5(int index) const
+{
+    return element(m_Label5, index);
+}
+QGroupBox *frmOption::Frame5(int index) const
+{
+    return element(m_Frame5, index);
+}
+QLabel *frmOption::Label6(int index) const
+{
+    return element(m_Label6, index);
+}
+QPushButton *frmOption::Command8(int index) const
+{
+    return element(m_Command8, index);
+}
+QCheckBox *frmOption::Check3(int index) const
+{
+    return element(m_Check3, index);
+}
+QComboBox *frmOption::Combo4(int index) const
+{
+    return element(m_Combo4, index);
+}
+QLabel *frmOption::Label8(int index) const
+{
+    return element(m_Label8, index);
+}
+QPushButton *frmOption::Command9(int index) const
+{
+    return element(m_Command9, index);
+}
+QLabel *frmOption::Label1(int index) const
+{
+    return element(m_Label1, index);
+}
+QLineEdit *frmOption::txtSelectSound(int index) const
+{
+    return element(m_txtSelectSound, index);
+}
+QPushButton *frmOption::cmdSelectSound(int index) const
+{
+    return element(m_cmdSelectSound, index);
+}
+QPushButton *frmOption::Option5(int index) const
+{
+    return element(m_Option5, index);
+}
+QGroupBox *frmOption::Frame2(int index) const
+{
+    return element(m_Frame2, index);
+}
+QRadioButton *frmOption::Option6(int index) const
+{
+    return element(m_Option6, index);
+}
+QRadioButton *frmOption::Option2(int index) const
+{
+    return element(m_Option2, index);
+}
+QRadioButton *frmOption::Option7(int index) const
+{
+    return element(m_Option7, index);
+}
+QRadioButton *frmOption::Option4(int index) const
+{
+    return element(m_Option4, index);
+}
 
 void frmOption::groupOptions()
 {
@@ -139,7 +225,6 @@ void frmOption::buildWindow()
     setFixedSize(px(9570), px(5610));
     setSizeGripEnabled(false);
 
-
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     pal.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
@@ -156,8 +241,8 @@ void frmOption::buildWindow()
                                  "QFrame#Frame3 { border: 1px solid #808080; }"));
 
     static const char *const captions[kPageCount] = {
-        "運賃データと　放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字",
-        "停名の設定",                 "サウンド",               "　　整理券　　　プレビュー",
+        "運賃データと　放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字", "停名の設定", "サウンド",
+        "　　整理券　　　プレビュー",
     };
     static const char *const pageCaptions[kPageCount] = {
         "運賃データと放送用データ",
@@ -176,8 +261,7 @@ void frmOption::buildWindow()
         // that the six buttons fill 4998 twips without a one-pixel drift.
         const int top = px(833 * i);
         const int bottom = px(833 * (i + 1));
-        auto *b = make<WrappingPushButton>(this, arrayName("Option1", i),
-                                           QRect(4, 4 + top, buttonWidth, bottom - top));
+        auto *b = make<WrappingPushButton>(this, arrayName("Option1", i), QRect(4, 4 + top, buttonWidth, bottom - top));
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setText(QString::fromUtf8(captions[i]));
@@ -261,9 +345,9 @@ void frmOption::loadDialog()
 void frmOption::AddComboItem()
 {
     static const char *const prefixes[] = {
-        "1,2,3...",        "0,1,2...",        "「なし」、1,2...",  "「なし」、2,3...",
-        "「無券」、1,2...", "「無券」、2,3...", "「券なし」、1,2...", "「券なし」、2,3...",
-        "「券無し」、1,2...", "「券無し」、2,3...", "(無地)、1,2...",    "(無地)、2,3...",
+        "1,2,3...",           "0,1,2...",           "「なし」、1,2...",   "「なし」、2,3...",
+        "「無券」、1,2...",   "「無券」、2,3...",   "「券なし」、1,2...", "「券なし」、2,3...",
+        "「券無し」、1,2...", "「券無し」、2,3...", "(無地)、1,2...",     "(無地)、2,3...",
     };
     static const int lastNumbers[] = {40, 39, 39, 40, 39, 40, 39, 40, 39, 40, 39, 40};
     Combo2->clear();
@@ -365,7 +449,6 @@ void frmOption::chkUseSeiriPrev_Click()
         frame->setVisible(on);
     }
 }
-
 
 void frmOption::Command4_Click()
 {

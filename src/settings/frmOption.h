@@ -61,11 +61,11 @@ public:
     QGroupBox *Frame4 = nullptr;            // "本体パネル"
     // 0 automatic, 1 individual; 7/6 OFF built-in/user; 3/2 ON1 built-in/user; 4/5 ON2 built-in/user
     QRadioButton *Option3(int index) const;
-    QGroupBox *Frame6(int index) const;          // 0 OFF, 1 ON1, 2 ON2 picture frames
-    QLineEdit *txtSelectPanel(int index) const;  // 0..2 picture files
-    QPushButton *Command6(int index) const;      // 0..2 picture choosers
-    QLabel *Label12 = nullptr;                   // yellow strip under Label5(1)
-    QLabel *Label5(int index) const;             // 1 only
+    QGroupBox *Frame6(int index) const;         // 0 OFF, 1 ON1, 2 ON2 picture frames
+    QLineEdit *txtSelectPanel(int index) const; // 0..2 picture files
+    QPushButton *Command6(int index) const;     // 0..2 picture choosers
+    QLabel *Label12 = nullptr;                  // yellow strip under Label5(1)
+    QLabel *Label5(int index) const;            // 1 only
 
     // --- page 2: digit elements and information digits ----------------------------------------
     QGroupBox *Frame5(int index) const;     // 0 colours, 1 information digits
@@ -92,17 +92,17 @@ public:
     QCheckBox *Check5 = nullptr; // bold "次は"
 
     // --- page 4: sounds -----------------------------------------------------------------------
-    QLabel *Label1(int index) const;             // 0..5, 7, 9..11 (no 6, 8)
-    QLineEdit *txtSelectSound(int index) const;  // 0..10 (no 2)
+    QLabel *Label1(int index) const;              // 0..5, 7, 9..11 (no 6, 8)
+    QLineEdit *txtSelectSound(int index) const;   // 0..10 (no 2)
     QPushButton *cmdSelectSound(int index) const; // 0..10 (no 2)
-    QPushButton *Option5(int index) const;       // sub-page buttons (checkable): 0 announcement, 1 step
-    QGroupBox *Frame2(int index) const;          // 0 announcement sounds, 1 step sounds
-    QGroupBox *Frame8 = nullptr;                 // step "再生方法"
-    QGroupBox *Frame9 = nullptr;                 // announcement "再生方法"
-    QRadioButton *Option6(int index) const;      // step sound 0 synchronous, 1 not
-    QRadioButton *Option2(int index) const;      // 0/1 step always/by column, 2/3 announcement always/by flag
-    QComboBox *Combo1 = nullptr;                 // column deciding the step sound ("1".."150")
-    QRadioButton *Option7(int index) const;      // announcement sound 0 synchronous, 1 not
+    QPushButton *Option5(int index) const;        // sub-page buttons (checkable): 0 announcement, 1 step
+    QGroupBox *Frame2(int index) const;           // 0 announcement sounds, 1 step sounds
+    QGroupBox *Frame8 = nullptr;                  // step "再生方法"
+    QGroupBox *Frame9 = nullptr;                  // announcement "再生方法"
+    QRadioButton *Option6(int index) const;       // step sound 0 synchronous, 1 not
+    QRadioButton *Option2(int index) const;       // 0/1 step always/by column, 2/3 announcement always/by flag
+    QComboBox *Combo1 = nullptr;                  // column deciding the step sound ("1".."150")
+    QRadioButton *Option7(int index) const;       // announcement sound 0 synchronous, 1 not
 
     // --- page 5: ticket preview (Seiri: numbered ticket) --------------------------------------
     QCheckBox *chkUseSeiriPrev = nullptr;
@@ -118,7 +118,7 @@ public:
     QGroupBox *Frame7 = nullptr;
     QRadioButton *Option4(int index) const; // date 0 each drawing, 1 held from route setting, 2 fixed
     QLabel *Label14 = nullptr;
-    QLabel *Label10 = nullptr; // the fixed date "yyyy/mm/dd"
+    QLabel *Label10 = nullptr;       // the fixed date "yyyy/mm/dd"
     QPushButton *Command7 = nullptr; // "日付選択..."
 
     // --- colour buttons (Command5, Command8, Command9) -----------------------------------------

@@ -82,4 +82,3 @@ void frmOption::SetProp()
     if (ctl)
         ctl->Option4_Click(backlightState(ctl));
 }
-

@@ -6,12 +6,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QRadioButton>
 #include <QRect>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QWidget>
 
 #include <array>
@@ -32,8 +32,7 @@ inline QString arrayName(const char *name, int index)
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-template <typename W>
-W *make(QWidget *parent, const QString &name, const QRect &geometry)
+template <typename W> W *make(QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *w = new W(parent);
     w->setObjectName(name);
@@ -41,8 +40,7 @@ W *make(QWidget *parent, const QString &name, const QRect &geometry)
     return w;
 }
 
-template <typename T, std::size_t N>
-T *element(const std::array<T *, N> &items, int index)
+template <typename T, std::size_t N> T *element(const std::array<T *, N> &items, int index)
 {
     Q_ASSERT(index >= 0 && static_cast<std::size_t>(index) < N);
     if (index < 0 || static_cast<std::size_t>(index) >= N)
@@ -52,8 +50,7 @@ T *element(const std::array<T *, N> &items, int index)
 
 // A check box or option button whose caption wraps onto several lines within its width (the long
 // captions of the sound page). The indicator sits beside the first line.
-template <typename Base>
-class Wrapping : public Base
+template <typename Base> class Wrapping : public Base
 {
 public:
     using Base::Base;
@@ -63,8 +60,7 @@ protected:
     bool hitButton(const QPoint &pos) const override { return this->rect().contains(pos); }
 };
 
-template <typename Base>
-void Wrapping<Base>::paintEvent(QPaintEvent *)
+template <typename Base> void Wrapping<Base>::paintEvent(QPaintEvent *)
 {
     constexpr bool radio = std::is_base_of_v<QRadioButton, Base>;
     QStylePainter p(this);
@@ -72,9 +68,8 @@ void Wrapping<Base>::paintEvent(QPaintEvent *)
     this->initStyleOption(&opt);
     const QString text = opt.text;
     opt.text.clear();
-    QRect indicator = this->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
-                                                          : QStyle::SE_CheckBoxIndicator,
-                                                    &opt, this);
+    QRect indicator = this->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, this);
     const int lineHeight = this->fontMetrics().height();
     indicator.moveTop(qMax(0, (lineHeight - indicator.height()) / 2));
     QStyleOptionButton ind = opt;

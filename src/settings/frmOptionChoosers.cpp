@@ -110,9 +110,8 @@ void frmOption::Command10_Click(int index)
 
 void frmOption::cmdSelectSound_Click(int index)
 {
-    static const QByteArray filter = filterList({{"Waveサウンド(*.wav)", "*.wav"},
-                                                 {"MP3サウンド(*.mp3)", "*.mp3"},
-                                                 {"MIDIシーケンス(*.mid)", "*.mid"}});
+    static const QByteArray filter = filterList(
+        {{"Waveサウンド(*.wav)", "*.wav"}, {"MP3サウンド(*.mp3)", "*.mp3"}, {"MIDIシーケンス(*.mid)", "*.mid"}});
     const QString path = Sjis::decode(Qv3FileDlg(this, 0, filter, QByteArray(), ansi("サウンドの選択")));
     if (!path.isEmpty())
         txtSelectSound(index)->setText(path);
@@ -120,8 +119,8 @@ void frmOption::cmdSelectSound_Click(int index)
 
 void frmOption::Command6_Click(int index)
 {
-    static const QByteArray filter = filterList(
-        {{"ビットマップ(*.bmp)", "*.bmp"}, {"GIF画像(*.gif)", "*.gif"}, {"JPEG画像(*.jpg)", "*.jpg"}});
+    static const QByteArray filter =
+        filterList({{"ビットマップ(*.bmp)", "*.bmp"}, {"GIF画像(*.gif)", "*.gif"}, {"JPEG画像(*.jpg)", "*.jpg"}});
     const QString path = Sjis::decode(Qv3FileDlg(this, 0, filter, QByteArray(), ansi("パネル画像の選択")));
     if (!path.isEmpty())
         txtSelectPanel(index)->setText(path);
@@ -136,7 +135,6 @@ void frmOption::Command7_Click()
                              .arg(date.wMonth, 2, 10, QLatin1Char('0'))
                              .arg(date.wDay, 2, 10, QLatin1Char('0')));
 }
-
 
 void frmOption::Command1_Click()
 {

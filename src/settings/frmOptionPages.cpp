@@ -3,8 +3,8 @@
 // Coordinates are logical pixels inside each page (8000 x 5000 twips).
 #include "settings/frmOption.h"
 
-#include "settings/frmOptionBuild.h"
 #include "display/V_Edavo.h"
+#include "settings/frmOptionBuild.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -116,8 +116,8 @@ void overlayOnLabel(QLabel *label, QComboBox *list)
     list->raise();
 }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
-              bool wrap = false, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+QLabel *label(QWidget *parent, const QString &name, const QString &text, const QRect &geometry, bool wrap = false,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *l = make<QLabel>(parent, name, geometry);
     l->setText(text);
@@ -189,8 +189,8 @@ void frmOption::buildPage0()
         const int top = 28 + i * 110;
         m_Label3[i] = label(page, arrayName("Label3", i), u(labels[i]), QRect(kLeft + 4, top, 400, 18));
         m_Text2[i] = make<QLineEdit>(page, arrayName("Text2", i), QRect(kLeft + 4, top + 20, kWidth - 44, 22));
-        m_Command3[i] = button(page, arrayName("Command3", i), QStringLiteral("..."),
-                               QRect(kLeft + kWidth - 36, top + 20, 30, 22));
+        m_Command3[i] =
+            button(page, arrayName("Command3", i), QStringLiteral("..."), QRect(kLeft + kWidth - 36, top + 20, 30, 22));
         m_Command10[i] = button(page, arrayName("Command10", i), u(openers[i]), QRect(kLeft + 4, top + 50, 300, 26));
     }
 }
@@ -209,14 +209,14 @@ void frmOption::buildPage1()
     Label15 = label(Frame3, QStringLiteral("Label15"),
                     u("※ユーザーパネルに直接番号をデザインしている場合には上記チェックをOFFにしてください。"),
                     QRect(6, 5, 245, 44), true);
-    m_Label4[1] = label(Frame3, arrayName("Label4", 1), u("整理券番号のバックライトカラー(文字色)"),
-                        QRect(6, 54, 245, 16));
+    m_Label4[1] =
+        label(Frame3, arrayName("Label4", 1), u("整理券番号のバックライトカラー(文字色)"), QRect(6, 54, 245, 16));
     static const char *const states[3] = {"OFF：", "ON1：", "ON2："};
     static const int startColors[3] = {0x008000, 0x00C000, 0x00C000};
     for (int i = 0; i < 3; ++i) {
         const int x = 6 + i * 82;
-        m_Label4[2 + i] = label(Frame3, arrayName("Label4", 2 + i), u(states[i]), QRect(x, 74, 34, 20),
-                                false, Qt::AlignRight | Qt::AlignVCenter);
+        m_Label4[2 + i] = label(Frame3, arrayName("Label4", 2 + i), u(states[i]), QRect(x, 74, 34, 20), false,
+                                Qt::AlignRight | Qt::AlignVCenter);
         m_Command5[i] = colorButton(Frame3, arrayName("Command5", i), startColors[i], QRect(x + 36, 74, 36, 20));
     }
     m_Label4[5] = label(Frame3, arrayName("Label4", 5), u("整理券番号表示設定"), QRect(6, 104, 245, 16));
@@ -224,8 +224,8 @@ void frmOption::buildPage1()
     Check2 = check(Frame3, QStringLiteral("Check2"), u("数字が1桁の番号は頭に0を付け足す"), QRect(6, 150, 245, 20));
 
     Frame4 = frame(page, QStringLiteral("Frame4"), u("本体パネル"), QRect(kLeft + 263, 18, kWidth - 263, 248));
-    m_Option3[0] = option(Frame4, arrayName("Option3", 0), u("内蔵しているパネルを自動で割り当てる"),
-                          QRect(8, 18, 240, 18));
+    m_Option3[0] =
+        option(Frame4, arrayName("Option3", 0), u("内蔵しているパネルを自動で割り当てる"), QRect(8, 18, 240, 18));
     m_Option3[1] = option(Frame4, arrayName("Option3", 1), u("個別に設定する"), QRect(8, 38, 240, 18));
     m_Option3[0]->setChecked(true);
 
@@ -249,11 +249,12 @@ void frmOption::buildPage1()
     QPalette yellow = Label12->palette();
     yellow.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0x00));
     Label12->setPalette(yellow);
-    m_Label5[1] = label(page, arrayName("Label5", 1),
-                        u("※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分"
-                          "（右・下）が切り取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになり"
-                          "ますのでご注意ください。"),
-                        QRect(kLeft + 4, 276, kWidth - 8, 48), true);
+    m_Label5[1] =
+        label(page, arrayName("Label5", 1),
+              u("※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分"
+                "（右・下）が切り取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになり"
+                "ますのでご注意ください。"),
+              QRect(kLeft + 4, 276, kWidth - 8, 48), true);
     m_Label5[1]->raise();
 }
 
@@ -283,16 +284,17 @@ void frmOption::buildPage2()
     QGroupBox *info = frame(page, arrayName("Frame5", 1), u("情報用数字の設定"), QRect(kLeft, 118, kWidth, 210));
     m_Frame5[1] = info;
     const QString cellTail = spaces(2) + ideographicSpaces(6) + u("コマ目に表示する。");
-    m_Check3[0] = check(info, arrayName("Check3", 0),
-                        u("停留所の順番（区間・個数）を、") + ideographicSpaces(6) + spaces(2) + u("コマ目に表示する。"),
-                        QRect(10, 20, 490, 24));
+    m_Check3[0] =
+        check(info, arrayName("Check3", 0),
+              u("停留所の順番（区間・個数）を、") + ideographicSpaces(6) + spaces(2) + u("コマ目に表示する。"),
+              QRect(10, 20, 490, 24));
     m_Check3[4] = check(info, arrayName("Check3", 4), u("0から数える"), QRect(30, 44, 200, 20));
     m_Check3[1] = check(info, arrayName("Check3", 1), u("整理券番号を、") + cellTail, QRect(10, 70, 490, 24));
     m_Check3[2] = check(info, arrayName("Check3", 2), u("系統番号を、") + cellTail, QRect(10, 98, 490, 24));
-    m_Check3[3] = check(info, arrayName("Check3", 3),
-                        u("データの") + ideographicSpaces(3) + spaces(2) + ideographicSpaces(5) + u("列目の値を、") +
-                            cellTail,
-                        QRect(10, 126, 490, 24));
+    m_Check3[3] =
+        check(info, arrayName("Check3", 3),
+              u("データの") + ideographicSpaces(3) + spaces(2) + ideographicSpaces(5) + u("列目の値を、") + cellTail,
+              QRect(10, 126, 490, 24));
     for (int i = 0; i < 5; ++i)
         m_Combo4[i] = list(info, arrayName("Combo4", i), QRect());
     for (int i = 0; i < 5; ++i)
@@ -322,8 +324,8 @@ void frmOption::buildPage3()
     Label9 = label(Frame11, QStringLiteral("Label9"), u("フォントオプション："), QRect(10, 54, 120, 20), false,
                    Qt::AlignRight | Qt::AlignVCenter);
     Combo3 = list(Frame11, QStringLiteral("Combo3"), QRect(134, 53, 300, 22));
-    Combo3->addItems({u("ゴシック体"), u("明朝体"), u("漢字はゴシック、それ以外は明朝"), u("漢字は明朝、それ以外はゴシック"),
-                      u("英数字はゴシック、それ以外は明朝")});
+    Combo3->addItems({u("ゴシック体"), u("明朝体"), u("漢字はゴシック、それ以外は明朝"),
+                      u("漢字は明朝、それ以外はゴシック"), u("英数字はゴシック、それ以外は明朝")});
     Combo3->setCurrentIndex(-1);
     Check4 = check(Frame11, QStringLiteral("Check4"), bold, QRect(134, 88, 300, 20));
 
@@ -382,34 +384,34 @@ void frmOption::buildPage4()
     QGroupBox *step = frame(page, arrayName("Frame2", 1), u("送り・戻し時のサウンド"), subPage);
     m_Frame2[1] = step;
     Frame8 = frame(step, QStringLiteral("Frame8"), u("再生方法"), QRect(8, 15, inner, 50));
-    m_Option6[0] = option(Frame8, arrayName("Option6", 0),
-                          u("同期再生(サウンドが完全に再生された後で運賃切り替え)"), QRect(8, 15, inner - 16, 16));
+    m_Option6[0] = option(Frame8, arrayName("Option6", 0), u("同期再生(サウンドが完全に再生された後で運賃切り替え)"),
+                          QRect(8, 15, inner - 16, 16));
     m_Option6[1] = option(Frame8, arrayName("Option6", 1), u("非同期再生(サウンドを再生しながら運賃切り替え)"),
                           QRect(8, 31, inner - 16, 16));
     m_Option6[1]->setChecked(true);
     m_Option2[0] = option(step, arrayName("Option2", 0), u("常に右記のサウンドを鳴らす"), QRect(8, 69, 176, 20));
     m_Option2[0]->setChecked(true);
     m_txtSelectSound[7] = make<QLineEdit>(step, arrayName("txtSelectSound", 7), QRect(186, 69, inner - 208, 20));
-    m_cmdSelectSound[7] = button(step, arrayName("cmdSelectSound", 7), QStringLiteral("..."),
-                                 QRect(8 + inner - 26, 69, 26, 20));
+    m_cmdSelectSound[7] =
+        button(step, arrayName("cmdSelectSound", 7), QStringLiteral("..."), QRect(8 + inner - 26, 69, 26, 20));
     m_Option2[1] = option<WrappingRadioButton>(
         step, arrayName("Option2", 1),
         u("運賃データ(*.hy3)の特定の列のデータから判断して、以下の指定したサウンドを鳴らす（指定した列のデータの内容が1"
           "～3以外の場合はサウンドは鳴りません）"),
         QRect(8, 91, inner, 28));
-    m_Label1[2] = label(step, arrayName("Label1", 2),
-                        u("運賃データの") + spaces(24) + ideographicSpaces(9) + u("列目") + spaces(21) +
-                            u("のデータが、"),
-                        QRect(28, 122, 320, 28), true);
+    m_Label1[2] =
+        label(step, arrayName("Label1", 2),
+              u("運賃データの") + spaces(24) + ideographicSpaces(9) + u("列目") + spaces(21) + u("のデータが、"),
+              QRect(28, 122, 320, 28), true);
     Combo1 = list(step, QStringLiteral("Combo1"), QRect());
     static const char *const values[3] = {"「1」の場合", "「2」の場合", "「3」の場合"};
     for (int i = 0; i < 3; ++i)
         soundRow(step, 3 + i, u(values[i]), 8 + i, 44, 150 + i * 21, 76, 8 + inner);
 
     // Sounds before announcements.
-    QGroupBox *announce = frame(page, arrayName("Frame2", 0),
-                                u("放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。"),
-                                subPage);
+    QGroupBox *announce =
+        frame(page, arrayName("Frame2", 0),
+              u("放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。"), subPage);
     m_Frame2[0] = announce;
     Frame9 = frame(announce, QStringLiteral("Frame9"), u("再生方法"), QRect(8, 15, inner, 50));
     m_Option7[0] = option(Frame9, arrayName("Option7", 0), u("同期再生(サウンドが完全に再生された後で放送開始)"),
@@ -420,8 +422,8 @@ void frmOption::buildPage4()
     m_Option2[2] = option(announce, arrayName("Option2", 2), u("常に右記のサウンドを鳴らす"), QRect(8, 69, 176, 20));
     m_Option2[2]->setChecked(true);
     m_txtSelectSound[3] = make<QLineEdit>(announce, arrayName("txtSelectSound", 3), QRect(186, 69, inner - 208, 20));
-    m_cmdSelectSound[3] = button(announce, arrayName("cmdSelectSound", 3), QStringLiteral("..."),
-                                 QRect(8 + inner - 26, 69, 26, 20));
+    m_cmdSelectSound[3] =
+        button(announce, arrayName("cmdSelectSound", 3), QStringLiteral("..."), QRect(8 + inner - 26, 69, 26, 20));
     m_Option2[3] = option<WrappingRadioButton>(
         announce, arrayName("Option2", 3),
         u("放送データ(*.Tp.csv)内のフラグから判断して、以下の指定したサウンドを鳴らす（フラグの内容が1～3以外の場合はサ"
@@ -430,10 +432,11 @@ void frmOption::buildPage4()
     for (int i = 0; i < 3; ++i)
         soundRow(announce, 9 + i, u(values[i]), 4 + i, 44, 124 + i * 22, 76, 8 + inner);
 
-    m_Label1[7] = label(page, arrayName("Label1", 7),
-                        u("「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承く"
-                          "ださい。"),
-                        QRect(kLeft + 4, 304, kWidth - 8, 28), true);
+    m_Label1[7] =
+        label(page, arrayName("Label1", 7),
+              u("「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承く"
+                "ださい。"),
+              QRect(kLeft + 4, 304, kWidth - 8, 28), true);
 }
 
 void frmOption::placeOverlays()
@@ -500,8 +503,8 @@ void frmOption::buildPage5()
     Label11 = label(Frame10, QStringLiteral("Label11"), u("上記プラグインのプロパティ："), QRect(8, 62, 240, 16));
     List1 = make<QListWidget>(Frame10, QStringLiteral("List1"), QRect(8, 80, 250, 84));
     Label13 = label(Frame10, QStringLiteral("Label13"), u("上記プラグインの特記事項："), QRect(266, 62, 240, 16));
-    txtPlginComment = make<QPlainTextEdit>(Frame10, QStringLiteral("txtPlginComment"),
-                                           QRect(266, 80, kWidth - 276, 84));
+    txtPlginComment =
+        make<QPlainTextEdit>(Frame10, QStringLiteral("txtPlginComment"), QRect(266, 80, kWidth - 276, 84));
     txtPlginComment->setReadOnly(true);
     txtPlginComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette grey = txtPlginComment->palette();
@@ -511,16 +514,17 @@ void frmOption::buildPage5()
     Frame7 = frame(page, QStringLiteral("Frame7"),
                    u("日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）"),
                    QRect(kLeft, 212, kWidth, 116));
-    m_Option4[0] = option(Frame7, arrayName("Option4", 0),
-                          u("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
-                          QRect(8, 16, kWidth - 16, 18));
+    m_Option4[0] =
+        option(Frame7, arrayName("Option4", 0), u("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
+               QRect(8, 16, kWidth - 16, 18));
     m_Option4[0]->setChecked(true);
     m_Option4[1] = option(Frame7, arrayName("Option4", 1), u("システムの日付を使用（系統設定した時点の日付を保持）"),
                           QRect(8, 35, kWidth - 16, 18));
-    Label14 = label(Frame7, QStringLiteral("Label14"),
-                    u("系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行いま"
-                      "せん。"),
-                    QRect(28, 54, kWidth - 40, 30), true);
+    Label14 =
+        label(Frame7, QStringLiteral("Label14"),
+              u("系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行いま"
+                "せん。"),
+              QRect(28, 54, kWidth - 40, 30), true);
     m_Option4[2] = option(Frame7, arrayName("Option4", 2), u("右記の日付に固定"), QRect(8, 88, 130, 20));
     Label10 = make<QLabel>(Frame7, QStringLiteral("Label10"), QRect(142, 88, 90, 20));
     Label10->setFrameShape(QFrame::Panel);

@@ -47,8 +47,8 @@ int frmOption::SetPlgin(const QString &path)
                                                                     ? QStringLiteral("---> 連番式")
                                                                     : QStringLiteral("---> 系統番号＋往復フラグ")));
         List1->addItem(QStringLiteral("設定可能な系統範囲 ---> 1 ～ ") + QString::number(info.RouteMax));
-        List1->addItem(QStringLiteral("停留所認識範囲 ---> ") + QString::number(info.StopFrom) + QStringLiteral(" ～ ") +
-                       QString::number(info.StopTo));
+        List1->addItem(QStringLiteral("停留所認識範囲 ---> ") + QString::number(info.StopFrom) +
+                       QStringLiteral(" ～ ") + QString::number(info.StopTo));
     }
     List1->addItem(QStringLiteral("社名切り替え:") +
                    (info.CorpSwitch > 0 ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可")));

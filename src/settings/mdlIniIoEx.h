@@ -50,12 +50,12 @@ void WriteIniFile(const QString &path);
 // returns, and ReadIniFile stops at the first raised error and reports it.
 
 enum ErrorCode : int {
-    Overflow = 6,            // a number too large for the 16-bit property it goes to
-    BadFileName = 52,        // silent when reading
-    FileNotFound = 53,       // silent when reading
-    DeviceIoError = 57,      // a read or write that failed half-way
+    Overflow = 6,       // a number too large for the 16-bit property it goes to
+    BadFileName = 52,   // silent when reading
+    FileNotFound = 53,  // silent when reading
+    DeviceIoError = 57, // a read or write that failed half-way
     DiskFull = 61,
-    InputPastEnd = 62,       // not raised: a short file reads its missing fields as defaults
+    InputPastEnd = 62, // not raised: a short file reads its missing fields as defaults
     PermissionDenied = 70,
     ControlArrayElementMissing = 340, // a stored panel index with no entry panel
     PathFileAccessError = 75,

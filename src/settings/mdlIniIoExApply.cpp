@@ -119,7 +119,8 @@ void ReadIniFile(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        report({PathFileAccessError, QStringLiteral("パス名またはファイル名が無効です。（") + path + QStringLiteral("）")});
+        report({PathFileAccessError,
+                QStringLiteral("パス名またはファイル名が無効です。（") + path + QStringLiteral("）")});
         return;
     }
     const QByteArray bytes = file.readAll();

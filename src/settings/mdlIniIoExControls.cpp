@@ -13,8 +13,7 @@ namespace mdlIniIoEx::Controls {
 
 void refuse(const QString &control, qint64 value)
 {
-    RaiseError(InvalidPropertyValue,
-               QStringLiteral("プロパティの値が不正です。（%1 = %2）").arg(control).arg(value));
+    RaiseError(InvalidPropertyValue, QStringLiteral("プロパティの値が不正です。（%1 = %2）").arg(control).arg(value));
 }
 
 bool setCheck(QAbstractButton *box, qint32 value)

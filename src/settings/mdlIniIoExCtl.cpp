@@ -43,8 +43,9 @@ void frmCtl::SetCtrlDataInfo()
         return;
 
     if (InputPanel != 0 && InputPanel != 1) {
-        mdlIniIoEx::RaiseError(mdlIniIoEx::ControlArrayElementMissing,
-                               QStringLiteral("コントロール配列の要素 '%1' は存在しません。（Frame1）").arg(InputPanel));
+        mdlIniIoEx::RaiseError(
+            mdlIniIoEx::ControlArrayElementMissing,
+            QStringLiteral("コントロール配列の要素 '%1' は存在しません。（Frame1）").arg(InputPanel));
         return;
     }
     Frame1_DblClick(InputPanel);

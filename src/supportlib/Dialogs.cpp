@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The support library's dialogs on Qt: version box, date chooser, colour, file and folder choosers.
-#include "QVP4Res.h"
 #include "FileFilter.h"
+#include "QVP4Res.h"
 #include "Sjis.h"
 
 #include <QCalendarWidget>

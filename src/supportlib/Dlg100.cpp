@@ -20,8 +20,7 @@ namespace {
 class Dlg100 : public QDialog
 {
 public:
-    Dlg100(QWidget *owner, int keta, int zeroMode, int shift, int fillZero)
-        : QDialog(owner)
+    Dlg100(QWidget *owner, int keta, int zeroMode, int shift, int fillZero) : QDialog(owner)
     {
         setObjectName(QStringLiteral("dlg100"));
         setWindowTitle(QStringLiteral("桁の表示設定"));

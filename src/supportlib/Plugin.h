@@ -8,11 +8,11 @@
 #include <QByteArrayView>
 #include <QColor>
 #include <QDate>
-#include <QTime>
 #include <QLineF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <optional>
 #include <vector>
@@ -40,24 +40,24 @@ struct Item
 {
     enum class Kind { Text, Line, Frame, Barcode };
     Kind kind = Kind::Text;
-    QRectF rect;           // Text, Frame, Barcode
-    QLineF line;           // Line
-    Template text;         // Text: what is printed; Barcode: the encoded data
+    QRectF rect;   // Text, Frame, Barcode
+    QLineF line;   // Line
+    Template text; // Text: what is printed; Barcode: the encoded data
     QColor color = Qt::black;
-    QColor fill;           // Text, Frame: background of rect; invalid = none
-    qreal penWidth = 1;    // Line, Frame
-    qreal radius = 0;      // Frame: corner radius
+    QColor fill;        // Text, Frame: background of rect; invalid = none
+    qreal penWidth = 1; // Line, Frame
+    qreal radius = 0;   // Frame: corner radius
     Qt::PenStyle penStyle = Qt::SolidLine;
-    QString face;          // Text: family as the layout names it
-    int size = 12;         // Text: pixel size
-    int weight = 400;      // Text: 100…900
-    int spacing = 0;       // Text: extra pixels between characters
+    QString face;     // Text: family as the layout names it
+    int size = 12;    // Text: pixel size
+    int weight = 400; // Text: 100…900
+    int spacing = 0;  // Text: extra pixels between characters
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-    bool fit = true;       // Text: squeeze horizontally when too wide for rect
+    bool fit = true; // Text: squeeze horizontally when too wide for rect
     QString dateFormat = QStringLiteral("yyyy/MM/dd");
     QString timeFormat = QStringLiteral("HH:mm");
-    int symbology = 0;     // Barcode: Zint symbology
-    bool twoD = false;     // Barcode: square modules, kept in proportion
+    int symbology = 0;      // Barcode: Zint symbology
+    bool twoD = false;      // Barcode: square modules, kept in proportion
     std::vector<int> corps; // drawn only for these company indexes; empty = always
 };
 
@@ -82,8 +82,8 @@ std::optional<Plugin> loadPlugin(const QString &path, QString *error = nullptr);
 struct Fields
 {
     QString chimei;
-    QString date;  // mm-dd-yyyy or yyyy/mm/dd
-    QString time;  // hh:mm:ss
+    QString date; // mm-dd-yyyy or yyyy/mm/dd
+    QString time; // hh:mm:ss
     qint32 routeNo = 0;
     qint16 seiriNum = 0;
     qint16 stopPos = 0;

@@ -137,8 +137,12 @@ QFont fontOf(const Item &item)
         const char *name;
         const char *family;
     } kFaces[] = {
-        {"gothic", "IPAGothic"}, {"pgothic", "IPAPGothic"},  {"mincho", "IPAMincho"},
-        {"pmincho", "IPAPMincho"}, {"sans", "DejaVu Sans"}, {"serif", "DejaVu Serif"},
+        {"gothic", "IPAGothic"},
+        {"pgothic", "IPAPGothic"},
+        {"mincho", "IPAMincho"},
+        {"pmincho", "IPAPMincho"},
+        {"sans", "DejaVu Sans"},
+        {"serif", "DejaVu Serif"},
         {"condensed", "DejaVu Sans Condensed"},
     };
     QFont font(QStringLiteral("IPAPGothic"));
@@ -197,8 +201,8 @@ void drawBarcode(QPainter &painter, const Item &item, const QString &data)
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
     symbol->output_options = BARCODE_NO_QUIET_ZONES;
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                                     int(bytes.size()), 0);
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), 0);
     const zint_vector *vector = symbol->vector;
     // Data the code cannot carry prints no code, as a ticket machine would leave it out.
     if (rc >= ZINT_ERROR || !vector || vector->width <= 0 || vector->height <= 0)
@@ -225,8 +229,8 @@ void drawBarcode(QPainter &painter, const Item &item, const QString &data)
 
 bool barcodeAccepted(const PlgInfo &info, const Fields &fields)
 {
-    return fields.routeNo >= 1 && fields.routeNo <= info.RouteMax && fields.stopPos >= info.StopFrom
-        && fields.stopPos <= info.StopTo;
+    return fields.routeNo >= 1 && fields.routeNo <= info.RouteMax && fields.stopPos >= info.StopFrom &&
+           fields.stopPos <= info.StopTo;
 }
 
 } // namespace
@@ -308,7 +312,8 @@ void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields)
     for (const Item &item : plugin.items) {
         if (clock.elapsed() > kDrawingBudgetMs)
             break;
-        if (!item.corps.empty() && std::find(item.corps.begin(), item.corps.end(), fields.corpIndex) == item.corps.end())
+        if (!item.corps.empty() &&
+            std::find(item.corps.begin(), item.corps.end(), fields.corpIndex) == item.corps.end())
             continue;
         switch (item.kind) {
         case Item::Kind::Text:

@@ -6,8 +6,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 

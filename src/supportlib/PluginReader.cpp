@@ -40,10 +40,10 @@ struct Symbology
 
 // Codes a ticket machine plausibly prints; each draws with plain rectangles.
 constexpr Symbology kSymbologies[] = {
-    {"nw7", BARCODE_CODABAR, false},   {"code39", BARCODE_CODE39, false}, {"code128", BARCODE_CODE128, false},
-    {"itf", BARCODE_C25INTER, false},  {"ean13", BARCODE_EANX, false},    {"qr", BARCODE_QRCODE, true},
-    {"microqr", BARCODE_MICROQR, true}, {"datamatrix", BARCODE_DATAMATRIX, true},
-    {"pdf417", BARCODE_PDF417, false}, {"aztec", BARCODE_AZTEC, true},
+    {"nw7", BARCODE_CODABAR, false},    {"code39", BARCODE_CODE39, false},        {"code128", BARCODE_CODE128, false},
+    {"itf", BARCODE_C25INTER, false},   {"ean13", BARCODE_EANX, false},           {"qr", BARCODE_QRCODE, true},
+    {"microqr", BARCODE_MICROQR, true}, {"datamatrix", BARCODE_DATAMATRIX, true}, {"pdf417", BARCODE_PDF417, false},
+    {"aztec", BARCODE_AZTEC, true},
 };
 
 class Reader
@@ -421,16 +421,16 @@ public:
             target = qint32(n);
             return true;
         };
-        return field("PrevWidth", 1, kMaxPreviewSide, true, out.PrevWidth)
-            && field("PrevHeight", 1, kMaxPreviewSide, true, out.PrevHeight)
-            && field("CanDate", 0, 1, false, out.CanDate) && field("CanTime", 0, 1, false, out.CanTime)
-            && field("CanRouteNo", 0, 1, false, out.CanRouteNo) && field("CanChimei", 0, 1, false, out.CanChimei)
-            && field("CanBarcode", 0, 1, false, out.CanBarcode)
-            && field("BarcodeNum", 0, kMaxBarcodes, false, out.BarcodeNum)
-            && field("RouteMax", 0, 999999, false, out.RouteMax)
-            && field("BarcodeRouteMode", 0, 9, false, out.BarcodeRouteMode)
-            && field("StopFrom", 0, 999999, false, out.StopFrom) && field("StopTo", 0, 999999, false, out.StopTo)
-            && field("CorpSwitch", 0, 65535, false, out.CorpSwitch);
+        return field("PrevWidth", 1, kMaxPreviewSide, true, out.PrevWidth) &&
+               field("PrevHeight", 1, kMaxPreviewSide, true, out.PrevHeight) &&
+               field("CanDate", 0, 1, false, out.CanDate) && field("CanTime", 0, 1, false, out.CanTime) &&
+               field("CanRouteNo", 0, 1, false, out.CanRouteNo) && field("CanChimei", 0, 1, false, out.CanChimei) &&
+               field("CanBarcode", 0, 1, false, out.CanBarcode) &&
+               field("BarcodeNum", 0, kMaxBarcodes, false, out.BarcodeNum) &&
+               field("RouteMax", 0, 999999, false, out.RouteMax) &&
+               field("BarcodeRouteMode", 0, 9, false, out.BarcodeRouteMode) &&
+               field("StopFrom", 0, 999999, false, out.StopFrom) && field("StopTo", 0, 999999, false, out.StopTo) &&
+               field("CorpSwitch", 0, 65535, false, out.CorpSwitch);
     }
 
     // What the record promises must match what the layout prints.
@@ -527,7 +527,8 @@ public:
                 lines << text;
             }
             p.comment = lines.join(QLatin1Char('\n'));
-        } else if (!comment.isUndefined() && !string(comment, kMaxCommentLength, p.comment, QStringLiteral("comment"))) {
+        } else if (!comment.isUndefined() &&
+                   !string(comment, kMaxCommentLength, p.comment, QStringLiteral("comment"))) {
             return {};
         }
         if (p.comment.size() > kMaxCommentLength) {
@@ -554,7 +555,8 @@ public:
             }
         }
 
-        if (root.contains(QLatin1String("paper")) && !color(root.value(QLatin1String("paper")), p.paper, QStringLiteral("paper")))
+        if (root.contains(QLatin1String("paper")) &&
+            !color(root.value(QLatin1String("paper")), p.paper, QStringLiteral("paper")))
             return {};
 
         const QJsonValue items = root.value(QLatin1String("items"));

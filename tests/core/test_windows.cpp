@@ -4,19 +4,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QDialog>
 
 #include <functional>
 
@@ -123,7 +123,7 @@ protected:
         QFile::remove(mdlIniIoEx::IniFilePath());
     }
 
-    template<typename T> T *ctlChild(const QString &name) const
+    template <typename T> T *ctlChild(const QString &name) const
     {
         T *w = ctl->findChild<T *>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
@@ -356,7 +356,12 @@ TEST_F(Windows_, InformationCellsInTheirOrderOverwriteFares)
             o->Combo4(which)->setCurrentIndex(cellIndex);
         };
     };
-    auto both = [](auto a, auto b) { return [=](frmOption *o) { a(o); b(o); }; };
+    auto both = [](auto a, auto b) {
+        return [=](frmOption *o) {
+            a(o);
+            b(o);
+        };
+    };
     auto column = [](int index) { return [=](frmOption *o) { o->Combo4(4)->setCurrentIndex(index); }; };
     const InfoCase cases[] = {
         {"stop position", info(0, 4), 5, QStringLiteral("1"), 6},
@@ -365,7 +370,8 @@ TEST_F(Windows_, InformationCellsInTheirOrderOverwriteFares)
         {"ticket number", info(1, 5), 6, QStringLiteral("11"), 5},
         {"route number as entered", info(2, 6), 7, QStringLiteral("12"), 5},
         {"data column 41", both(info(3, 7), column(40)), 8, QStringLiteral("1001"), 5},
-        {"data column wins over position", both(both(info(0, 2), info(3, 2)), column(40)), 3, QStringLiteral("1001"), 4},
+        {"data column wins over position", both(both(info(0, 2), info(3, 2)), column(40)), 3, QStringLiteral("1001"),
+         4},
         {"route wins over ticket number", both(info(1, 3), info(2, 3)), 4, QStringLiteral("12"), 5},
         {"no cell chosen writes the hidden Degit(0)", info(0, -1), 0, QStringLiteral("1"), 1},
         {"no column chosen reads 0", both(info(3, 9), column(-1)), 10, QStringLiteral("0"), 5},
@@ -388,7 +394,7 @@ TEST_F(Windows_, InformationCellsInTheirOrderOverwriteFares)
 TEST_F(Windows_, LateNightDoublesFaresButNotMinusOneNorTheDataColumn)
 {
     opt->Check3(3)->setChecked(true);
-    opt->Combo4(3)->setCurrentIndex(9); // cell 10
+    opt->Combo4(3)->setCurrentIndex(9);  // cell 10
     opt->Combo4(4)->setCurrentIndex(44); // column 45
     ctl->Check2->setChecked(true);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
@@ -454,7 +460,8 @@ TEST_F(Windows_, StepClickedDuringAnUpdateShowsTheNameOfTheFaresShown)
     opt->Combo6->setCurrentIndex(1);
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
     // A second click waits in the queue; the first step's update lets it run inside.
-    QMetaObject::invokeMethod(ctl, [this] { ctl->Command2_Click(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ctl, [this] { ctl->Command2_Click(1); }, Qt::QueuedConnection);
     ctl->Command2_Click(1);
     EXPECT_EQ(DataIo::CurStop, 2);
     EXPECT_EQ(cell(1), QStringLiteral("301"));
@@ -481,8 +488,8 @@ TEST_F(Windows_, ClearDisplayLocksAndRestores)
     for (QWidget *w : std::initializer_list<QWidget *>{ctl->Frame1(0), ctl->Frame1(1), ctl->Command2(0),
                                                        ctl->Command2(1), ctl->grpM_Tape, ctl->Frame6})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget *w : std::initializer_list<QWidget *>{ctl->Command4, ctl->Command8, ctl->Check4, ctl->Check1,
-                                                       ctl->Frame2})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ctl->Command4, ctl->Command8, ctl->Check4, ctl->Check1, ctl->Frame2})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(form->Timer1->isActive());
 
@@ -639,7 +646,7 @@ TEST_F(Windows_, CellGridAndWindowDesign)
     EXPECT_EQ(form->Degit(1)->geometry(), QRect(19, 133, 57, 29));
     EXPECT_EQ(form->Degit(40)->pos(), QPoint(594, 287));
     EXPECT_EQ(form->Degit(35)->pos(), QPoint(274, 287)); // row 4 has its own lefts
-    EXPECT_EQ(form->lblSeiriNum(16)->pos().x(), 341);     // the exceptions
+    EXPECT_EQ(form->lblSeiriNum(16)->pos().x(), 341);    // the exceptions
     EXPECT_EQ(form->lblSeiriNum(26)->pos().x(), 341);
     EXPECT_EQ(form->lblSeiriNum(11)->pos(), QPoint(21, 166));
     EXPECT_FALSE(form->Degit(0)->isVisibleTo(form));

@@ -90,10 +90,10 @@ protected:
 struct LoadCase
 {
     const char *name;
-    QByteArray bytes;   // written as 12.hy3 unless empty with noFile
+    QByteArray bytes; // written as 12.hy3 unless empty with noFile
     qint16 section;
-    QString message;    // empty: the load succeeds
-    int stopCount = 0;  // on success
+    QString message;   // empty: the load succeeds
+    int stopCount = 0; // on success
     bool noFile = false;
 };
 
@@ -252,8 +252,8 @@ TEST(DataIo, RouteTextHelpers)
     EXPECT_EQ(DataIo::fareFileName(""), "0");
     EXPECT_EQ(DataIo::fareFileName("00000"), "0");
     EXPECT_EQ(DataIo::fareFileName("10"), "10");
-    const std::pair<const char *, int> sections[] = {{"", 1}, {"000", 1}, {"0", 1}, {"1", 1}, {"012", 12},
-                                                     {"300", 300}, {"301", 300}, {"999", 300}, {"99999", 300}};
+    const std::pair<const char *, int> sections[] = {
+        {"", 1}, {"000", 1}, {"0", 1}, {"1", 1}, {"012", 12}, {"300", 300}, {"301", 300}, {"999", 300}, {"99999", 300}};
     for (const auto &[text, want] : sections)
         EXPECT_EQ(DataIo::startSectionFromText(text), want) << "section text '" << text << "'";
     EXPECT_EQ(DataIo::normaliseFolder(""), "");

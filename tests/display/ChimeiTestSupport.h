@@ -26,8 +26,7 @@ struct Step
 // Shows `name` (long enough to scroll) and runs the steps from within its cycle; after the last
 // step the cycle is stopped with a short name. Returns false when the cycle never ran (the call
 // is ended after timeoutMs all the same, so a fault fails the test instead of hanging it).
-inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::vector<Step> &steps,
-                           int timeoutMs = 5000)
+inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::vector<Step> &steps, int timeoutMs = 5000)
 {
     bool ran = false;
     bool stopped = false;

@@ -161,12 +161,10 @@ TEST(FontMode, FaceByCharacterClass)
         QString face;
     };
     const Row rows[] = {
-        {0, "漢", G}, {0, "あ", G}, {0, "A", G},
-        {1, "漢", M}, {1, "あ", M}, {1, "A", M},
-        {2, "漢", G}, {2, "亜", G}, {2, "あ", M}, {2, "Ａ", M}, {2, "A", G}, {2, "ｱ", G},
-        {3, "漢", M}, {3, "あ", G}, {3, "Ａ", G}, {3, "A", M},
-        {4, "Ａ", G}, {4, "０", G}, {4, "ｚ", G}, {4, "漢", M}, {4, "あ", M}, {4, "A", M}, {4, "ｱ", M},
-        {5, "あ", G}, {-1, "漢", G},
+        {0, "漢", G}, {0, "あ", G}, {0, "A", G},  {1, "漢", M},  {1, "あ", M}, {1, "A", M},  {2, "漢", G},
+        {2, "亜", G}, {2, "あ", M}, {2, "Ａ", M}, {2, "A", G},   {2, "ｱ", G},  {3, "漢", M}, {3, "あ", G},
+        {3, "Ａ", G}, {3, "A", M},  {4, "Ａ", G}, {4, "０", G},  {4, "ｚ", G}, {4, "漢", M}, {4, "あ", M},
+        {4, "A", M},  {4, "ｱ", M},  {5, "あ", G}, {-1, "漢", G},
     };
     for (const Row &r : rows)
         EXPECT_EQ(faceFor(r.mode, signedCode(QString::fromUtf8(r.ch))), r.face) << r.mode << " " << r.ch;
@@ -267,7 +265,8 @@ TEST(SetChimei, ScrollThreshold)
         bool scrolls;
         int width;
     };
-    const Row rows[] = {{8, 0, false, 432}, {9, 0, true, 486}, {6, 1, false, 432}, {7, 1, true, 486}, {12, 0, true, 648}};
+    const Row rows[] = {
+        {8, 0, false, 432}, {9, 0, true, 486}, {6, 1, false, 432}, {7, 1, true, 486}, {12, 0, true, 648}};
     for (const Row &r : rows) {
         ChimeiCtl_C2 c;
         c.setScrollStartWait(0);
@@ -470,7 +469,11 @@ TEST(Scroll, MovesAtTwentyThousandPassesPerSecond)
     int x0 = 0, x1 = 0;
     QElapsedTimer t;
     EXPECT_TRUE(whileScrolling(c, QString(40, QChar(u'駅')),
-                               {{30, [&] { x0 = c.Picture1->x(); t.start(); }},
+                               {{30,
+                                 [&] {
+                                     x0 = c.Picture1->x();
+                                     t.start();
+                                 }},
                                 {400, [&] { x1 = c.Picture1->x(); }}}));
     const qint64 ms = t.elapsed();
     const int moved = x0 - x1;
@@ -485,7 +488,11 @@ TEST(Scroll, SpeedChangeActsAtOnce)
     c.setSpeed(1);
     int slow = 0, fast = 0;
     EXPECT_TRUE(whileScrolling(c, QString(40, QChar(u'駅')),
-                               {{200, [&] { slow = -c.Picture1->x(); c.setSpeed(200); }},
+                               {{200,
+                                 [&] {
+                                     slow = -c.Picture1->x();
+                                     c.setSpeed(200);
+                                 }},
                                 {50, [&] { fast = -c.Picture1->x(); }}}));
     EXPECT_LT(slow, 60);
     EXPECT_GT(fast, slow + 200) << slow;

@@ -93,9 +93,19 @@ TEST(SegmentMasks, DigitsBlankAndMinus)
         quint8 mask;
     };
     const Row rows[] = {
-        {u'0', A | B | C | D | E | F}, {u'1', B | C}, {u'2', A | B | D | E | G}, {u'3', A | B | C | D | G},
-        {u'4', B | C | F | G}, {u'5', A | C | D | F | G}, {u'6', A | C | D | E | F | G}, {u'7', A | B | C},
-        {u'8', kAll}, {u'9', A | B | C | D | F | G}, {u' ', 0}, {u'-', G}, {u'E', A | D | E | F | G},
+        {u'0', A | B | C | D | E | F},
+        {u'1', B | C},
+        {u'2', A | B | D | E | G},
+        {u'3', A | B | C | D | G},
+        {u'4', B | C | F | G},
+        {u'5', A | C | D | F | G},
+        {u'6', A | C | D | E | F | G},
+        {u'7', A | B | C},
+        {u'8', kAll},
+        {u'9', A | B | C | D | F | G},
+        {u' ', 0},
+        {u'-', G},
+        {u'E', A | D | E | F | G},
         {u'あ', 0},
     };
     for (const Row &r : rows)

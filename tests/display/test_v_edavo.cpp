@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTest>
 #include <QSpinBox>
+#include <QTest>
 
 #include "common/TestSupport.h"
 #include "display/BgrColor.h"
@@ -285,7 +285,7 @@ TEST(V_Edavo, DesignPropertiesRoundTrip)
 
     V_Edavo d;
     QVariantMap bag;
-    bag["Keta"] = 40;      // no limits when read
+    bag["Keta"] = 40; // no limits when read
     bag["ZeroMode"] = 9;
     bag["Value"] = QStringLiteral("123");
     bag["UserSet"] = false;

@@ -3,11 +3,11 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
 
@@ -240,7 +240,8 @@ int Trip::litPixels(int k) const
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor p = img.pixelColor(x, y);
-            if (qAbs(p.red() - lit.red()) < 40 && qAbs(p.green() - lit.green()) < 40 && qAbs(p.blue() - lit.blue()) < 40)
+            if (qAbs(p.red() - lit.red()) < 40 && qAbs(p.green() - lit.green()) < 40 &&
+                qAbs(p.blue() - lit.blue()) < 40)
                 ++n;
         }
     return n;

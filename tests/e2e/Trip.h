@@ -72,19 +72,19 @@ protected:
     // Tears the windows down as the end of the process would.
     void stop();
 
-    template<typename T> T *ctlChild(const QString &name) const
+    template <typename T> T *ctlChild(const QString &name) const
     {
         T *w = findUnder<T>(reinterpret_cast<QObject *>(ctl), name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
-    template<typename T> T *optChild(const QString &name) const
+    template <typename T> T *optChild(const QString &name) const
     {
         T *w = findUnder<T>(reinterpret_cast<QObject *>(opt), name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
-    template<typename T> static T *findUnder(QObject *root, const QString &name)
+    template <typename T> static T *findUnder(QObject *root, const QString &name)
     {
         return root ? root->findChild<T *>(name) : nullptr;
     }

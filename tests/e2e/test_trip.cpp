@@ -9,8 +9,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -351,8 +351,9 @@ TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
                 EXPECT_EQ(litPixels(k), 0) << "cell " << k;
             else
                 EXPECT_GT(litPixels(k), 0) << "cell " << k;
-            if (v == -1)
+            if (v == -1) {
                 EXPECT_EQ(shown(k).trimmed(), QStringLiteral("-1"));
+            }
         }
         EXPECT_EQ(chimeiShown(), chimeiAs(s.name, 1)) << s.name.toStdString();
     }
@@ -380,7 +381,6 @@ TEST_F(TripTest, Route310TheImportedRouteRunsToItsEnd)
             ctl->Command2_Click(1);
         else
             form->ChimeiCtl->SetChimei(QStringLiteral("止")); // the last name would scroll on
-
     });
     stopper.start();
     while (DataIo::CurStop < 38)
@@ -476,8 +476,8 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
     // Quick scrolling without the pause between cycles, as the operator can set on the panel.
     ctl->HScroll1(1)->setValue(0);
     ctl->HScroll1(0)->setValue(2000);
-    for (const QString route : {QStringLiteral("3"), QStringLiteral("00021"), QStringLiteral("7"),
-                                QStringLiteral("12"), QStringLiteral("310")}) {
+    for (const QString &route : {QStringLiteral("3"), QStringLiteral("00021"), QStringLiteral("7"),
+                                 QStringLiteral("12"), QStringLiteral("310")}) {
         SCOPED_TRACE(route.toStdString());
         endingScroll([&] { setRouteByKeypad(route, QStringLiteral("1")); });
         ASSERT_GT(mdlM_Tape::AnnounceCount(), 0);
@@ -544,7 +544,11 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
     // Posted twice: the first runs in the display update's own yield, the second, the step back,
     // in the stop-name display's yield before it draws row 9's long name.
     QMetaObject::invokeMethod(
-        ctl, [this] { QMetaObject::invokeMethod(ctl, [this] { ctl->Command2_Click(0); }, Qt::QueuedConnection); },
+        ctl,
+        [this] {
+            QMetaObject::invokeMethod(
+                ctl, [this] { ctl->Command2_Click(0); }, Qt::QueuedConnection);
+        },
         Qt::QueuedConnection);
     bool scrolledStale = false;
     QTimer watch;
@@ -570,8 +574,9 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
     for (int k = 8; k <= 12; ++k)
         EXPECT_EQ(cell(k), expectedFare(src[7], k)) << k;
     EXPECT_FALSE(scrolledStale) << "row 9's name scrolls over row 8's fares";
-    if (!scrolledStale)
+    if (!scrolledStale) {
         EXPECT_EQ(chimeiShown(), chimeiAs(src[7].name, 1));
+    }
 }
 
 TEST_F(TripTest, ClosingWhileANameScrollsWritesTheSettingsAndEnds)
@@ -644,9 +649,11 @@ TEST_F(TripTest, UserPanelPicturesOfTheSamplesShowPerBacklightState)
     TestSupport::whenModalAppears([&](QWidget *w) {
         findUnder<QRadioButton>(w, QStringLiteral("Option3(1)"))->click();
         findUnder<QRadioButton>(w, QStringLiteral("Option3(6)"))->click();
-        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(0)"))->setText(panels + QStringLiteral("panel-navy.bmp"));
+        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(0)"))
+            ->setText(panels + QStringLiteral("panel-navy.bmp"));
         findUnder<QRadioButton>(w, QStringLiteral("Option3(2)"))->click();
-        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(1)"))->setText(panels + QStringLiteral("panel-silver.jpg"));
+        findUnder<QLineEdit>(w, QStringLiteral("txtSelectPanel(1)"))
+            ->setText(panels + QStringLiteral("panel-silver.jpg"));
         findUnder<QPushButton>(w, QStringLiteral("Command4"))->click();
     });
     TestSupport::MessageBoxRecorder boxes;
@@ -694,9 +701,12 @@ TEST_F(TripTest, ZeroModeChosenOnACellShowsOnAllAndSurvivesARestart)
     });
     QWidget *cellWidget = form->Degit(7);
     const QPointF at(cellWidget->width() / 2.0, cellWidget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, cellWidget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(cellWidget, &press);
     QApplication::sendEvent(cellWidget, &release);
     QApplication::sendEvent(cellWidget, &dbl);
@@ -709,8 +719,9 @@ TEST_F(TripTest, ZeroModeChosenOnACellShowsOnAllAndSurvivesARestart)
             SCOPED_TRACE(k);
             const int v = s.fares[k - 1];
             EXPECT_EQ(cell(k), QString::number(v));
-            if (v == -1)
+            if (v == -1) {
                 EXPECT_EQ(shown(k).trimmed(), QStringLiteral("0"));
+            }
             if (v == 0)
                 EXPECT_EQ(litPixels(k), 0);
             else

@@ -43,7 +43,8 @@ Gtfs::Feed smallFeed()
                           "f150,R1,Z2,Z2,\r\n"
                           "f200,R1,Z1,Z2,\r\n"
                           "f999,R2,Z1,Z2,\r\n"; // another route's rule never applies
-    f["fare_rider_categories.txt"] = "fare_id,rider_category_id,currency_type,price\r\nf150,2,JPY,80\r\nf200,2,JPY,100\r\n";
+    f["fare_rider_categories.txt"] =
+        "fare_id,rider_category_id,currency_type,price\r\nf150,2,JPY,80\r\nf200,2,JPY,100\r\n";
     f["rider_categories.txt"] = "rider_category_id,rider_category_description\r\n2,小学生\r\n";
     f["translations.txt"] = "trans_id,lang,translation\r\n北口,ja-Hrkt,きたぐち\r\n終点,ja-Hrkt,しゅうてん\r\n";
     return f;
@@ -151,7 +152,8 @@ struct Refusal
 };
 
 class FromGtfsRefuses : public ::testing::TestWithParam<Refusal>
-{};
+{
+};
 
 TEST_P(FromGtfsRefuses, WithFileAndLine)
 {
@@ -189,18 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "stops.txt line 7: 2 fields where the header has 7"},
         Refusal{"unclosed_quote", [](Gtfs::Feed &f, Gtfs::Options &) { f["trips.txt"].append("R1,wd,\"T9\r\n"); },
                 "trips.txt line 5: a quoted field is never closed"},
-        Refusal{"bad_price", [](Gtfs::Feed &f, Gtfs::Options &) { f["fare_attributes.txt"].replace("200,JPY", "2x0,JPY"); },
+        Refusal{"bad_price",
+                [](Gtfs::Feed &f, Gtfs::Options &) { f["fare_attributes.txt"].replace("200,JPY", "2x0,JPY"); },
                 "fare_attributes.txt line 3: price 2x0"},
         Refusal{"bad_sequence", [](Gtfs::Feed &f, Gtfs::Options &) { f["stop_times.txt"].replace("S1,10", "S1,ten"); },
                 "stop_times.txt line 3: stop_sequence"},
         Refusal{"unrepresentable_name", [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"].replace("終点", "종점"); },
                 "stops.txt line 6: the name 종점"},
-        Refusal{"route_no_not_keypad", [](Gtfs::Feed &, Gtfs::Options &o) { o.routeNo = "123456"; }, "--route-no 123456"},
-        Refusal{"too_many_stops",
-                [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 302); },
+        Refusal{"route_no_not_keypad", [](Gtfs::Feed &, Gtfs::Options &o) { o.routeNo = "123456"; },
+                "--route-no 123456"},
+        Refusal{"too_many_stops", [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 302); },
                 "trip T-long has 302 stops; a fare table holds at most 301"},
-        Refusal{"too_many_tickets",
-                [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 151); },
+        Refusal{"too_many_tickets", [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 151); },
                 "151 ticket numbers; a fare table holds at most 150"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -208,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
 QByteArray makeZip(const Gtfs::Feed &files, bool deflated)
 {
     auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto le32 = [&](QByteArray &b, quint32 v) { le16(b, quint16(v & 0xFFFF)); le16(b, quint16(v >> 16)); };
+    auto le32 = [&](QByteArray &b, quint32 v) {
+        le16(b, quint16(v & 0xFFFF));
+        le16(b, quint16(v >> 16));
+    };
     QByteArray body, central;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         const QByteArray name = "feed/" + it.key().toUtf8();
@@ -228,21 +233,44 @@ QByteArray makeZip(const Gtfs::Feed &files, bool deflated)
         }
         const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
         const quint32 offset = quint32(body.size());
-        le32(body, 0x04034b50); le16(body, 20); le16(body, 0); le16(body, deflated ? 8 : 0);
-        le32(body, 0); le32(body, crc); le32(body, quint32(stored.size())); le32(body, quint32(data.size()));
-        le16(body, quint16(name.size())); le16(body, 0);
+        le32(body, 0x04034b50);
+        le16(body, 20);
+        le16(body, 0);
+        le16(body, deflated ? 8 : 0);
+        le32(body, 0);
+        le32(body, crc);
+        le32(body, quint32(stored.size()));
+        le32(body, quint32(data.size()));
+        le16(body, quint16(name.size()));
+        le16(body, 0);
         body += name + stored;
-        le32(central, 0x02014b50); le16(central, 20); le16(central, 20); le16(central, 0);
-        le16(central, deflated ? 8 : 0); le32(central, 0); le32(central, crc);
-        le32(central, quint32(stored.size())); le32(central, quint32(data.size()));
-        le16(central, quint16(name.size())); le16(central, 0); le16(central, 0); le16(central, 0);
-        le16(central, 0); le32(central, 0); le32(central, offset);
+        le32(central, 0x02014b50);
+        le16(central, 20);
+        le16(central, 20);
+        le16(central, 0);
+        le16(central, deflated ? 8 : 0);
+        le32(central, 0);
+        le32(central, crc);
+        le32(central, quint32(stored.size()));
+        le32(central, quint32(data.size()));
+        le16(central, quint16(name.size()));
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le32(central, 0);
+        le32(central, offset);
         central += name;
     }
     QByteArray out = body + central;
-    le32(out, 0x06054b50); le16(out, 0); le16(out, 0);
-    le16(out, quint16(files.size())); le16(out, quint16(files.size()));
-    le32(out, quint32(central.size())); le32(out, quint32(body.size())); le16(out, 0);
+    le32(out, 0x06054b50);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, quint16(files.size()));
+    le16(out, quint16(files.size()));
+    le32(out, quint32(central.size()));
+    le32(out, quint32(body.size()));
+    le16(out, 0);
     return out;
 }
 
@@ -271,8 +299,8 @@ TEST(FromGtfs, RealRouteThroughTheTool)
     QTemporaryDir out;
     QProcess p;
     p.start(QStringLiteral(VED4_BIN_DIR "/ved4-hy3"),
-            {"from-gtfs", QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), "--route", "100310",
-             "--route-no", "310", "--child-columns", "-o", out.path()});
+            {"from-gtfs", QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), "--route", "100310", "--route-no",
+             "310", "--child-columns", "-o", out.path()});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -171,24 +171,37 @@ TEST_P(FileChoosers, TitleFiltersAndResult)
 }
 
 const FileChooser kFileChoosers[] = {
-    {"route_setting_sound", [](frmOption &d) { return d.cmdSelectSound(0); },
-     [](frmOption &d) { return d.txtSelectSound(0); }, QStringLiteral("サウンドの選択"),
-     {QStringLiteral("Waveサウンド(*.wav)"), QStringLiteral("MP3サウンド(*.mp3)"), QStringLiteral("MIDIシーケンス(*.mid)")},
+    {"route_setting_sound",
+     [](frmOption &d) { return d.cmdSelectSound(0); },
+     [](frmOption &d) { return d.txtSelectSound(0); },
+     QStringLiteral("サウンドの選択"),
+     {QStringLiteral("Waveサウンド(*.wav)"), QStringLiteral("MP3サウンド(*.mp3)"),
+      QStringLiteral("MIDIシーケンス(*.mid)")},
      QStringLiteral("chime.wav")},
-    {"step_sound_for_value_3", [](frmOption &d) { return d.cmdSelectSound(10); },
-     [](frmOption &d) { return d.txtSelectSound(10); }, QStringLiteral("サウンドの選択"),
-     {QStringLiteral("MIDIシーケンス(*.mid)")}, QStringLiteral("three.mid")},
-    {"announcement_sound", [](frmOption &d) { return d.cmdSelectSound(3); },
-     [](frmOption &d) { return d.txtSelectSound(3); }, QStringLiteral("サウンドの選択"),
-     {QStringLiteral("MP3サウンド(*.mp3)")}, QStringLiteral("before.mp3")},
-    {"on2_panel_picture", [](frmOption &d) { return d.Command6(2); },
-     [](frmOption &d) { return d.txtSelectPanel(2); }, QStringLiteral("パネル画像の選択"),
+    {"step_sound_for_value_3",
+     [](frmOption &d) { return d.cmdSelectSound(10); },
+     [](frmOption &d) { return d.txtSelectSound(10); },
+     QStringLiteral("サウンドの選択"),
+     {QStringLiteral("MIDIシーケンス(*.mid)")},
+     QStringLiteral("three.mid")},
+    {"announcement_sound",
+     [](frmOption &d) { return d.cmdSelectSound(3); },
+     [](frmOption &d) { return d.txtSelectSound(3); },
+     QStringLiteral("サウンドの選択"),
+     {QStringLiteral("MP3サウンド(*.mp3)")},
+     QStringLiteral("before.mp3")},
+    {"on2_panel_picture",
+     [](frmOption &d) { return d.Command6(2); },
+     [](frmOption &d) { return d.txtSelectPanel(2); },
+     QStringLiteral("パネル画像の選択"),
      {QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("GIF画像(*.gif)"), QStringLiteral("JPEG画像(*.jpg)")},
      QStringLiteral("on2.bmp")},
 };
 
 INSTANTIATE_TEST_SUITE_P(OptionsChoosers, FileChoosers, ::testing::ValuesIn(kFileChoosers),
-                         [](const ::testing::TestParamInfo<FileChooser> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FileChooser> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(OptionsChoosers, EverySoundRowHasItsChooser)
 {

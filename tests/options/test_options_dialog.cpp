@@ -106,7 +106,8 @@ TEST(OptionsDialog, CaptionsWithGapsAreExact)
         {dlg.Frame1(4), QStringLiteral("サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）")},
         {dlg.Check3(0), QStringLiteral("停留所の順番（区間・個数）を、") + i6 + QStringLiteral("  コマ目に表示する。")},
         {dlg.Check3(1), QStringLiteral("整理券番号を、  ") + i6 + QStringLiteral("コマ目に表示する。")},
-        {dlg.Check3(3), QStringLiteral("データの　　　  　　　　　列目の値を、  ") + i6 + QStringLiteral("コマ目に表示する。")},
+        {dlg.Check3(3),
+         QStringLiteral("データの　　　  　　　　　列目の値を、  ") + i6 + QStringLiteral("コマ目に表示する。")},
         {dlg.Label1(2), QStringLiteral("運賃データの") + QString(24, QLatin1Char(' ')) + QString(9, QChar(0x3000)) +
                             QStringLiteral("列目") + QString(21, QLatin1Char(' ')) + QStringLiteral("のデータが、")},
         {dlg.Label3(1), QStringLiteral("放送用データ(*****Tp.csv)のあるフォルダー：")},
@@ -136,8 +137,8 @@ TEST(OptionsDialog, ListsAreLoaded)
         EXPECT_EQ(list->currentIndex(), 0);
     }
     const QStringList modes = {
-        "1,2,3... 40 （既定の表示）", "0,1,2... 39",        "「なし」、1,2... 39",   "「なし」、2,3... 40",
-        "「無券」、1,2... 39",        "「無券」、2,3... 40", "「券なし」、1,2... 39", "「券なし」、2,3... 40",
+        "1,2,3... 40 （既定の表示）", "0,1,2... 39",           "「なし」、1,2... 39",   "「なし」、2,3... 40",
+        "「無券」、1,2... 39",        "「無券」、2,3... 40",   "「券なし」、1,2... 39", "「券なし」、2,3... 40",
         "「券無し」、1,2... 39",      "「券無し」、2,3... 40", "(無地)、1,2... 39",     "(無地)、2,3... 40",
     };
     ASSERT_EQ(dlg.Combo2->count(), modes.size());
@@ -194,9 +195,14 @@ TEST(OptionsDialog, EachOptionGroupIsExclusiveOnItsOwn)
     frmOption dlg;
     // The groups as the pages form them; some lie in frames nested inside another group's frame.
     const std::vector<std::vector<QRadioButton *>> groups = {
-        {dlg.Option3(0), dlg.Option3(1)}, {dlg.Option3(7), dlg.Option3(6)}, {dlg.Option3(3), dlg.Option3(2)},
-        {dlg.Option3(4), dlg.Option3(5)}, {dlg.Option6(0), dlg.Option6(1)}, {dlg.Option2(0), dlg.Option2(1)},
-        {dlg.Option7(0), dlg.Option7(1)}, {dlg.Option2(2), dlg.Option2(3)},
+        {dlg.Option3(0), dlg.Option3(1)},
+        {dlg.Option3(7), dlg.Option3(6)},
+        {dlg.Option3(3), dlg.Option3(2)},
+        {dlg.Option3(4), dlg.Option3(5)},
+        {dlg.Option6(0), dlg.Option6(1)},
+        {dlg.Option2(0), dlg.Option2(1)},
+        {dlg.Option7(0), dlg.Option7(1)},
+        {dlg.Option2(2), dlg.Option2(3)},
         {dlg.Option4(0), dlg.Option4(1), dlg.Option4(2)},
     };
     auto states = [&] {
@@ -217,8 +223,8 @@ TEST(OptionsDialog, EachOptionGroupIsExclusiveOnItsOwn)
             for (size_t g = 0; g < groups.size(); ++g) {
                 for (QRadioButton *b : groups[g]) {
                     const bool expected = g == gi ? b == pressed : bool(before[at]);
-                    EXPECT_EQ(after[at], expected) << pressed->objectName().toStdString() << " pressed, "
-                                                   << b->objectName().toStdString();
+                    EXPECT_EQ(after[at], expected)
+                        << pressed->objectName().toStdString() << " pressed, " << b->objectName().toStdString();
                     ++at;
                 }
             }
@@ -313,24 +319,46 @@ void setCheck(QCheckBox *box, bool on)
 }
 
 const Reaction kReactions[] = {
-    {"Check1 enables the ticket-number frame", [](frmOption &d, bool on) { setCheck(d.Check1, on); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Frame3}; }, {}},
-    {"Check3(0) enables its cell list and 0から数える", [](frmOption &d, bool on) { setCheck(d.Check3(0), on); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Combo4(0), d.Check3(4)}; }, {}},
-    {"Check3(1) enables its cell list", [](frmOption &d, bool on) { setCheck(d.Check3(1), on); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Combo4(1)}; }, {}},
-    {"Check3(2) enables its cell list", [](frmOption &d, bool on) { setCheck(d.Check3(2), on); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Combo4(2)}; }, {}},
-    {"Check3(3) enables its column and cell lists", [](frmOption &d, bool on) { setCheck(d.Check3(3), on); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Combo4(3), d.Combo4(4)}; }, {}},
+    {"Check1 enables the ticket-number frame",
+     [](frmOption &d, bool on) { setCheck(d.Check1, on); },
+     [](frmOption &d) { return std::vector<QWidget *>{d.Frame3}; },
+     {}},
+    {"Check3(0) enables its cell list and 0から数える",
+     [](frmOption &d, bool on) { setCheck(d.Check3(0), on); },
+     [](frmOption &d) {
+         return std::vector<QWidget *>{d.Combo4(0), d.Check3(4)};
+     },
+     {}},
+    {"Check3(1) enables its cell list",
+     [](frmOption &d, bool on) { setCheck(d.Check3(1), on); },
+     [](frmOption &d) { return std::vector<QWidget *>{d.Combo4(1)}; },
+     {}},
+    {"Check3(2) enables its cell list",
+     [](frmOption &d, bool on) { setCheck(d.Check3(2), on); },
+     [](frmOption &d) { return std::vector<QWidget *>{d.Combo4(2)}; },
+     {}},
+    {"Check3(3) enables its column and cell lists",
+     [](frmOption &d, bool on) { setCheck(d.Check3(3), on); },
+     [](frmOption &d) {
+         return std::vector<QWidget *>{d.Combo4(3), d.Combo4(4)};
+     },
+     {}},
     {"Option3(1) shows and enables the per-state picture frames",
      [](frmOption &d, bool on) { (on ? d.Option3(1) : d.Option3(0))->click(); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Frame6(0), d.Frame6(1), d.Frame6(2)}; },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Frame6(0), d.Frame6(1), d.Frame6(2)}; }},
+     [](frmOption &d) {
+         return std::vector<QWidget *>{d.Frame6(0), d.Frame6(1), d.Frame6(2)};
+     },
+     [](frmOption &d) {
+         return std::vector<QWidget *>{d.Frame6(0), d.Frame6(1), d.Frame6(2)};
+     }},
     {"chkUseSeiriPrev shows and enables the plug-in and date frames",
      [](frmOption &d, bool on) { setCheck(d.chkUseSeiriPrev, on); },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Frame10, d.Frame7}; },
-     [](frmOption &d) { return std::vector<QWidget *>{d.Frame10, d.Frame7}; }},
+     [](frmOption &d) {
+         return std::vector<QWidget *>{d.Frame10, d.Frame7};
+     },
+     [](frmOption &d) {
+         return std::vector<QWidget *>{d.Frame10, d.Frame7};
+     }},
 };
 
 class Reactions : public ::testing::TestWithParam<Reaction>
@@ -345,9 +373,10 @@ TEST_P(Reactions, FollowersTrackTheDriverBothWays)
         r.set(dlg, on);
         for (QWidget *w : r.enabledFollowers(dlg))
             EXPECT_EQ(w->isEnabled(), on) << w->objectName().toStdString() << " on=" << on;
-        if (r.visibleFollowers)
+        if (r.visibleFollowers) {
             for (QWidget *w : r.visibleFollowers(dlg))
                 EXPECT_EQ(!w->isHidden(), on) << w->objectName().toStdString() << " on=" << on;
+        }
     }
 }
 

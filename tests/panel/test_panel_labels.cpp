@@ -46,7 +46,16 @@ int toBgr(const QColor &c)
 
 TEST_F(SeiriLabels, EveryModeWritesAllFortyAndOnlyTheFirstFaceChanges)
 {
-    struct Case { const char *name; int mode; int pad; QString first; QString second; QString last; bool wordFace; };
+    struct Case
+    {
+        const char *name;
+        int mode;
+        int pad;
+        QString first;
+        QString second;
+        QString last;
+        bool wordFace;
+    };
     const Case cases[] = {
         {"from 1", 0, 0, "１", "２", "４０", false},
         {"from 1 padded", 0, 1, "０１", "０２", "４０", false},

@@ -130,18 +130,10 @@ struct ModeCase
 };
 
 const ModeCase kModes[] = {
-    {"from 1 (default)", 0, nullptr, 0},
-    {"from 0", 1, nullptr, 1},
-    {"なし then 1", 2, "な し", 1},
-    {"なし then 2", 3, "な し", 0},
-    {"無券 then 1", 4, "無 券", 1},
-    {"無券 then 2", 5, "無 券", 0},
-    {"券なし then 1", 6, "券なし", 1},
-    {"券なし then 2", 7, "券なし", 0},
-    {"券無し then 1", 8, "券無し", 1},
-    {"券無し then 2", 9, "券無し", 0},
-    {"blank then 1", 10, "", 1},
-    {"blank then 2", 11, "", 0},
+    {"from 1 (default)", 0, nullptr, 0}, {"from 0", 1, nullptr, 1},         {"なし then 1", 2, "な し", 1},
+    {"なし then 2", 3, "な し", 0},      {"無券 then 1", 4, "無 券", 1},    {"無券 then 2", 5, "無 券", 0},
+    {"券なし then 1", 6, "券なし", 1},   {"券なし then 2", 7, "券なし", 0}, {"券無し then 1", 8, "券無し", 1},
+    {"券無し then 2", 9, "券無し", 0},   {"blank then 1", 10, "", 1},       {"blank then 2", 11, "", 0},
 };
 
 } // namespace
@@ -165,8 +157,8 @@ TEST(SeiriLabelText, EveryModeEveryLabelWithAndWithoutLeadingZero)
             SCOPED_TRACE(std::string(m.name) + (pad ? " padded" : ""));
             EXPECT_EQ(seiriFirstLabelIsNumber(m.mode), m.firstWord == nullptr);
             for (int n = 1; n <= kCellCount; ++n) {
-                const QString expected = n == 1 && m.firstWord ? QString::fromUtf8(m.firstWord)
-                                                                : wide(n - m.offset, pad);
+                const QString expected =
+                    n == 1 && m.firstWord ? QString::fromUtf8(m.firstWord) : wide(n - m.offset, pad);
                 EXPECT_EQ(seiriLabelText(m.mode, pad ? 1 : 0, n), expected) << "label " << n;
             }
         }
@@ -180,7 +172,11 @@ TEST(ErrorTexts, SeirikenBoxAndBacklightBoxByNumber)
     EXPECT_EQ(seirikenErrorText(91, QStringLiteral("オブジェクトがありません。")),
               QStringLiteral("エラーです！\n\nコード：91\n\n内容：オブジェクトがありません。\n\n"
                              "モジュール：IniIO-SeirikenNumSet( )"));
-    struct Case { int number; const char *tail; };
+    struct Case
+    {
+        int number;
+        const char *tail;
+    };
     const Case cases[] = {
         {7, "　内部的なエラーです。とろみ舎へ報告してください。エラー場所：frmCtl.Option4_Click()"},
         {28, "　内部的なエラーです。とろみ舎へ報告してください。エラー場所：frmCtl.Option4_Click()"},
@@ -194,8 +190,8 @@ TEST(ErrorTexts, SeirikenBoxAndBacklightBoxByNumber)
         {5, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(backlightErrorText(c.number),
-                  QStringLiteral("エラーです。\n\nエラーコード：") + QString::number(c.number) + QString::fromUtf8(c.tail));
+        EXPECT_EQ(backlightErrorText(c.number), QStringLiteral("エラーです。\n\nエラーコード：") +
+                                                    QString::number(c.number) + QString::fromUtf8(c.tail));
 }
 
 // ---- Picture files ----
@@ -227,7 +223,12 @@ TEST(PanelPictureFile, LoadsEveryOfferedFormat)
 TEST(PanelPictureFile, EachFailureHasItsNumber)
 {
     QTemporaryDir dir;
-    struct Case { const char *name; QString path; int error; };
+    struct Case
+    {
+        const char *name;
+        QString path;
+        int error;
+    };
     const Case cases[] = {
         {"file not found", dir.filePath(QStringLiteral("none.bmp")), FileNotFound},
         {"path not found", dir.filePath(QStringLiteral("nofolder/none.bmp")), PathNotFound},

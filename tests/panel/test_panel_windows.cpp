@@ -147,7 +147,9 @@ TEST_F(PanelWindows, UserPictureIsDrawnFromTheTopLeftAtItsOwnSize)
     EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(shown.pixel(37, 17) & 0xFFFFFF, 0xFFFF00u);
     const QRgb grey = QColor(form->backgroundColor() & 0xFF, (form->backgroundColor() >> 8) & 0xFF,
-                             (form->backgroundColor() >> 16) & 0xFF).rgb() & 0xFFFFFF;
+                             (form->backgroundColor() >> 16) & 0xFF)
+                          .rgb() &
+                      0xFFFFFF;
     EXPECT_EQ(shown.pixel(40, 20) & 0xFFFFFF, grey);
     EXPECT_EQ(shown.pixel(670, 334) & 0xFFFFFF, grey);
     expectLabelColour(0x00C000);
@@ -190,9 +192,14 @@ TEST_F(PanelWindows, MissingUserPictureKeepsTheBackgroundSilently)
 
 TEST_F(PanelWindows, BadPictureShowsItsNumberAndKeepsTheBackground)
 {
-    struct Case { const char *fixture; const char *text; };
+    struct Case
+    {
+        const char *fixture;
+        const char *text;
+    };
     const Case cases[] = {
-        {"notapicture.jpg", "エラーです。\n\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。"},
+        {"notapicture.jpg",
+         "エラーです。\n\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。"},
         {"huge.bmp", "エラーです。\n\nエラーコード：7　内部的なエラーです。とろみ舎へ報告してください。"
                      "エラー場所：frmCtl.Option4_Click()"},
     };
@@ -214,4 +221,3 @@ TEST_F(PanelWindows, BadPictureShowsItsNumberAndKeepsTheBackground)
         expectLabelColour(0x00C0FF);
     }
 }
-

@@ -166,7 +166,10 @@ TEST(TicketDrawing, TheCompanyChoiceSwitchesNameAndColour)
     {
         qint16 corp;
         QColor band;
-    } cases[] = {{-1, QColor("#666666")}, {0, QColor("#2e7d32")}, {1, QColor("#8d5524")}, {2, QColor("#1565c0")},
+    } cases[] = {{-1, QColor("#666666")},
+                 {0, QColor("#2e7d32")},
+                 {1, QColor("#8d5524")},
+                 {2, QColor("#1565c0")},
                  {7, QColor("#666666")}};
     const QRect nameBox(6, 0, 140, 18);
     QImage previous;
@@ -181,8 +184,9 @@ TEST(TicketDrawing, TheCompanyChoiceSwitchesNameAndColour)
             for (int x = nameBox.left(); x <= nameBox.right(); ++x)
                 white += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
         EXPECT_EQ(white > 20, named) << "the name is printed in white on the band, company " << c.corp;
-        if (!previous.isNull() && named)
+        if (!previous.isNull() && named) {
             EXPECT_NE(previous.copy(nameBox), image.copy(nameBox)) << "company " << c.corp;
+        }
         previous = image;
     }
 }
@@ -245,8 +249,9 @@ TEST_P(TicketDate, ParsedAndFormatted)
     const QDate date = TicketPlugin::parseTicketDate(QString::fromLatin1(GetParam().text));
     const QString expected = QString::fromUtf16(GetParam().expected);
     EXPECT_EQ(date.isValid(), !expected.isEmpty());
-    if (date.isValid())
+    if (date.isValid()) {
         EXPECT_EQ(TicketPlugin::formatDate(date, QString::fromUtf16(GetParam().format)), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TicketDate, ::testing::ValuesIn(kDates),

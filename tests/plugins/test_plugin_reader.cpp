@@ -85,7 +85,8 @@ QJsonObject plain()
     items.replace(1, QJsonObject{{"type", "text"}, {"rect", QJsonArray{100, 0, 100, 20}}, {"text", "{chimei}"}});
     o.insert("items", items);
     o.remove("companies");
-    for (const char *key : {"CanBarcode", "BarcodeNum", "RouteMax", "BarcodeRouteMode", "StopFrom", "StopTo", "CorpSwitch"})
+    for (const char *key :
+         {"CanBarcode", "BarcodeNum", "RouteMax", "BarcodeRouteMode", "StopFrom", "StopTo", "CorpSwitch"})
         o = withInfo(o, key, QJsonValue::Undefined);
     return o;
 }
@@ -120,13 +121,43 @@ const Refusal kRefusals[] = {
     {"Shift-JIS instead of UTF-8", [] { return Sjis::encode(QString::fromUtf8(kFull)).bytes; }, "not UTF-8"},
     {"binary garbage", [] { return QByteArray("\x00\xff\xfe{\x01", 5); }, "not UTF-8"},
     {"deeply nested", [] { return QByteArray(100000, '['); }, "not a JSON object"},
-    {"larger than the limit",
-     [] { return bytes(full()).append(QByteArray(TicketPlugin::kMaxFileSize, ' ')); }, "larger than"},
-    {"other format tag", [] { QJsonObject o = full(); o["format"] = "something-else"; return bytes(o); }, "format"},
-    {"no format tag", [] { QJsonObject o = full(); o.remove("format"); return bytes(o); }, "format"},
-    {"future version", [] { QJsonObject o = full(); o["version"] = 2; return bytes(o); }, "version"},
-    {"unknown top-level key", [] { QJsonObject o = full(); o["script"] = "rm -rf /"; return bytes(o); }, "unknown key"},
-    {"no info", [] { QJsonObject o = full(); o.remove("info"); return bytes(o); }, "info: missing"},
+    {"larger than the limit", [] { return bytes(full()).append(QByteArray(TicketPlugin::kMaxFileSize, ' ')); },
+     "larger than"},
+    {"other format tag",
+     [] {
+         QJsonObject o = full();
+         o["format"] = "something-else";
+         return bytes(o);
+     },
+     "format"},
+    {"no format tag",
+     [] {
+         QJsonObject o = full();
+         o.remove("format");
+         return bytes(o);
+     },
+     "format"},
+    {"future version",
+     [] {
+         QJsonObject o = full();
+         o["version"] = 2;
+         return bytes(o);
+     },
+     "version"},
+    {"unknown top-level key",
+     [] {
+         QJsonObject o = full();
+         o["script"] = "rm -rf /";
+         return bytes(o);
+     },
+     "unknown key"},
+    {"no info",
+     [] {
+         QJsonObject o = full();
+         o.remove("info");
+         return bytes(o);
+     },
+     "info: missing"},
     {"no width", [] { return bytes(withInfo(full(), "PrevWidth", QJsonValue::Undefined)); }, "PrevWidth: missing"},
     {"negative width", [] { return bytes(withInfo(full(), "PrevWidth", -220)); }, "PrevWidth"},
     {"zero height", [] { return bytes(withInfo(full(), "PrevHeight", 0)); }, "PrevHeight"},
@@ -154,26 +185,61 @@ const Refusal kRefusals[] = {
     {"companies without CorpSwitch", [] { return bytes(withInfo(full(), "CorpSwitch", 0)); }, "CorpSwitch"},
     {"negative CorpSwitch", [] { return bytes(withInfo(full(), "CorpSwitch", -1)); }, "CorpSwitch"},
     {"empty company name",
-     [] { QJsonObject o = full(); o["companies"] = QJsonArray{"東西バス", " "}; return bytes(o); }, "empty name"},
-    {"companies not a list", [] { QJsonObject o = full(); o["companies"] = "東西バス"; return bytes(o); }, "companies"},
+     [] {
+         QJsonObject o = full();
+         o["companies"] = QJsonArray{"東西バス", " "};
+         return bytes(o);
+     },
+     "empty name"},
+    {"companies not a list",
+     [] {
+         QJsonObject o = full();
+         o["companies"] = "東西バス";
+         return bytes(o);
+     },
+     "companies"},
     {"{date} without CanDate", [] { return bytes(withInfo(full(), "CanDate", 0)); }, "{date} without CanDate"},
     {"{chimei} without CanChimei", [] { return bytes(withInfo(plain(), "CanChimei", 0)); }, "{chimei} without"},
     {"comment too long",
-     [] { QJsonObject o = full(); o["comment"] = QString(5000, QLatin1Char('x')); return bytes(o); }, "comment"},
-    {"comment a number", [] { QJsonObject o = full(); o["comment"] = 5; return bytes(o); }, "comment"},
-    {"no items", [] { QJsonObject o = full(); o["items"] = QJsonArray(); return bytes(o); }, "items"},
+     [] {
+         QJsonObject o = full();
+         o["comment"] = QString(5000, QLatin1Char('x'));
+         return bytes(o);
+     },
+     "comment"},
+    {"comment a number",
+     [] {
+         QJsonObject o = full();
+         o["comment"] = 5;
+         return bytes(o);
+     },
+     "comment"},
+    {"no items",
+     [] {
+         QJsonObject o = full();
+         o["items"] = QJsonArray();
+         return bytes(o);
+     },
+     "items"},
     {"too many items", [] { return manyItems(257); }, "items"},
     {"too much text in all",
      [] {
          QJsonObject o = plain();
          QJsonArray items;
          for (int i = 0; i < 20; ++i)
-             items.append(QJsonObject{{"type", "text"}, {"rect", QJsonArray{0, 0, 9, 9}}, {"text", QString(450, u'券')}});
+             items.append(
+                 QJsonObject{{"type", "text"}, {"rect", QJsonArray{0, 0, 9, 9}}, {"text", QString(450, u'券')}});
          o.insert("items", items);
          return bytes(o);
      },
      "characters of text in all"},
-    {"bad paper colour", [] { QJsonObject o = full(); o["paper"] = "white"; return bytes(o); }, "colour"},
+    {"bad paper colour",
+     [] {
+         QJsonObject o = full();
+         o["paper"] = "white";
+         return bytes(o);
+     },
+     "colour"},
     {"unknown item type", [] { return bytes(withItem(full(), 2, "type", "script")); }, "unknown type"},
     {"unknown item key", [] { return bytes(withItem(full(), 0, "onDraw", "x")); }, "unknown key"},
     {"unknown field", [] { return bytes(withItem(full(), 0, "text", "{fare}")); }, "unknown field"},
@@ -182,15 +248,27 @@ const Refusal kRefusals[] = {
     {"width on the stop name", [] { return bytes(withItem(full(), 0, "text", "{chimei:3}")); }, "bad width"},
     {"width too large", [] { return bytes(withItem(full(), 0, "text", "{number:11}")); }, "bad width"},
     {"width zero", [] { return bytes(withItem(full(), 0, "text", "{number:0}")); }, "bad width"},
-    {"negative rect width", [] { return bytes(withItem(full(), 0, "rect", QJsonArray{0, 0, -5, 10})); }, "negative"},
-    {"rect of three numbers", [] { return bytes(withItem(full(), 0, "rect", QJsonArray{0, 0, 5})); }, "4 numbers"},
-    {"rect far outside", [] { return bytes(withItem(full(), 0, "rect", QJsonArray{1e7, 0, 5, 5})); }, "outside"},
+    {"negative rect width",
+     [] {
+         return bytes(withItem(full(), 0, "rect", QJsonArray{0, 0, -5, 10}));
+     },
+     "negative"},
+    {"rect of three numbers",
+     [] {
+         return bytes(withItem(full(), 0, "rect", QJsonArray{0, 0, 5}));
+     },
+     "4 numbers"},
+    {"rect far outside",
+     [] {
+         return bytes(withItem(full(), 0, "rect", QJsonArray{1e7, 0, 5, 5}));
+     },
+     "outside"},
     {"font size 0", [] { return bytes(withItem(full(), 0, "size", 0)); }, "size"},
     {"bad weight", [] { return bytes(withItem(full(), 0, "weight", "heavy")); }, "weight"},
     {"bad alignment", [] { return bytes(withItem(full(), 0, "align", "justify")); }, "align"},
     {"company index out of range", [] { return bytes(withItem(full(), 3, "corps", QJsonArray{2})); }, "corps"},
-    {"corps on a plug-in without companies",
-     [] { return bytes(withItem(plain(), 2, "corps", QJsonArray{0})); }, "corps"},
+    {"corps on a plug-in without companies", [] { return bytes(withItem(plain(), 2, "corps", QJsonArray{0})); },
+     "corps"},
     {"unknown symbology", [] { return bytes(withItem(full(), 4, "symbology", "morse")); }, "unknown symbology"},
     {"empty bar-code data", [] { return bytes(withItem(full(), 4, "data", "")); }, "empty data"},
     {"line style unknown", [] { return bytes(withItem(full(), 2, "style", "wavy")); }, "style"},
@@ -390,7 +468,8 @@ namespace {
 // The documentation's full example is the shipped sample, so neither drifts from the reader.
 TEST(PluginDocumentation, TheFullExampleIsTheSampleAndValid)
 {
-    const QString doc = QString::fromUtf8(TestSupport::readAll(QStringLiteral(VED4_SOURCE_ROOT "/docs/ticket-plugins.md")));
+    const QString doc =
+        QString::fromUtf8(TestSupport::readAll(QStringLiteral(VED4_SOURCE_ROOT "/docs/ticket-plugins.md")));
     const qsizetype section = doc.indexOf(QStringLiteral("## A full example"));
     ASSERT_GE(section, 0);
     const qsizetype start = doc.indexOf(QStringLiteral("```json\n"), section);

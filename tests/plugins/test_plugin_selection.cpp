@@ -10,12 +10,12 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
-#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "common/TestSupport.h"
@@ -66,13 +66,13 @@ protected:
         Windows::setForm1(nullptr);
     }
 
-    template<typename T> T *optChild(const char *name) const
+    template <typename T> T *optChild(const char *name) const
     {
         T *w = opt->findChild<T *>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    template<typename T> T *ctlChild(const char *name) const
+    template <typename T> T *ctlChild(const char *name) const
     {
         T *w = ctl->findChild<T *>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;

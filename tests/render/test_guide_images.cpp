@@ -27,7 +27,8 @@ QSet<QString> picturesShownBy(const QString &readme)
 TEST(GuidePictures, EveryPictureShownExistsAndEveryPictureIsShown)
 {
     QSet<QString> present;
-    for (const QString &name : QDir(kRoot + QStringLiteral("/docs/images")).entryList({QStringLiteral("*.png")}, QDir::Files))
+    for (const QString &name :
+         QDir(kRoot + QStringLiteral("/docs/images")).entryList({QStringLiteral("*.png")}, QDir::Files))
         present.insert(QStringLiteral("docs/images/") + name);
     ASSERT_FALSE(present.isEmpty());
     for (const QString &readme : {QStringLiteral("README.md"), QStringLiteral("README.en.md")}) {

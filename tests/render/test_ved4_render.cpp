@@ -103,7 +103,8 @@ protected:
         const QString jsonPath = s_dir->filePath(QStringLiteral("settings.json"));
         ASSERT_TRUE(TestSupport::writeAll(jsonPath, QJsonDocument(json).toJson()));
         s_settings = s_dir->filePath(QStringLiteral("render.in4"));
-        const ToolRun built = runTool(QStringLiteral("ved4-in4"), {QStringLiteral("build"), jsonPath, QStringLiteral("-o"), s_settings});
+        const ToolRun built =
+            runTool(QStringLiteral("ved4-in4"), {QStringLiteral("build"), jsonPath, QStringLiteral("-o"), s_settings});
         ASSERT_EQ(built.code, 0) << built.err.toStdString();
     }
 
@@ -129,8 +130,8 @@ protected:
 
     ToolRun render(const QStringList &extra, const QString &output)
     {
-        return runTool(QStringLiteral("ved4-render"),
-                       QStringList{QStringLiteral("--settings"), s_settings} + extra + QStringList{QStringLiteral("-o"), output});
+        return runTool(QStringLiteral("ved4-render"), QStringList{QStringLiteral("--settings"), s_settings} + extra +
+                                                          QStringList{QStringLiteral("-o"), output});
     }
 
     QImage picture(const QStringList &args, const QString &name)
@@ -152,10 +153,13 @@ const QStringList kRoute21 = {QStringLiteral("--route"), QStringLiteral("00021")
 TEST_F(Ved4Render, RouteStopShowsItsFaresAndName)
 {
     // Stop 5 of route 21 (緑町四丁目): cells 1..3 show 190 180 170. Stop 6 shows 190 in cell 2.
-    const QImage stop5 = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5")}, QStringLiteral("s5.png"));
-    const QImage stop6 = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("6")}, QStringLiteral("s6.png"));
-    const QImage night = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5"), QStringLiteral("--late-night")},
-                                 QStringLiteral("s5n.png"));
+    const QImage stop5 =
+        picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5")}, QStringLiteral("s5.png"));
+    const QImage stop6 =
+        picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("6")}, QStringLiteral("s6.png"));
+    const QImage night =
+        picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5"), QStringLiteral("--late-night")},
+                QStringLiteral("s5n.png"));
     ASSERT_FALSE(stop5.isNull());
     ASSERT_FALSE(stop6.isNull());
     Form1 form;
@@ -187,7 +191,8 @@ struct RouteError
 TEST_F(Ved4Render, RouteSettingErrorPrintsTheProgramsMessageAndExits1)
 {
     const RouteError cases[] = {
-        {"section beyond the route", kRoute21 + QStringList{QStringLiteral("--section"), QStringLiteral("999")}, DataIo::msgSectionTooLarge()},
+        {"section beyond the route", kRoute21 + QStringList{QStringLiteral("--section"), QStringLiteral("999")},
+         DataIo::msgSectionTooLarge()},
         {"route without a file", {QStringLiteral("--route"), QStringLiteral("98")}, DataIo::msgNoData()},
     };
     const QByteArray settingsBefore = TestSupport::readAll(s_settings);
@@ -204,7 +209,8 @@ TEST_F(Ved4Render, RouteSettingErrorPrintsTheProgramsMessageAndExits1)
 
 TEST_F(Ved4Render, StopPastTheLastIsRefused)
 {
-    const ToolRun run = render(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("47")}, out(QStringLiteral("past.png")));
+    const ToolRun run =
+        render(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("47")}, out(QStringLiteral("past.png")));
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("46 stops"))) << run.err.toStdString();
 }
@@ -221,14 +227,17 @@ TEST_F(Ved4Render, SettingsFileIsLeftByteIdentical)
             QStringLiteral("kept.png"));
     EXPECT_EQ(TestSupport::readAll(s_settings), before);
     EXPECT_EQ(QFileInfo(s_settings).lastModified(), modified);
-    EXPECT_EQ(QDir(s_dir->path()).entryList({QStringLiteral("*.in4*")}, QDir::Files), QStringList{QStringLiteral("render.in4")});
+    EXPECT_EQ(QDir(s_dir->path()).entryList({QStringLiteral("*.in4*")}, QDir::Files),
+              QStringList{QStringLiteral("render.in4")});
 }
 
 TEST_F(Ved4Render, BacklightChangesThePanelButNotTheFares)
 {
-    const QImage off = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5"), QStringLiteral("--backlight"), QStringLiteral("0")},
+    const QImage off = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5"),
+                                                      QStringLiteral("--backlight"), QStringLiteral("0")},
                                QStringLiteral("b0.png"));
-    const QImage on2 = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5"), QStringLiteral("--backlight"), QStringLiteral("2")},
+    const QImage on2 = picture(kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5"),
+                                                      QStringLiteral("--backlight"), QStringLiteral("2")},
                                QStringLiteral("b2.png"));
     EXPECT_NE(off, on2);
     EXPECT_EQ(litMask(off, cellRect(1), isLit), litMask(on2, cellRect(1), isLit));
@@ -246,11 +255,13 @@ TEST_F(Ved4Render, FramesOfAScrollingNameDifferAndOfAShortNameDoNot)
         SCOPED_TRACE(c.stop.toStdString());
         const QString folder = out(QStringLiteral("frames-") + c.stop);
         const ToolRun run = render({QStringLiteral("--route"), QStringLiteral("7"), QStringLiteral("--stop"), c.stop,
-                                QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--interval"), QStringLiteral("300")},
-                               folder + QLatin1Char('/'));
+                                    QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--interval"),
+                                    QStringLiteral("300")},
+                                   folder + QLatin1Char('/'));
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files),
-                  (QStringList{QStringLiteral("frame-001.png"), QStringLiteral("frame-002.png"), QStringLiteral("frame-003.png")}));
+                  (QStringList{QStringLiteral("frame-001.png"), QStringLiteral("frame-002.png"),
+                               QStringLiteral("frame-003.png")}));
         const QImage first = QImage(folder + QStringLiteral("/frame-001.png")).convertToFormat(QImage::Format_ARGB32);
         const QImage last = QImage(folder + QStringLiteral("/frame-003.png")).convertToFormat(QImage::Format_ARGB32);
         const QImage nameFirst = litMask(first, nameRect(), isNameDot);
@@ -277,9 +288,10 @@ TEST_F(Ved4Render, BadArgumentsAreRefusedWithUsage)
         EXPECT_EQ(run.code, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("usage:")));
     }
-    const ToolRun missing = runTool(QStringLiteral("ved4-render"),
-                                {QStringLiteral("--settings"), out(QStringLiteral("none.in4")), QStringLiteral("--route"),
-                                 QStringLiteral("21"), QStringLiteral("-o"), out(QStringLiteral("x.png"))});
+    const ToolRun missing =
+        runTool(QStringLiteral("ved4-render"),
+                {QStringLiteral("--settings"), out(QStringLiteral("none.in4")), QStringLiteral("--route"),
+                 QStringLiteral("21"), QStringLiteral("-o"), out(QStringLiteral("x.png"))});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read"))) << missing.err.toStdString();
 }

@@ -83,35 +83,87 @@ struct Offset
     int offset;
 };
 constexpr Offset kOffsets[] = {
-    {"FareDataDir", 0}, {"AnnounceDataDir", 2},
+    {"FareDataDir", 0},
+    {"AnnounceDataDir", 2},
     // section 2 at 4
-    {"SeiriNumShow", 4}, {"SeiriNumColorOff", 6}, {"SeiriNumColorOn1", 10}, {"SeiriNumColorOn2", 14},
-    {"SeiriNumMode", 18}, {"SeiriNumZeroPad", 20}, {"PanelAuto", 22}, {"PanelIndividual", 24},
-    {"PanelOffBuiltIn", 26}, {"PanelOffUser", 28}, {"PanelOn1BuiltIn", 30}, {"PanelOn1User", 32},
-    {"PanelOn2BuiltIn", 34}, {"PanelOn2User", 36}, {"PanelOffFile", 38}, {"PanelOn1File", 40},
+    {"SeiriNumShow", 4},
+    {"SeiriNumColorOff", 6},
+    {"SeiriNumColorOn1", 10},
+    {"SeiriNumColorOn2", 14},
+    {"SeiriNumMode", 18},
+    {"SeiriNumZeroPad", 20},
+    {"PanelAuto", 22},
+    {"PanelIndividual", 24},
+    {"PanelOffBuiltIn", 26},
+    {"PanelOffUser", 28},
+    {"PanelOn1BuiltIn", 30},
+    {"PanelOn1User", 32},
+    {"PanelOn2BuiltIn", 34},
+    {"PanelOn2User", 36},
+    {"PanelOffFile", 38},
+    {"PanelOn1File", 40},
     {"PanelOn2File", 42},
     // section 3 at 44
-    {"DigitBackColor", 44}, {"DigitUnlitColor", 48}, {"DigitLitColor", 52}, {"InfoOrderShow", 56},
-    {"InfoOrderCell", 58}, {"InfoOrderFromZero", 60}, {"InfoSeiriShow", 62}, {"InfoSeiriCell", 64},
-    {"InfoRouteShow", 66}, {"InfoRouteCell", 68}, {"InfoColumnShow", 70}, {"InfoColumnNo", 72},
+    {"DigitBackColor", 44},
+    {"DigitUnlitColor", 48},
+    {"DigitLitColor", 52},
+    {"InfoOrderShow", 56},
+    {"InfoOrderCell", 58},
+    {"InfoOrderFromZero", 60},
+    {"InfoSeiriShow", 62},
+    {"InfoSeiriCell", 64},
+    {"InfoRouteShow", 66},
+    {"InfoRouteCell", 68},
+    {"InfoColumnShow", 70},
+    {"InfoColumnNo", 72},
     {"InfoColumnCell", 74},
     // section 4 at 76
-    {"ChimeiBackColor", 76}, {"ChimeiTextColor", 80}, {"ChimeiFont", 84}, {"ChimeiFontBold", 86},
-    {"TsugiwaShowMode", 88}, {"TsugiwaTextColor", 90}, {"TsugiwaFont", 94}, {"TsugiwaFontBold", 96},
+    {"ChimeiBackColor", 76},
+    {"ChimeiTextColor", 80},
+    {"ChimeiFont", 84},
+    {"ChimeiFontBold", 86},
+    {"TsugiwaShowMode", 88},
+    {"TsugiwaTextColor", 90},
+    {"TsugiwaFont", 94},
+    {"TsugiwaFontBold", 96},
     // section 5 at 98
-    {"RouteSetSound", 98}, {"ResetSound", 100}, {"StepSoundAlways", 102}, {"StepSoundByColumn", 104},
-    {"StepSoundSync", 106}, {"StepSoundAsync", 108}, {"StepSound", 110}, {"StepSoundColumn", 112},
-    {"StepSound1", 114}, {"StepSound2", 116}, {"StepSound3", 118}, {"AnnounceSoundAlways", 120},
-    {"AnnounceSoundByFlag", 122}, {"AnnounceSoundSync", 124}, {"AnnounceSoundAsync", 126},
-    {"AnnounceSound", 128}, {"AnnounceSound1", 130}, {"AnnounceSound2", 132}, {"AnnounceSound3", 134},
+    {"RouteSetSound", 98},
+    {"ResetSound", 100},
+    {"StepSoundAlways", 102},
+    {"StepSoundByColumn", 104},
+    {"StepSoundSync", 106},
+    {"StepSoundAsync", 108},
+    {"StepSound", 110},
+    {"StepSoundColumn", 112},
+    {"StepSound1", 114},
+    {"StepSound2", 116},
+    {"StepSound3", 118},
+    {"AnnounceSoundAlways", 120},
+    {"AnnounceSoundByFlag", 122},
+    {"AnnounceSoundSync", 124},
+    {"AnnounceSoundAsync", 126},
+    {"AnnounceSound", 128},
+    {"AnnounceSound1", 130},
+    {"AnnounceSound2", 132},
+    {"AnnounceSound3", 134},
     // section 6 at 136
-    {"UseSeiriPrev", 136}, {"SeiriPlgPath", 138}, {"DateUpdate", 140}, {"DateHold", 142}, {"DateFixed", 144},
+    {"UseSeiriPrev", 136},
+    {"SeiriPlgPath", 138},
+    {"DateUpdate", 140},
+    {"DateHold", 142},
+    {"DateFixed", 144},
     {"FixedDate", 146},
     // section 7 at 148
-    {"InputPanel", 148}, {"ScrollSpeed", 150}, {"ScrollInterval", 154}, {"LateNight", 158},
-    {"PreviewOpen", 160}, {"CtlLeft", 162}, {"CtlTop", 166},
+    {"InputPanel", 148},
+    {"ScrollSpeed", 150},
+    {"ScrollInterval", 154},
+    {"LateNight", 158},
+    {"PreviewOpen", 160},
+    {"CtlLeft", 162},
+    {"CtlTop", 166},
     // section 8 at 170
-    {"FormLeft", 170}, {"FormTop", 174},
+    {"FormLeft", 170},
+    {"FormTop", 174},
 };
 constexpr int kCustColorsAt = 178, kCellCountAt = 246, kCellsAt = 248;
 
@@ -155,8 +207,8 @@ TEST(SettingsCodec, ByteExactRoundTrip)
 TEST(SettingsCodec, StringIsShiftJisWithItsByteCount)
 {
     SettingsRecord r;
-    r.Option.FareDataDir = QStringLiteral("12系統A"); // 5 characters, 7 bytes
-    r.Option.AnnounceDataDir = QStringLiteral("①髙～");  // 3 characters, 6 bytes
+    r.Option.FareDataDir = QStringLiteral("12系統A");   // 5 characters, 7 bytes
+    r.Option.AnnounceDataDir = QStringLiteral("①髙～"); // 3 characters, 6 bytes
     const QByteArray b = SettingsCodec::serialize(r).bytes;
     EXPECT_EQ(b.left(9).toHex(' '), QByteArray("07 00 31 32 8c 6e 93 9d 41"));
     EXPECT_EQ(b.mid(9, 8).toHex(' '), QByteArray("06 00 87 40 fb fc 81 60"));
@@ -231,12 +283,9 @@ TEST(SettingsCodec, CutPointsEndWhereExpected)
     // All strings empty: the offsets of kOffsets hold.
     const QByteArray b = SettingsCodec::serialize(distinctNumbers()).bytes;
     const Cut cuts[] = {
-        {"empty file", 0, "FareDataDir"},
-        {"half a string count", 1, "FareDataDir"},
-        {"inside a colour", 8, "SeiriNumColorOff"},
-        {"half of ScrollSpeed", 152, "ScrollSpeed"},
-        {"just before FormTop", 174, "FormTop"},
-        {"after section 8", 178, nullptr},
+        {"empty file", 0, "FareDataDir"},           {"half a string count", 1, "FareDataDir"},
+        {"inside a colour", 8, "SeiriNumColorOff"}, {"half of ScrollSpeed", 152, "ScrollSpeed"},
+        {"just before FormTop", 174, "FormTop"},    {"after section 8", 178, nullptr},
         {"inside the cells", 300, nullptr},
     };
     const SettingsRecord base = SettingsCodec::defaults({});
@@ -246,7 +295,9 @@ TEST(SettingsCodec, CutPointsEndWhereExpected)
         EXPECT_EQ(p.firstMissingField, want) << c.name;
     }
     // A string whose count runs past the end is missing, not cut short.
-    QByteArray s("\x10\x00" "abc", 5);
+    QByteArray s("\x10\x00"
+                 "abc",
+                 5);
     const SettingsCodec::ParseResult p = SettingsCodec::parse(s, base);
     EXPECT_EQ(p.firstMissingField, 0);
     EXPECT_TRUE(p.record.Option.FareDataDir.isEmpty());

@@ -28,7 +28,8 @@ struct PairCase
 };
 
 class ExclusivePair : public ::testing::TestWithParam<std::tuple<PairCase, bool, int>>
-{};
+{
+};
 
 TEST_P(ExclusivePair, ShowsExactlyOneOption)
 {
@@ -57,19 +58,20 @@ TEST_P(ExclusivePair, ShowsExactlyOneOption)
     EXPECT_FALSE(HasError());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExclusivePair,
-    ::testing::Combine(::testing::Values(PairCase{"first_stored", -1, 0, 1, true},
-                                         PairCase{"second_stored", 0, -1, 0, false},
-                                         PairCase{"both_zero_gives_default_first", 0, 0, 0, true},
-                                         PairCase{"both_zero_gives_default_second", 0, 0, 1, false},
-                                         PairCase{"both_set_gives_default", -1, -1, 1, false},
-                                         PairCase{"any_nonzero_selects", 0, 1, 0, false}),
-                       ::testing::Bool(), ::testing::Values(0, 1)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_group" : "_auto") +
-               "_from" + std::to_string(std::get<2>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, ExclusivePair,
+                         ::testing::Combine(::testing::Values(PairCase{"first_stored", -1, 0, 1, true},
+                                                              PairCase{"second_stored", 0, -1, 0, false},
+                                                              PairCase{"both_zero_gives_default_first", 0, 0, 0, true},
+                                                              PairCase{"both_zero_gives_default_second", 0, 0, 1,
+                                                                       false},
+                                                              PairCase{"both_set_gives_default", -1, -1, 1, false},
+                                                              PairCase{"any_nonzero_selects", 0, 1, 0, false}),
+                                            ::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_group" : "_auto") + "_from" +
+                                    std::to_string(std::get<2>(info.param));
+                         });
 
 TEST(ExclusiveTriple, DefaultWhenNoneOrSeveral)
 {

@@ -59,7 +59,8 @@ struct FailAt
 };
 
 class SettingsFileFailing : public SettingsFile, public ::testing::WithParamInterface<FailAt>
-{};
+{
+};
 
 TEST_P(SettingsFileFailing, FailedWriteKeepsThePreviousFile)
 {
@@ -81,10 +82,11 @@ TEST_P(SettingsFileFailing, FailedWriteKeepsThePreviousFile)
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("ved4.in4")});
 }
 
-INSTANTIATE_TEST_SUITE_P(HalfWay, SettingsFileFailing,
-                         ::testing::Values(FailAt{"at_once", 0}, FailAt{"after_one_byte", 1},
-                                           FailAt{"inside_the_options", 200}, FailAt{"one_byte_short", kEmptyRecordSize + 9 - 1} /* "/new/運賃" is 9 bytes */),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    HalfWay, SettingsFileFailing,
+    ::testing::Values(FailAt{"at_once", 0}, FailAt{"after_one_byte", 1}, FailAt{"inside_the_options", 200},
+                      FailAt{"one_byte_short", kEmptyRecordSize + 9 - 1} /* "/new/運賃" is 9 bytes */),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, FolderThatDoesNotExistIsAnError)
 {

@@ -17,15 +17,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -155,7 +155,8 @@ TEST_F(SettingsWindows, ReadThenWriteGivesTheSameBytes)
     const SettingsRecord want = storedRecord();
     for (const FieldDesc &f : kFields) {
         if (f.kind == FieldKind::String)
-            EXPECT_EQ(*f.string(const_cast<SettingsRecord &>(got)), *f.string(const_cast<SettingsRecord &>(want))) << f.name;
+            EXPECT_EQ(*f.string(const_cast<SettingsRecord &>(got)), *f.string(const_cast<SettingsRecord &>(want)))
+                << f.name;
         else
             EXPECT_EQ(f.number(got), f.number(want)) << f.name;
     }
@@ -225,8 +226,8 @@ TEST_F(SettingsWindows, IndividualPanelsShowTheirFrames)
 TEST_F(SettingsWindows, OddOptionPairShowsTheDefaultAndIsWrittenThatWay)
 {
     SettingsRecord r = storedRecord();
-    r.Option.PanelAuto = 0, r.Option.PanelIndividual = 0;           // none selected
-    r.Option.StepSoundSync = -1, r.Option.StepSoundAsync = -1;      // both selected
+    r.Option.PanelAuto = 0, r.Option.PanelIndividual = 0;      // none selected
+    r.Option.StepSoundSync = -1, r.Option.StepSoundAsync = -1; // both selected
     r.Option.DateUpdate = 0, r.Option.DateHold = 0, r.Option.DateFixed = 0;
     ASSERT_TRUE(writeRecord("a.in4", r));
     ReadIniFile(path("a.in4"));
@@ -252,7 +253,8 @@ TEST_F(SettingsWindows, RefusedListIndexStopsTheReadThere)
     ReadIniFile(path("a.in4"));
 
     ASSERT_EQ(boxes.requests().size(), 1);
-    EXPECT_EQ(boxes.requests()[0].text, QStringLiteral("エラー Code:380\r\n内容:プロパティの値が不正です。（Combo6 = 5）"));
+    EXPECT_EQ(boxes.requests()[0].text,
+              QStringLiteral("エラー Code:380\r\n内容:プロパティの値が不正です。（Combo6 = 5）"));
     EXPECT_EQ(boxes.requests()[0].title, QStringLiteral("ミチシルベVed4"));
     EXPECT_EQ(boxes.requests()[0].icon, QMessageBox::NoIcon);
     // Before the refusal: the cells, the stop-name display and the dialog up to Combo3, Check4.
@@ -281,7 +283,8 @@ struct CtlRefusal
 };
 
 class SettingsWindowsCtl : public SettingsWindows, public ::testing::WithParamInterface<CtlRefusal>
-{};
+{
+};
 
 TEST_P(SettingsWindowsCtl, ControlPanelRefusalKeepsWhatCameBefore)
 {
@@ -301,11 +304,13 @@ TEST_P(SettingsWindowsCtl, ControlPanelRefusalKeepsWhatCameBefore)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsWindowsCtl,
-    ::testing::Values(
-        CtlRefusal{"speed_below_the_bar", 0, 1, "エラー Code:380\r\n内容:プロパティの値が不正です。（HScroll1(0) = 0）", false},
-        CtlRefusal{"speed_beyond_16_bits", 70000, 1, "エラー Code:6\r\n内容:オーバーフローしました。（HScroll1(0) = 70000）", false},
-        CtlRefusal{"no_such_panel", 1500, 7,
-                   "エラー Code:340\r\n内容:コントロール配列の要素 '7' は存在しません。（Frame1）", true}),
+    ::testing::Values(CtlRefusal{"speed_below_the_bar", 0, 1,
+                                 "エラー Code:380\r\n内容:プロパティの値が不正です。（HScroll1(0) = 0）", false},
+                      CtlRefusal{"speed_beyond_16_bits", 70000, 1,
+                                 "エラー Code:6\r\n内容:オーバーフローしました。（HScroll1(0) = 70000）", false},
+                      CtlRefusal{"no_such_panel", 1500, 7,
+                                 "エラー Code:340\r\n内容:コントロール配列の要素 '7' は存在しません。（Frame1）",
+                                 true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindows, ShortFileReadsToTheEndWithDefaults)
@@ -362,7 +367,8 @@ TEST_F(SettingsWindows, TextTheCodePageLacksIsWrittenEmptyAndTold)
 // The control of a field, looked up under its window by the objectName the field table gives.
 QWidget *controlOf(const FieldDesc &f)
 {
-    QWidget *window = f.section <= 6 ? static_cast<QWidget *>(Windows::option()) : static_cast<QWidget *>(Windows::ctl());
+    QWidget *window =
+        f.section <= 6 ? static_cast<QWidget *>(Windows::option()) : static_cast<QWidget *>(Windows::ctl());
     return window->findChild<QWidget *>(QString::fromLatin1(f.control));
 }
 

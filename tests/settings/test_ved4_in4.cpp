@@ -29,10 +29,10 @@ ToolRun in4(const QStringList &args, bool unprivileged = false)
     QProcess p;
     if (unprivileged && geteuid() == 0) {
         // The superuser passes every permission check: run the tool as an ordinary user.
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                        QStringLiteral("--clear-groups"),
-                                                        QStringLiteral(VED4_BIN_DIR "/ved4-in4")} +
-                                               args);
+        p.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), QStringLiteral(VED4_BIN_DIR "/ved4-in4")} +
+                    args);
     } else {
         p.start(QStringLiteral(VED4_BIN_DIR "/ved4-in4"), args);
     }
@@ -52,12 +52,15 @@ protected:
 TEST_F(Ved4In4, HandBuiltFileHoldsWhatTheJsonSays)
 {
     const ToolRun b = in4({QStringLiteral("build"), TestSupport::fixture(QStringLiteral("odd.json")),
-                       QStringLiteral("-o"), path("odd.in4")});
+                           QStringLiteral("-o"), path("odd.in4")});
     ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
     const QByteArray bytes = TestSupport::readAll(path("odd.in4"));
     // 488 + the 23 bytes of "/home/運転士/運賃データ" + the 10 of "2009/01/05"
-    const QByteArray dir = QByteArray("\x2f" "home" "\x2f") + QByteArray("\x89\x5e\x93\x5d\x8e\x6d", 6) +
-                           QByteArray("\x2f") + QByteArray("\x89\x5e\x92\xc0\x83\x66\x81\x5b\x83\x5e", 10);
+    const QByteArray dir = QByteArray("\x2f"
+                                      "home"
+                                      "\x2f") +
+                           QByteArray("\x89\x5e\x93\x5d\x8e\x6d", 6) + QByteArray("\x2f") +
+                           QByteArray("\x89\x5e\x92\xc0\x83\x66\x81\x5b\x83\x5e", 10);
     EXPECT_EQ(bytes.size(), kEmptyRecordSize + dir.size() + 10);
     EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData()), dir.size());
     EXPECT_EQ(bytes.mid(2, dir.size()).toHex(' '), dir.toHex(' '));
@@ -149,7 +152,8 @@ struct BadJson
 };
 
 class Ved4In4Refuses : public Ved4In4, public ::testing::WithParamInterface<BadJson>
-{};
+{
+};
 
 TEST_P(Ved4In4Refuses, BadInputWritesNothing)
 {

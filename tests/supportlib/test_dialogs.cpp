@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QLineEdit>
 #include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -31,8 +31,7 @@ QByteArray sjis(const QString &s)
     return e.bytes;
 }
 
-template <typename T>
-T *as(QWidget *w)
+template <typename T> T *as(QWidget *w)
 {
     T *t = qobject_cast<T *>(w);
     EXPECT_NE(t, nullptr) << "the modal widget is a " << (w ? w->metaObject()->className() : "nothing");
@@ -95,9 +94,9 @@ TEST(Dialogs, ColourChooserKeepsTheSeventeenEntryTable)
         auto *dialog = as<QColorDialog>(w);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->currentColor(), QColor(0xFF, 0, 0));
-        EXPECT_EQ(QColorDialog::customColor(3), QColor(0x0C, 0x08, 0x04)); // table[3] = 0x0004080C
+        EXPECT_EQ(QColorDialog::customColor(3), QColor(0x0C, 0x08, 0x04));  // table[3] = 0x0004080C
         EXPECT_EQ(QColorDialog::customColor(15), QColor(0x30, 0x20, 0x10)); // 0x00102030
-        QColorDialog::setCustomColor(0, QColor(0x11, 0x22, 0x33)); // the user adds a custom colour
+        QColorDialog::setCustomColor(0, QColor(0x11, 0x22, 0x33));          // the user adds a custom colour
         dialog->setCurrentColor(QColor(0x40, 0x50, 0x60));
         dialog->accept();
     });

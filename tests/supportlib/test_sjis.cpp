@@ -14,7 +14,8 @@ struct RoundTrip
 };
 
 class SjisRoundTrip : public ::testing::TestWithParam<RoundTrip>
-{};
+{
+};
 
 TEST_P(SjisRoundTrip, EncodesAndDecodesExactly)
 {
@@ -26,16 +27,19 @@ TEST_P(SjisRoundTrip, EncodesAndDecodesExactly)
     EXPECT_EQ(Sjis::decode(c.bytes), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CodePage932, SjisRoundTrip,
-    ::testing::Values(RoundTrip{"fullwidth_tilde", u"～", QByteArray("\x81\x60", 2)},
-                      RoundTrip{"fullwidth_minus", u"－", QByteArray("\x81\x7C", 2)},
-                      RoundTrip{"circled_one", u"①", QByteArray("\x87\x40", 2)},
-                      RoundTrip{"ibm_extension_taka", u"髙", QByteArray("\xFB\xFC", 2)},
-                      RoundTrip{"halfwidth_katakana", u"ｶﾞｲｺｳ", QByteArray("\xB6\xDE\xB2\xBA\xB3", 5)},
-                      RoundTrip{"ascii_and_kanji", u"12系統A", QByteArray("12\x8C\x6E\x93\x9D" "A", 7)},
-                      RoundTrip{"empty", u"", QByteArray()}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CodePage932, SjisRoundTrip,
+                         ::testing::Values(RoundTrip{"fullwidth_tilde", u"～", QByteArray("\x81\x60", 2)},
+                                           RoundTrip{"fullwidth_minus", u"－", QByteArray("\x81\x7C", 2)},
+                                           RoundTrip{"circled_one", u"①", QByteArray("\x87\x40", 2)},
+                                           RoundTrip{"ibm_extension_taka", u"髙", QByteArray("\xFB\xFC", 2)},
+                                           RoundTrip{"halfwidth_katakana", u"ｶﾞｲｺｳ",
+                                                     QByteArray("\xB6\xDE\xB2\xBA\xB3", 5)},
+                                           RoundTrip{"ascii_and_kanji", u"12系統A",
+                                                     QByteArray("12\x8C\x6E\x93\x9D"
+                                                                "A",
+                                                                7)},
+                                           RoundTrip{"empty", u"", QByteArray()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Sjis, UnrepresentableCharacterIsReportedNotReplaced)
 {
@@ -70,8 +74,8 @@ TEST(ByteText, LenAndMidOnMixedWidthText)
     EXPECT_EQ(Sjis::decode(MidB_ASCII(text, 1, 2)), QStringLiteral("次"));
     EXPECT_EQ(Sjis::decode(MidB_ASCII(text, 5, 1)), QStringLiteral("ｶ"));
     EXPECT_EQ(Sjis::decode(MidB_ASCII(text, 7, 5)), QStringLiteral("駅")); // fewer bytes at the end
-    EXPECT_TRUE(MidB_ASCII(text, 9, 2).isEmpty());          // none past it
-    EXPECT_EQ(MidB_ASCII(text, 2, 2), text.mid(1, 2));      // a cut character keeps its bytes
+    EXPECT_TRUE(MidB_ASCII(text, 9, 2).isEmpty());                         // none past it
+    EXPECT_EQ(MidB_ASCII(text, 2, 2), text.mid(1, 2));                     // a cut character keeps its bytes
     EXPECT_EQ(Sjis::decode(MidB_ASCII(text, 2, 1)).size(), 1);
 }
 

@@ -125,7 +125,8 @@ TEST_F(Hy3Tool, BuildRefusesBadInputWithLineAndReasonAndWritesNothing)
         {"unrepresentable name", header() + row("本町", 1) + row("Grüße", 2), ":3: the name 'Grüße'"},
         {"number above 16 bits", header() + row("a", 1, {32768}), ":2: Fare1: 32768 is outside the 16-bit range"},
         {"number below 16 bits", "Chimei,SeiriNum\na,-32769\n", ":2: SeiriNum: -32769 is outside the 16-bit range"},
-        {"not a number", header() + row("a", 1) + row("b", 2, {5, 0, 0x0}) + "c,3,1,x\n", ":4: Fare2: 'x' is not a number"},
+        {"not a number", header() + row("a", 1) + row("b", 2, {5, 0, 0x0}) + "c,3,1,x\n",
+         ":4: Fare2: 'x' is not a number"},
         {"302 rows", tooMany, ":303: more than 301 rows"},
         {"no rows", header(), ":1: no rows"},
         {"no header", row("a", 1), ":1: the first line must be the header"},
@@ -157,7 +158,8 @@ TEST_F(Hy3Tool, DumpGivesTheReadersRefusalOnStandardError)
     ASSERT_TRUE(writeAll(path("zero.hy3"), QByteArray::fromHex("0000")));
     const ToolRun zero = hy3({"dump", path("zero.hy3")});
     EXPECT_EQ(zero.status, 1);
-    EXPECT_EQ(QString::fromUtf8(zero.err), QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...\n"));
+    EXPECT_EQ(QString::fromUtf8(zero.err),
+              QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...\n"));
     EXPECT_TRUE(zero.out.isEmpty());
 
     const ToolRun missing = hy3({"dump", path("none.hy3")});
@@ -185,7 +187,10 @@ TEST_F(Hy3Tool, CheckRunsTheLoadStepOfRouteSetting)
         {"section equal to the count", {dir.path(), "12", "5"}, 1, section},
         {"section 999 clamps to 300", {dir.path(), "12", "999"}, 1, section},
         {"missing route file", {dir.path(), "13", "1"}, 1, QStringLiteral("指定した系統のデータがありません...\n")},
-        {"empty route looks for 0.hy3", {dir.path(), "", "1"}, 1, QStringLiteral("指定した系統のデータがありません...\n")},
+        {"empty route looks for 0.hy3",
+         {dir.path(), "", "1"},
+         1,
+         QStringLiteral("指定した系統のデータがありません...\n")},
         {"missing folder", {dir.path() + "/nowhere", "12", "1"}, 1, QStringLiteral("パスが見つかりません。\n")},
     };
     for (const auto &c : cases) {

@@ -49,7 +49,8 @@ int runBuild(const QStringList &args)
     }
     const Hy3Csv::ParseResult parsed = Hy3Csv::fromCsv(file.readAll());
     if (!parsed.ok()) {
-        printErr(QStringLiteral("ved4-hy3: %1:%2: %3; nothing written\n").arg(in).arg(parsed.errorLine).arg(parsed.error));
+        printErr(
+            QStringLiteral("ved4-hy3: %1:%2: %3; nothing written\n").arg(in).arg(parsed.errorLine).arg(parsed.error));
         return 1;
     }
     QString error;

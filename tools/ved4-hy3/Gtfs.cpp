@@ -208,9 +208,9 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
     if (!trips || !needColumns(*trips, {QStringLiteral("route_id"), QStringLiteral("trip_id")}, error))
         return std::nullopt;
     const auto stopTimes = table(feed, QStringLiteral("stop_times.txt"), true, error);
-    if (!stopTimes || !needColumns(*stopTimes, {QStringLiteral("trip_id"), QStringLiteral("stop_id"),
-                                                QStringLiteral("stop_sequence")},
-                                   error))
+    if (!stopTimes ||
+        !needColumns(*stopTimes,
+                     {QStringLiteral("trip_id"), QStringLiteral("stop_id"), QStringLiteral("stop_sequence")}, error))
         return std::nullopt;
     const auto stops = table(feed, QStringLiteral("stops.txt"), true, error);
     if (!stops || !needColumns(*stops, {QStringLiteral("stop_id"), QStringLiteral("stop_name")}, error))
@@ -251,8 +251,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
     const QString shortName = routes->value(routeRow, routes->column(QStringLiteral("route_short_name")));
     if (!options.routeNo.isEmpty()) {
         if (!keypad.match(options.routeNo).hasMatch()) {
-            *error = QStringLiteral("--route-no %1: give one to five digits, as the keypad takes them")
-                         .arg(options.routeNo);
+            *error =
+                QStringLiteral("--route-no %1: give one to five digits, as the keypad takes them").arg(options.routeNo);
             return std::nullopt;
         }
         out.routeNo = options.routeNo;
@@ -360,9 +360,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
         }
         const Sjis::Encoded e = Sjis::encode(st.name);
         if (!e.ok()) {
-            *error = at(*stops, *it) +
-                     QStringLiteral(": the name %1 holds %2, which Shift-JIS cannot represent")
-                         .arg(st.name, st.name.mid(e.badIndex, 1));
+            *error = at(*stops, *it) + QStringLiteral(": the name %1 holds %2, which Shift-JIS cannot represent")
+                                           .arg(st.name, st.name.mid(e.badIndex, 1));
             return std::nullopt;
         }
         seq << st;
@@ -374,8 +373,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
         bool ok = false;
         const double v = t.value(row, col).toDouble(&ok);
         if (!ok || v < 0 || v != std::floor(v) || v > 32767) {
-            *error = at(t, row) + QStringLiteral(": price %1 is not a whole number of yen from 0 to 32767")
-                                      .arg(t.value(row, col));
+            *error = at(t, row) +
+                     QStringLiteral(": price %1 is not a whole number of yen from 0 to 32767").arg(t.value(row, col));
             return false;
         }
         *value = qint64(v);
@@ -396,8 +395,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
             *error = QStringLiteral("fare_rider_categories.txt: missing from the feed, so there are no child fares");
             return std::nullopt;
         }
-        if (!needColumns(*riderFares, {QStringLiteral("fare_id"), QStringLiteral("rider_category_id"),
-                                       QStringLiteral("price")},
+        if (!needColumns(*riderFares,
+                         {QStringLiteral("fare_id"), QStringLiteral("rider_category_id"), QStringLiteral("price")},
                          error))
             return std::nullopt;
         // The child category: the only one, or the one described as children.
@@ -443,7 +442,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
         if (!rules->value(i, rContains).isEmpty())
             continue; // zones passed through: not a fare between two stops
         if (!adult.contains(rules->value(i, rFare))) {
-            *error = at(*rules, i) + QStringLiteral(": fare %1 is not in fare_attributes.txt").arg(rules->value(i, rFare));
+            *error =
+                at(*rules, i) + QStringLiteral(": fare %1 is not in fare_attributes.txt").arg(rules->value(i, rFare));
             return std::nullopt;
         }
         rulesByPair[rules->value(i, rOrigin) + QLatin1Char('\n') + rules->value(i, rDest)] << i;
@@ -489,8 +489,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
             for (int j = i + 1; j < n && same; ++j) {
                 const QString &a = fareId[first][j];
                 const QString &b = fareId[i][j];
-                same = a.isEmpty() == b.isEmpty() && adult.value(a) == adult.value(b) &&
-                       child.value(a) == child.value(b);
+                same =
+                    a.isEmpty() == b.isEmpty() && adult.value(a) == adult.value(b) && child.value(a) == child.value(b);
             }
         }
         if (!same)
@@ -568,7 +568,8 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
                 lang = translations->value(i, translations->column(QStringLiteral("lang")));
                 reading = translations->value(i, translations->column(QStringLiteral("translation")));
             } else {
-                if (translations->value(i, translations->column(QStringLiteral("table_name"))) != QLatin1String("stops"))
+                if (translations->value(i, translations->column(QStringLiteral("table_name"))) !=
+                    QLatin1String("stops"))
                     continue;
                 written = translations->value(i, translations->column(QStringLiteral("field_value")));
                 lang = translations->value(i, translations->column(QStringLiteral("language")));

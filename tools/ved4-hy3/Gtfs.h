@@ -40,8 +40,8 @@ std::optional<Feed> loadFeed(const QString &path, QString *error);
 struct Options
 {
     QString routeId;
-    QString tripId;          // empty: the route's trip with the most stops
-    QString routeNo;         // empty: chosen by the importer (see Import::routeNo)
+    QString tripId;  // empty: the route's trip with the most stops
+    QString routeNo; // empty: chosen by the importer (see Import::routeNo)
     bool mergeSections = false;
     bool childColumns = false;
 };
@@ -55,12 +55,12 @@ struct Row
 
 struct Import
 {
-    QString routeNo;        // the number the files are named after
-    QString routeNoReason;  // why that number, for the summary
+    QString routeNo;       // the number the files are named after
+    QString routeNoReason; // why that number, for the summary
     QList<Row> rows;
     int ticketCount = 0;
-    QStringList announcements;                   // entry k announces stop k + 1
-    QList<QPair<QString, QString>> readings;     // written form → katakana reading
+    QStringList announcements;               // entry k announces stop k + 1
+    QList<QPair<QString, QString>> readings; // written form → katakana reading
     QStringList summary;
 };
 

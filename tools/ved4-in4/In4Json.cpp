@@ -121,10 +121,10 @@ QString fromJson(const QByteArray &json, SettingsRecord &record)
             continue;
         }
         qint64 n = 0;
-        const QString err = isWide(f.kind) ? integer(*it, name, std::numeric_limits<qint32>::min(),
-                                                     std::numeric_limits<qint32>::max(), n)
-                                           : integer(*it, name, std::numeric_limits<qint16>::min(),
-                                                     std::numeric_limits<qint16>::max(), n);
+        const QString err =
+            isWide(f.kind)
+                ? integer(*it, name, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), n)
+                : integer(*it, name, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), n);
         if (!err.isEmpty())
             return err;
         f.setNumber(record, qint32(n));

@@ -52,9 +52,8 @@ DynamicDefaults dynamicDefaults(bool previewOpen = false)
 {
     DynamicDefaults d;
     d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
+    const QScreen *screen =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (screen) {
         const QRect g = screen->geometry();
         d.ctlLeft = (g.x() + g.width()) * 15 - (previewOpen ? kCtlOpenWidthTwips : kCtlClosedWidthTwips);
@@ -75,9 +74,8 @@ int dump(const QString &path)
     SettingsRecord base = SettingsCodec::defaults(dynamicDefaults());
     const SettingsCodec::ParseResult p = SettingsCodec::parse(bytes, base);
     if (!p.complete) {
-        const QString where = p.firstMissingField < kFieldCount
-                                  ? QString::fromLatin1(kFields[p.firstMissingField].name)
-                                  : QStringLiteral("sections 9 to 11");
+        const QString where = p.firstMissingField < kFieldCount ? QString::fromLatin1(kFields[p.firstMissingField].name)
+                                                                : QStringLiteral("sections 9 to 11");
         std::fprintf(stderr, "ved4-in4: note: %s ends after %lld bytes, in %s; from there on the defaults show\n",
                      qPrintable(path), qlonglong(bytes.size()), qPrintable(where));
     }

@@ -46,17 +46,16 @@ std::optional<int> positiveNumber(const QString &text, int min, int max)
 
 QString usageText()
 {
-    return QStringLiteral(
-        "usage: ved4-render --settings FILE.in4 --route R [--section S] [--stop N]\n"
-        "                   [--backlight 0|1|2] [--late-night] -o OUT.png\n"
-        "       ved4-render ... --frames K --interval MS -o DIR/\n"
-        "  --settings F   the settings file (.in4) to start with; only read, never written\n"
-        "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
-        "  --section S    section, one to three digits (default: none typed, the first stop)\n"
-        "  --stop N       the stop (row of the fare table) to show; default: the starting stop\n"
-        "  --backlight    0 OFF, 1 ON1, 2 ON2 (default: as the settings file says)\n"
-        "  --late-night   late-night fares (深夜料金); without it they are off\n"
-        "  --frames K     K pictures, one every MS milliseconds (default 100), into DIR\n");
+    return QStringLiteral("usage: ved4-render --settings FILE.in4 --route R [--section S] [--stop N]\n"
+                          "                   [--backlight 0|1|2] [--late-night] -o OUT.png\n"
+                          "       ved4-render ... --frames K --interval MS -o DIR/\n"
+                          "  --settings F   the settings file (.in4) to start with; only read, never written\n"
+                          "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
+                          "  --section S    section, one to three digits (default: none typed, the first stop)\n"
+                          "  --stop N       the stop (row of the fare table) to show; default: the starting stop\n"
+                          "  --backlight    0 OFF, 1 ON1, 2 ON2 (default: as the settings file says)\n"
+                          "  --late-night   late-night fares (深夜料金); without it they are off\n"
+                          "  --frames K     K pictures, one every MS milliseconds (default 100), into DIR\n");
 }
 
 std::optional<Options> parseArguments(const QStringList &args, QString &error)
@@ -170,17 +169,14 @@ QString frameFileName(const QString &folder, int index, int count)
 }
 
 Driver::Driver(Options options, std::function<void(int)> finish)
-    : m_options(std::move(options))
-    , m_finish(std::move(finish))
+    : m_options(std::move(options)), m_finish(std::move(finish))
 {
 }
 
 void Driver::start()
 {
     frmCtl *ctl = Windows::ctl();
-    auto click = [](QPushButton *button) {
-        return [button] { button->click(); };
-    };
+    auto click = [](QPushButton *button) { return [button] { button->click(); }; };
 
     if (m_options.backlight >= 0)
         m_steps.push_back(click(ctl->Option4(m_options.backlight)));

@@ -21,12 +21,12 @@ namespace Render {
 struct Options
 {
     QString settingsFile;
-    QString route;         // one to five digits, as typed on the keypad
-    QString section;       // empty, or one to three digits
-    int stop = 0;          // the row to show; 0: the starting stop
-    int backlight = -1;    // 0 OFF, 1 ON1, 2 ON2; -1: as the settings say
+    QString route;      // one to five digits, as typed on the keypad
+    QString section;    // empty, or one to three digits
+    int stop = 0;       // the row to show; 0: the starting stop
+    int backlight = -1; // 0 OFF, 1 ON1, 2 ON2; -1: as the settings say
     bool lateNight = false;
-    int frames = 0;        // 0: one picture to output; otherwise frames into the folder output
+    int frames = 0; // 0: one picture to output; otherwise frames into the folder output
     int intervalMs = 100;
     QString output;
 };

@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         if (QFileInfo(options->settingsFile).isDir() || !settings.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "ved4-render: cannot read %s: %s\n", qPrintable(options->settingsFile),
                          qPrintable(QFileInfo(options->settingsFile).isDir() ? QStringLiteral("a folder")
-                                                                            : settings.errorString()));
+                                                                             : settings.errorString()));
             return 1;
         }
     }

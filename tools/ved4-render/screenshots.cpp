@@ -104,16 +104,25 @@ int main(int argc, char **argv)
 
     static std::vector<Step> steps = {
         {0, [] {}},
-        {800, [ctl] {
+        {800,
+         [ctl] {
              if (!ctl->Check4->isChecked())
                  ctl->Check4->click(); // the ticket preview open
          }},
         // Route 00021 on the keypad, no section: its first stop.
-        {300, key(10)}, {150, key(0)}, {150, key(0)}, {150, key(0)}, {150, key(2)}, {150, key(1)},
+        {300, key(10)},
+        {150, key(0)},
+        {150, key(0)},
+        {150, key(0)},
+        {150, key(2)},
+        {150, key(1)},
         {150, key(11)},
         {300, [ctl] { press(ctl->Command1(1)); }},
         // Past the three-second reset, on to stop 5 (緑町四丁目).
-        {4000, step(1)}, {600, step(1)}, {600, step(1)}, {600, step(1)},
+        {4000, step(1)},
+        {600, step(1)},
+        {600, step(1)},
+        {600, step(1)},
         {1200, [form] { shoot(form, QStringLiteral("main-off.png")); }},
         {100, light(1)},
         {600, [form] { shoot(form, QStringLiteral("main-on1.png")); }},
@@ -155,7 +164,8 @@ int main(int argc, char **argv)
         {100, page(3)},
         {400, [option] { shoot(option, QStringLiteral("options-name.png")); }},
         // Done: end at once, without the confirmed close that would write the settings file.
-        {100, [] {
+        {100,
+         [] {
              std::fflush(nullptr);
              std::_Exit(0);
          }},
