@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/Windows.h"

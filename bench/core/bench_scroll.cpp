@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
+#include "base/MsgBox.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DataIo.h"
 
-#include "core/MsgBox.h"
+#include "base/MsgBox.h"
 
 #include <QDir>
 #include <QFile>

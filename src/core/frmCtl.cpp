@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
+#include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
 #include "core/Twips.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
@@ -440,7 +440,7 @@ void frmCtl::Form_Load()
 {
     setFrameWidthTwips(Check4->isChecked() ? kOpenWidth : kClosedWidth);
     if (Form1 *form = Windows::form1())
-        form->setWindowTitle(QStringLiteral("ミチシルベ - 型番:") + AppInfo::programName());
+        form->setWindowTitle(AppInfo::mainWindowCaption());
 
     // Rounded keys, slightly inside their design size.
     for (QPushButton *key : m_CommandButton1) {

@@ -4,8 +4,8 @@
 
 #include <QLabel>
 
+#include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
 #include "core/Windows.h"
 
 namespace mdlModel {

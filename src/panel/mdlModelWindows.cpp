@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/frmOption.h"

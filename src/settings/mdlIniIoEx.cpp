@@ -3,7 +3,7 @@
 // applying the record) is in mdlIniIoExApply.cpp.
 #include "settings/mdlIniIoEx.h"
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -3,8 +3,8 @@
 // that does not exist (tests building part of the program) is left out of its steps.
 #include "settings/mdlIniIoEx.h"
 
+#include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
 #include "core/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QThread>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "sound/ApiLib.h"
 #include "sound/FileLookup.h"
 

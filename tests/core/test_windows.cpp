@@ -20,8 +20,8 @@
 
 #include <functional>
 
+#include "base/AppInfo.h"
 #include "common/TestSupport.h"
-#include "core/AppInfo.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
 #include "core/Form1.h"

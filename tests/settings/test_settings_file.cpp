@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FailDevice.h"
+#include "base/AppInfo.h"
 #include "common/TestSupport.h"
-#include "core/AppInfo.h"
 #include "settings/mdlIniIoEx.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "Commands.h"
 
 #include "Hy3Csv.h"
+#include "base/MsgBox.h"
 #include "core/DataIo.h"
-#include "core/MsgBox.h"
 
 #include <QFile>
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
