@@ -8,7 +8,7 @@
 #include <QTime>
 #include <QWindow>
 
-#include "core/Twips.h"
+#include "base/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"

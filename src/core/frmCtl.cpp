@@ -19,8 +19,8 @@
 
 #include "base/AppInfo.h"
 #include "base/MsgBox.h"
+#include "base/Twips.h"
 #include "core/Form1.h"
-#include "core/Twips.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"

@@ -3,6 +3,8 @@
 // picture. What touches the windows lives in mdlModelWindows.cpp.
 #include "mdlModel.h"
 
+#include "base/Twips.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -19,11 +21,7 @@ namespace mdlModel {
 namespace {
 
 // Design positions of the main window (twips), turned into pixels as the window places its controls.
-constexpr int kTwipsPerPixel = 15;
-int px(int twips)
-{
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
+using Twips::toPixels;
 
 constexpr std::array<int, 10> kCellLeftRows123 = {285, 1243, 2201, 3159, 4117, 5075, 6033, 6991, 7949, 8910};
 constexpr std::array<int, 10> kCellLeftRow4 = {285, 1245, 2205, 3165, 4110, 5070, 6030, 6990, 7950, 8910};
@@ -211,7 +209,7 @@ QRect panelCellRect(int cell)
     Q_ASSERT(cell >= 1 && cell <= kCellCount);
     const int row = (cell - 1) / 10, col = (cell - 1) % 10;
     const int left = row == 3 ? kCellLeftRow4[col] : kCellLeftRows123[col];
-    return QRect(px(left), px(kCellTop[row]), px(kCellWidth), px(kCellHeight));
+    return QRect(toPixels(left), toPixels(kCellTop[row]), toPixels(kCellWidth), toPixels(kCellHeight));
 }
 
 QRect panelLabelRect(int cell)
@@ -223,12 +221,12 @@ QRect panelLabelRect(int cell)
         left = 5115;
     else if (cell == 26)
         left = 5112;
-    return QRect(px(left), px(kLabelTop[row]), px(kLabelWidth), px(kLabelHeight));
+    return QRect(toPixels(left), toPixels(kLabelTop[row]), toPixels(kLabelWidth), toPixels(kLabelHeight));
 }
 
 QRect panelChimeiRect()
 {
-    return QRect(px(2565), px(435), px(6480), px(840));
+    return QRect(toPixels(2565), toPixels(435), toPixels(6480), toPixels(840));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // ticket plug-in listing in frmOptionPlugin.cpp.
 #include "settings/frmOption.h"
 
+#include "base/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
@@ -222,7 +223,7 @@ void frmOption::buildWindow()
     // Fixed dialog without minimise, maximise or close box: "OK" is the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("オプション"));
-    setFixedSize(px(9570), px(5610));
+    setFixedSize(Twips::toPixels(9570), Twips::toPixels(5610));
     setSizeGripEnabled(false);
 
     QPalette pal = palette();
@@ -255,12 +256,12 @@ void frmOption::buildWindow()
 
     m_pageGroup = new QButtonGroup(this);
     m_pageGroup->setExclusive(true);
-    const int buttonWidth = px(1250);
+    const int buttonWidth = Twips::toPixels(1250);
     for (int i = 0; i < kPageCount; ++i) {
         // Stacked from the top, 833 twips each; the edges are rounded from the running total so
         // that the six buttons fill 4998 twips without a one-pixel drift.
-        const int top = px(833 * i);
-        const int bottom = px(833 * (i + 1));
+        const int top = Twips::toPixels(833 * i);
+        const int bottom = Twips::toPixels(833 * (i + 1));
         auto *b = make<WrappingPushButton>(this, arrayName("Option1", i), QRect(4, 4 + top, buttonWidth, bottom - top));
         b->setCheckable(true);
         b->setAutoDefault(false);
@@ -268,14 +269,16 @@ void frmOption::buildWindow()
         m_pageGroup->addButton(b, i);
         m_Option1[i] = b;
 
-        auto *page = make<QGroupBox>(this, arrayName("Frame1", i), QRect(4 + buttonWidth + 6, 0, px(8000), px(5000)));
+        auto *page = make<QGroupBox>(this, arrayName("Frame1", i),
+                                     QRect(4 + buttonWidth + 6, 0, Twips::toPixels(8000), Twips::toPixels(5000)));
         page->setTitle(QString::fromUtf8(pageCaptions[i]));
         page->setAutoFillBackground(true);
         m_Frame1[i] = page;
     }
 
     Command4 = make<QPushButton>(this, QStringLiteral("Command4"),
-                                 QRect(width() - 8 - px(1215), height() - 8 - px(375), px(1215), px(375)));
+                                 QRect(width() - 8 - Twips::toPixels(1215), height() - 8 - Twips::toPixels(375),
+                                       Twips::toPixels(1215), Twips::toPixels(375)));
     Command4->setText(QStringLiteral("OK"));
     // Not the default button: Enter while typing a path must not close the dialog.
     Command4->setAutoDefault(false);

@@ -4,8 +4,8 @@
 #include "settings/mdlIniIoEx.h"
 
 #include "base/MsgBox.h"
+#include "base/Twips.h"
 #include "core/Form1.h"
-#include "core/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"

@@ -3,7 +3,7 @@
 // frmCtl::GetCtrlDataInfo and frmCtl::SetCtrlDataInfo, kept with the settings file.
 #include "core/frmCtl.h"
 
-#include "core/Twips.h"
+#include "base/Twips.h"
 #include "settings/mdlIniIoEx.h"
 #include "settings/mdlIniIoExControls.h"
 

@@ -3,9 +3,9 @@
 // is read into them and written back from them.
 #include <gtest/gtest.h>
 
+#include "base/Twips.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
