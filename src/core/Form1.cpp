@@ -8,6 +8,7 @@
 #include <QTime>
 #include <QWindow>
 
+#include "base/BgrColor.h"
 #include "base/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
@@ -27,11 +28,6 @@ constexpr std::array<int, 10> kLabelLeftOdd = {322, 1280, 2238, 3196, 4154, 5112
 constexpr std::array<int, 10> kLabelLeftEven = {315, 1275, 2235, 3195, 4155, 5115, 6075, 7035, 7980, 8940};
 constexpr std::array<int, 4> kCellTop = {1995, 2760, 3540, 4305};
 constexpr std::array<int, 4> kLabelTop = {1740, 2490, 3255, 4035};
-
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 QString fullWidthNumber(int n)
 {
@@ -66,7 +62,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     setFixedSize(Twips::toPixels(10065), Twips::toPixels(5025));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_buffer = QImage(size(), QImage::Format_RGB32);
-    m_buffer.fill(fromBgr(m_backgroundColor));
+    m_buffer.fill(bgrColor(m_backgroundColor));
 
     auto place = [](QWidget *w, int left, int top, int width, int height) {
         w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height));
@@ -83,7 +79,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         label->setAutoFillBackground(false);
         label->setFont(labelFont);
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, fromBgr(0x008000));
+        pal.setColor(QPalette::WindowText, bgrColor(0x008000));
         label->setPalette(pal);
         if (k == 0) {
             place(label, 0, 0, kLabelWidth, kLabelHeight);
@@ -140,7 +136,7 @@ QLabel *Form1::imgRes(int index) const
 
 void Form1::setPanelPicture(const QImage &picture)
 {
-    m_buffer.fill(fromBgr(m_backgroundColor));
+    m_buffer.fill(bgrColor(m_backgroundColor));
     QPainter painter(&m_buffer);
     painter.drawImage(0, 0, picture);
     painter.end();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "base/AppInfo.h"
+#include "base/BgrColor.h"
 #include "base/MsgBox.h"
 #include "base/Twips.h"
 #include "core/Form1.h"
@@ -32,14 +33,6 @@
 #include "supportlib/Sjis.h"
 
 namespace {
-
-QString rgbCss(int bgr)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-}
 
 QFont face(const QString &family, double points, bool bold = false)
 {
@@ -211,7 +204,7 @@ void frmCtl::buildKeypadPanel()
         field->setAlignment(i == 1 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
         if (i != 1)
             field->setFrameShape(QFrame::Box);
-        field->setStyleSheet(QStringLiteral("color: %1;").arg(rgbCss(0x0080FF)));
+        field->setStyleSheet(QStringLiteral("color: %1;").arg(bgrColor(0x0080FF).name()));
         m_Label2[i] = field;
     }
 
@@ -228,12 +221,12 @@ void frmCtl::buildKeypadPanel()
             key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 15.75, true));
             key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
                                               "QPushButton:pressed { background: #a0a0a0; }")
-                                   .arg(rgbCss(0xE0E0E0)));
+                                   .arg(bgrColor(0xE0E0E0).name()));
         } else {
             key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
             key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
                                               "QPushButton:pressed { background: #c0c000; }")
-                                   .arg(rgbCss(0x00FFFF)));
+                                   .arg(bgrColor(0x00FFFF).name()));
         }
         connect(key, &QPushButton::clicked, this, [this, index] { CommandButton1_Click(index); });
         m_CommandButton1[index] = key;

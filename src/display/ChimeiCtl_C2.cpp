@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/BgrColor.h"
+#include "base/BgrColor.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
 #include "supportlib/QVP4Res.h"

@@ -4,7 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "display/BgrColor.h"
+#include "base/BgrColor.h"
 
 ChimeiSurface::ChimeiSurface(QWidget *parent) : QWidget(parent)
 {

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "base/BgrColor.h"
 #include "base/Twips.h"
-#include "display/BgrColor.h"
 #include "display/DegitFormat.h"
 #include "display/SevenSegment.h"
 #include "supportlib/QVP4Res.h"

@@ -3,6 +3,7 @@
 // picture. What touches the windows lives in mdlModelWindows.cpp.
 #include "mdlModel.h"
 
+#include "base/BgrColor.h"
 #include "base/Twips.h"
 
 #include <QDir>
@@ -31,11 +32,6 @@ constexpr std::array<int, 4> kCellTop = {1995, 2760, 3540, 4305};
 constexpr std::array<int, 4> kLabelTop = {1740, 2490, 3255, 4035};
 constexpr int kCellWidth = 855, kCellHeight = 435;
 constexpr int kLabelWidth = 780, kLabelHeight = 240;
-
-QColor fromBgr(unsigned bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -278,7 +274,7 @@ QFont panelFont(int pixelSize, bool bold)
 QImage builtInPanelPicture()
 {
     QImage img(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
-    img.fill(fromBgr(kBorderEdge));
+    img.fill(bgrColor(kBorderEdge));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -288,13 +284,13 @@ QImage builtInPanelPicture()
     p.setPen(Qt::NoPen);
     // Moulded bezel: lit from above.
     QLinearGradient bezel(0, 0, 0, kPanelHeight);
-    bezel.setColorAt(0, fromBgr(kBorderLight));
-    bezel.setColorAt(1, fromBgr(kBorderColor));
+    bezel.setColorAt(0, bgrColor(kBorderLight));
+    bezel.setColorAt(1, bgrColor(kBorderColor));
     p.setBrush(bezel);
     p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 9, 9);
     const QRectF face(8, 8, kPanelWidth - 16, kPanelHeight - 16);
-    p.setPen(QPen(fromBgr(0xA8A8A8), 1));
-    p.setBrush(fromBgr(kFaceColor));
+    p.setPen(QPen(bgrColor(0xA8A8A8), 1));
+    p.setBrush(bgrColor(kFaceColor));
     p.drawRoundedRect(face, 5, 5);
 
     // Top line: 次は [stop name] です.
@@ -310,7 +306,7 @@ QImage builtInPanelPicture()
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     p.drawRect(win.adjusted(-3, -3, 3, 3));
-    p.setBrush(fromBgr(kWindowColor));
+    p.setBrush(bgrColor(kWindowColor));
     p.drawRect(win);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -323,7 +319,7 @@ QImage builtInPanelPicture()
 
     // Thin rules between the rows of ticket numbers and fares, as printed on the face.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(fromBgr(kRuleColor), 1));
+    p.setPen(QPen(bgrColor(kRuleColor), 1));
     for (int row = 1; row < 4; ++row) {
         const int y = (panelCellRect(row * 10).bottom() + panelLabelRect(row * 10 + 1).top()) / 2 + 1;
         p.drawLine(int(face.left()) + 6, y, int(face.right()) - 6, y);
@@ -334,12 +330,12 @@ QImage builtInPanelPicture()
         const QRect r = panelCellRect(cell);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
-        p.setBrush(fromBgr(kCellFrame));
+        p.setBrush(bgrColor(kCellFrame));
         p.drawRect(r.adjusted(-1, -1, 1, 1));
-        p.setBrush(fromBgr(kCellColor));
+        p.setBrush(bgrColor(kCellColor));
         p.drawRect(r);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(fromBgr(kUnlitColor));
+        p.setBrush(bgrColor(kUnlitColor));
         const qreal w = r.width() / 3.0;
         for (int d = 0; d < 3; ++d)
             drawUnlitEight(p, QRectF(r.left() + d * w, r.top(), w, r.height()));

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "base/BgrColor.h"
 #include "base/MsgBox.h"
 #include "core/Form1.h"
 #include "core/Windows.h"
@@ -30,11 +31,6 @@ void showSeirikenError(int number, const QString &description)
 {
     MsgBox::show(Windows::form1(), seirikenErrorText(number, description), QStringLiteral("エラー！"),
                  QMessageBox::Critical, QMessageBox::Ok);
-}
-
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
 } // namespace
@@ -72,7 +68,7 @@ void setSeiriNumColor(int color)
     Form1 *form = Windows::form1();
     if (!form)
         return;
-    const QColor c = fromBgr(color);
+    const QColor c = bgrColor(color);
     for (int n = 1; n <= kCellCount; ++n) {
         if (QLabel *label = form->lblSeiriNum(n)) {
             QPalette pal = label->palette();

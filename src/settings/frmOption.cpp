@@ -4,6 +4,7 @@
 // ticket plug-in listing in frmOptionPlugin.cpp.
 #include "settings/frmOption.h"
 
+#include "base/BgrColor.h"
 #include "base/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
@@ -189,11 +190,6 @@ void frmOption::groupOptions()
 
 namespace {
 const char kBackColorProperty[] = "BackColor";
-
-QColor toQColor(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 } // namespace
 
 int frmOption::backColor(const QPushButton *button)
@@ -209,7 +205,7 @@ void frmOption::setBackColor(QPushButton *button, int color)
         return;
     button->setProperty(kBackColorProperty, color);
     QPalette pal = button->palette();
-    const QColor c = toQColor(color);
+    const QColor c = bgrColor(color);
     pal.setColor(QPalette::Button, c);
     pal.setColor(QPalette::Window, c);
     button->setPalette(pal);
