@@ -4,9 +4,9 @@
 #include "mdlModel.h"
 
 #include "base/BgrColor.h"
+#include "base/FileLookup.h"
 #include "base/Twips.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QImageReader>
@@ -93,43 +93,21 @@ QString seirikenErrorText(int number, const QString &description)
 
 // ---- Picture files ----
 
-namespace {
-
-// The exact name first, then the folder's entries without regard to case, as pictures named on a
-// case-insensitive system would be found ("Panel.BMP"). Empty when nothing matches.
-QString findExisting(const QString &path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo exact(path);
-    if (exact.exists())
-        return path;
-    const QDir dir = exact.absoluteDir();
-    if (!dir.exists())
-        return {};
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    }
-    return {};
-}
-
-} // namespace
-
 bool FileExists(const QString &path)
 {
-    const QString found = findExisting(path);
+    // Pictures named on a case-insensitive system are found too ("Panel.BMP").
+    const QString found = FileLookup::lookup(path).path;
     return !found.isEmpty() && !QFileInfo(found).isDir();
 }
 
 PictureLoad loadPanelPicture(const QString &wanted)
 {
     PictureLoad result;
-    const QString path = findExisting(wanted);
+    const FileLookup::Result found = FileLookup::lookup(wanted);
+    const QString &path = found.path;
     if (path.isEmpty()) {
         // A missing folder on the way is a different fault from a missing file in an existing one.
-        result.error = !wanted.isEmpty() && !QFileInfo(wanted).absoluteDir().exists() ? PathNotFound : FileNotFound;
+        result.error = found.status == FileLookup::Status::NoFolder ? PathNotFound : FileNotFound;
         return result;
     }
     const QFileInfo info(path);

@@ -4,8 +4,8 @@
 #include <QThread>
 
 #include "base/AppInfo.h"
+#include "base/FileLookup.h"
 #include "sound/ApiLib.h"
-#include "sound/FileLookup.h"
 
 namespace mdlSndAPI {
 
