@@ -69,7 +69,7 @@ void BM_FortyFareCells(benchmark::State &state)
     Form1 *form = Windows::form1();
     int base = 100;
     for (auto _ : state) {
-        for (int i = 1; i <= Form1::kCellCount; ++i)
+        for (int i = 1; i <= kCellCount; ++i)
             form->Degit(i)->setValue(QVariant::fromValue(qint16(base + 10 * i)));
         if (state.range(0))
             QCoreApplication::processEvents();

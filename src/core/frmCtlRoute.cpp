@@ -69,14 +69,14 @@ void frmCtl::Command1_Click(int index)
     chimei->SetChimei(QStringLiteral("系統設定"));
     chimei->setTsugiwaMode(SavedTsugiwaMode);
 
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->ResetDegit(true);
 
     // Paint the lit cells and the text, then hold the interface as the real unit does.
     QCoreApplication::processEvents();
     QThread::msleep(static_cast<unsigned long>(m_resetHold.count()));
 
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->setValue(QVariant::fromValue(qint16(0)));
 
     m_Command2[0]->setEnabled(true);

@@ -44,15 +44,13 @@ void frmCtl::DispData(qint16 row)
 
     // 1. Fares from the section on; cells below it keep what route setting wrote.
     const bool lateNight = Check2->isChecked();
-    for (int i = qMax<int>(DataIo::StartSection, 1); i <= Form1::kCellCount; ++i)
+    for (int i = qMax<int>(DataIo::StartSection, 1); i <= kCellCount; ++i)
         form->Degit(i)->setValue(QVariant::fromValue(RouteRules::lateNightFare(stop.Fare[i], lateNight)));
 
     // 2. Information cells, each overwriting what is there. A list with nothing selected gives
     //    cell 0, the hidden Degit(0).
     if (opt) {
-        auto cell = [&](int info) {
-            return form->Degit(qBound(0, listIndex(opt->Combo4(info)) + 1, Form1::kCellCount));
-        };
+        auto cell = [&](int info) { return form->Degit(qBound(0, listIndex(opt->Combo4(info)) + 1, kCellCount)); };
         if (checked(opt->Check3(0)))
             cell(0)->setValue(QVariant::fromValue(qint16(checked(opt->Check3(4)) ? row - 1 : row)));
         if (checked(opt->Check3(1)))
@@ -158,7 +156,7 @@ void frmCtl::Check1_Click()
     Form1 *form = Windows::form1();
     if (Check1->isChecked()) {
         form->ChimeiCtl->SetChimei(QString());
-        for (int i = 1; i <= Form1::kCellCount; ++i)
+        for (int i = 1; i <= kCellCount; ++i)
             form->Degit(i)->ResetDegit(false);
         form->Timer1->stop();
         form->TimeDegit(0)->setValue(QVariant(QString()));

@@ -19,7 +19,7 @@ Form1 *startUp()
     Windows::setForm1(form);
 
     // 1. Every fare cell blank.
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->ResetDegit(false);
 
     // 2, 3. The panel defaults touch the options dialog first: it comes into being here, hidden

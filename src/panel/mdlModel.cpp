@@ -5,7 +5,6 @@
 
 #include "base/BgrColor.h"
 #include "base/FileLookup.h"
-#include "base/Twips.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -18,22 +17,6 @@
 #include <cmath>
 
 namespace mdlModel {
-
-namespace {
-
-// Design positions of the main window (twips), turned into pixels as the window places its controls.
-using Twips::toPixels;
-
-constexpr std::array<int, 10> kCellLeftRows123 = {285, 1243, 2201, 3159, 4117, 5075, 6033, 6991, 7949, 8910};
-constexpr std::array<int, 10> kCellLeftRow4 = {285, 1245, 2205, 3165, 4110, 5070, 6030, 6990, 7950, 8910};
-constexpr std::array<int, 10> kLabelLeftRows13 = {322, 1280, 2238, 3196, 4154, 5112, 6070, 7028, 7986, 8947};
-constexpr std::array<int, 10> kLabelLeftRows24 = {315, 1275, 2235, 3195, 4155, 5115, 6075, 7035, 7980, 8940};
-constexpr std::array<int, 4> kCellTop = {1995, 2760, 3540, 4305};
-constexpr std::array<int, 4> kLabelTop = {1740, 2490, 3255, 4035};
-constexpr int kCellWidth = 855, kCellHeight = 435;
-constexpr int kLabelWidth = 780, kLabelHeight = 240;
-
-} // namespace
 
 QString seiriNumFace()
 {
@@ -178,31 +161,6 @@ QString backlightErrorText(int number)
 
 // ---- Built-in panel picture ----
 
-QRect panelCellRect(int cell)
-{
-    Q_ASSERT(cell >= 1 && cell <= kCellCount);
-    const int row = (cell - 1) / 10, col = (cell - 1) % 10;
-    const int left = row == 3 ? kCellLeftRow4[col] : kCellLeftRows123[col];
-    return QRect(toPixels(left), toPixels(kCellTop[row]), toPixels(kCellWidth), toPixels(kCellHeight));
-}
-
-QRect panelLabelRect(int cell)
-{
-    Q_ASSERT(cell >= 1 && cell <= kCellCount);
-    const int row = (cell - 1) / 10, col = (cell - 1) % 10;
-    int left = row % 2 == 0 ? kLabelLeftRows13[col] : kLabelLeftRows24[col];
-    if (cell == 16 || cell == 36)
-        left = 5115;
-    else if (cell == 26)
-        left = 5112;
-    return QRect(toPixels(left), toPixels(kLabelTop[row]), toPixels(kLabelWidth), toPixels(kLabelHeight));
-}
-
-QRect panelChimeiRect()
-{
-    return QRect(toPixels(2565), toPixels(435), toPixels(6480), toPixels(840));
-}
-
 namespace {
 
 // Colours of the built-in face (0x00BBGGRR like every colour of the program).
@@ -251,34 +209,34 @@ QFont panelFont(int pixelSize, bool bold)
 
 QImage builtInPanelPicture()
 {
-    QImage img(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
+    QImage img(MainGrid::kWidth, MainGrid::kHeight, QImage::Format_RGB32);
     img.fill(bgrColor(kBorderEdge));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // Bezel and face.
-    const QRectF outer(0.5, 0.5, kPanelWidth - 1, kPanelHeight - 1);
+    const QRectF outer(0.5, 0.5, MainGrid::kWidth - 1, MainGrid::kHeight - 1);
     p.setPen(Qt::NoPen);
     // Moulded bezel: lit from above.
-    QLinearGradient bezel(0, 0, 0, kPanelHeight);
+    QLinearGradient bezel(0, 0, 0, MainGrid::kHeight);
     bezel.setColorAt(0, bgrColor(kBorderLight));
     bezel.setColorAt(1, bgrColor(kBorderColor));
     p.setBrush(bezel);
     p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 9, 9);
-    const QRectF face(8, 8, kPanelWidth - 16, kPanelHeight - 16);
+    const QRectF face(8, 8, MainGrid::kWidth - 16, MainGrid::kHeight - 16);
     p.setPen(QPen(bgrColor(0xA8A8A8), 1));
     p.setBrush(bgrColor(kFaceColor));
     p.drawRoundedRect(face, 5, 5);
 
     // Top line: 次は [stop name] です.
-    const QRect win = panelChimeiRect();
+    const QRect win = MainGrid::chimeiRect();
     p.setPen(Qt::black);
     p.setFont(panelFont(54, true));
     p.drawText(QRect(14, 14, win.left() - 18, 72), Qt::AlignCenter, QStringLiteral("次は"));
     p.setFont(panelFont(27, true));
-    p.drawText(QRect(win.right() + 4, win.top(), kPanelWidth - 10 - win.right() - 4, win.height()), Qt::AlignCenter,
-               QStringLiteral("です"));
+    p.drawText(QRect(win.right() + 4, win.top(), MainGrid::kWidth - 10 - win.right() - 4, win.height()),
+               Qt::AlignCenter, QStringLiteral("です"));
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
@@ -299,13 +257,13 @@ QImage builtInPanelPicture()
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(bgrColor(kRuleColor), 1));
     for (int row = 1; row < 4; ++row) {
-        const int y = (panelCellRect(row * 10).bottom() + panelLabelRect(row * 10 + 1).top()) / 2 + 1;
+        const int y = (MainGrid::cellRect(row * 10).bottom() + MainGrid::labelRect(row * 10 + 1).top()) / 2 + 1;
         p.drawLine(int(face.left()) + 6, y, int(face.right()) - 6, y);
     }
 
     // Forty grey cells with their unlit digits (three per cell).
     for (int cell = 1; cell <= kCellCount; ++cell) {
-        const QRect r = panelCellRect(cell);
+        const QRect r = MainGrid::cellRect(cell);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
         p.setBrush(bgrColor(kCellFrame));

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/MainGrid.h"
+
 // mdlModel: panel defaults, backlight pictures and the ticket-number (Seiriken) labels of the main
 // window.
 //
@@ -34,12 +36,6 @@
 //  first touch of the options dialog, InitPanel creates frmOption hidden (and registers it) when no
 //  options dialog exists yet.
 namespace mdlModel {
-
-inline constexpr int kCellCount = 40;
-
-// Built-in panel picture size: the main window's client area in pixels.
-inline constexpr int kPanelWidth = 671;
-inline constexpr int kPanelHeight = 335;
 
 // Faces of the ticket-number labels: the number face, and the face of a worded first label.
 QString seiriNumFace();  // "ケイラン数字平体"
@@ -82,16 +78,11 @@ void InitPanel();
 // True when the path names an existing file (not a folder).
 bool FileExists(const QString &path);
 
-// The built-in panel picture, drawn by code: white face in a light grey rounded border, "次は",
-// the dark window under the stop-name display, "です", "運　賃", the fare note, and four rows of ten
+// The built-in panel picture, the main window's size (MainGrid), drawn by code: white face in a light grey rounded
+// border, "次は", the dark window under the stop-name display, "です", "運　賃", the fare note, and four rows of ten
 // grey cells with unlit seven-segment digits at the fare cells' places. The same picture serves
 // all three backlight states.
 QImage builtInPanelPicture();
-
-// Geometry of the built-in picture (pixels), shared with its tests.
-QRect panelCellRect(int cell);  // 1..40: where Degit(cell) lies
-QRect panelLabelRect(int cell); // 1..40: where lblSeiriNum(cell) lies
-QRect panelChimeiRect();        // where the stop-name display lies
 
 // Error numbers of picture loading.
 enum PictureError : int {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "base/MainGrid.h"
 #include "supportlib/QVP4Res.h"
 
 #include <array>
@@ -133,8 +134,8 @@ struct CellSetting
     bool operator==(const CellSetting &) const = default;
 };
 
-// kCustColorCount (17, section 9) comes from the support library's colour chooser.
-inline constexpr int kCellCount = 40; // section 11 always holds this many entries
+// kCustColorCount (17, section 9) comes from the support library's colour chooser; section 11
+// always holds kCellCount entries.
 
 struct SettingsRecord
 {

@@ -5,7 +5,9 @@
 #include "settings/frmOption.h"
 
 #include "base/BgrColor.h"
+#include "base/MainGrid.h"
 #include "base/Twips.h"
+#include "core/FareFile.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
@@ -314,12 +316,12 @@ void frmOption::loadDialog()
 {
     V_Edavo1->setDegitSize(0);
     for (int i = 0; i <= 3; ++i) {
-        for (int n = 1; n <= 40; ++n)
+        for (int n = 1; n <= kCellCount; ++n)
             Combo4(i)->addItem(QString::number(n));
         Combo4(i)->setCurrentIndex(0);
     }
     for (QComboBox *list : {Combo1, Combo4(4)}) {
-        for (int n = 1; n <= 150; ++n)
+        for (int n = 1; n <= kFareColumns; ++n)
             list->addItem(QString::number(n));
         list->setCurrentIndex(0);
     }

@@ -55,12 +55,12 @@ TEST_F(SetPropTest, UncheckingCheck1HidesAllLabelsAndCheckingShowsThemAgain)
 {
     dlg->Check1->setChecked(false);
     dlg->SetProp();
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         EXPECT_TRUE(form->lblSeiriNum(i)->isHidden()) << i;
     dlg->Check1->setChecked(true);
     dlg->Combo2->setCurrentIndex(1); // "0,1,2... 39"
     dlg->SetProp();
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         EXPECT_FALSE(form->lblSeiriNum(i)->isHidden()) << i;
     EXPECT_NE(form->lblSeiriNum(40)->text(), QString());
     const QString modeOne40 = form->lblSeiriNum(40)->text();
@@ -92,7 +92,7 @@ TEST_F(SetPropTest, DigitColoursReachEveryCellAndBothClockCellsKeepingValues)
     frmOption::setBackColor(dlg->Command8(2), 0x0000FF);
     dlg->SetProp();
     std::vector<V_Edavo *> cells;
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         cells.push_back(form->Degit(i));
     cells.push_back(form->TimeDegit(0));
     cells.push_back(form->TimeDegit(1));

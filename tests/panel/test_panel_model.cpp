@@ -58,7 +58,7 @@ TEST(BuiltInPanel, SizeFaceBorderAndWindow)
     EXPECT_EQ(img.pixel(300, 110) & 0xFFFFFF, 0xFFFFFFu);
 
     // The dark window under the stop-name display, framed in black.
-    const QRect win = panelChimeiRect();
+    const QRect win = MainGrid::chimeiRect();
     EXPECT_EQ(win, QRect(171, 29, 432, 56));
     EXPECT_TRUE(allPixels(img, win, bgr(0x3C3C3C)));
     EXPECT_EQ(img.pixel(win.left() - 2, win.center().y()) & 0xFFFFFF, 0u);
@@ -68,7 +68,7 @@ TEST(BuiltInPanel, SizeFaceBorderAndWindow)
 TEST(BuiltInPanel, WordsStandWhereTheFaceSaysThem)
 {
     const QImage img = builtInPanelPicture();
-    const QRect win = panelChimeiRect();
+    const QRect win = MainGrid::chimeiRect();
     EXPECT_GT(darkPixels(img, QRect(14, 14, win.left() - 20, 72)), 800) << "次は";
     EXPECT_GT(darkPixels(img, QRect(win.right() + 5, win.top(), 60, win.height())), 150) << "です";
     EXPECT_GT(darkPixels(img, QRect(14, 88, win.left() - 20, 26)), 100) << "運　賃";
@@ -81,12 +81,12 @@ TEST(BuiltInPanel, WordsStandWhereTheFaceSaysThem)
 TEST(BuiltInPanel, FortyGreyCellsWithUnlitEightsAndWhiteLabelGaps)
 {
     const QImage img = builtInPanelPicture();
-    EXPECT_EQ(panelCellRect(1), QRect(19, 133, 57, 29));
-    EXPECT_EQ(panelCellRect(40), QRect(594, 287, 57, 29));
-    EXPECT_EQ(panelLabelRect(16).left(), 341);
+    EXPECT_EQ(MainGrid::cellRect(1), QRect(19, 133, 57, 29));
+    EXPECT_EQ(MainGrid::cellRect(40), QRect(594, 287, 57, 29));
+    EXPECT_EQ(MainGrid::labelRect(16).left(), 341);
     for (int cell = 1; cell <= kCellCount; ++cell) {
         SCOPED_TRACE(cell);
-        const QRect r = panelCellRect(cell);
+        const QRect r = MainGrid::cellRect(cell);
         const int w = r.width() / 3;
         for (int d = 0; d < 3; ++d) {
             const int cx = r.left() + d * w + w / 2;
@@ -96,7 +96,7 @@ TEST(BuiltInPanel, FortyGreyCellsWithUnlitEightsAndWhiteLabelGaps)
             EXPECT_EQ(img.pixel(cx, r.top() + 3 * r.height() / 4) & 0xFFFFFF, bgr(0x808080) & 0xFFFFFF);
         }
         // The ticket numbers stand on plain white.
-        EXPECT_TRUE(allPixels(img, panelLabelRect(cell), qRgb(255, 255, 255)));
+        EXPECT_TRUE(allPixels(img, MainGrid::labelRect(cell), qRgb(255, 255, 255)));
     }
 }
 

@@ -143,7 +143,7 @@ TEST_F(PanelWindows, UserPictureIsDrawnFromTheTopLeftAtItsOwnSize)
     useUserPictureForOn1(TestSupport::fixture(QStringLiteral("halves.gif")));
     switchTo(1);
     const QImage shown = rgb32(form->panelPicture());
-    ASSERT_EQ(shown.size(), QSize(kPanelWidth, kPanelHeight));
+    ASSERT_EQ(shown.size(), QSize(MainGrid::kWidth, MainGrid::kHeight));
     EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(shown.pixel(37, 17) & 0xFFFFFF, 0xFFFF00u);
     const QRgb grey = QColor(form->backgroundColor() & 0xFF, (form->backgroundColor() >> 8) & 0xFF,
@@ -171,7 +171,7 @@ TEST_F(PanelWindows, UserPictureIsDrawnFromTheTopLeftAtItsOwnSize)
     panelFile(2)->setText(bigPath);
     switchTo(2);
     const QImage cut = rgb32(form->panelPicture());
-    ASSERT_EQ(cut.size(), QSize(kPanelWidth, kPanelHeight));
+    ASSERT_EQ(cut.size(), QSize(MainGrid::kWidth, MainGrid::kHeight));
     EXPECT_EQ(cut.pixel(670, 334), big.pixel(670, 334));
     EXPECT_EQ(cut.pixel(600, 300), big.pixel(600, 300));
     EXPECT_TRUE(boxes.requests().isEmpty());

@@ -4,6 +4,7 @@
 //   ved4-in4 build FILE.json -o FILE.in4  writes a settings file; keys left out take their defaults
 #include "In4Json.h"
 
+#include "base/MainGrid.h"
 #include "base/Twips.h"
 #include "settings/SettingsRecord.h"
 #include "settings/mdlIniIoEx.h"
@@ -26,9 +27,8 @@ namespace {
 constexpr int kCtlClosedWidthTwips = 5385;
 constexpr int kCtlOpenWidthTwips = 9000;
 constexpr int kCtlHeightTwips = Twips::fromPixels(190 + 30);
-// Without a screen the panel goes just below the main window (10065 × 5025 at the top left),
-// which keeps it visible on any screen the main window fits on.
-constexpr int kFormHeightTwips = 5025;
+// Without a screen the panel goes just below the main window (at the top left), which keeps it
+// visible on any screen the main window fits on.
 
 int fail(const QString &text)
 {
@@ -61,7 +61,7 @@ DynamicDefaults dynamicDefaults(bool previewOpen = false)
         d.ctlTop = Twips::fromPixels(g.y() + g.height()) - kCtlHeightTwips;
     } else {
         d.ctlLeft = 0;
-        d.ctlTop = kFormHeightTwips;
+        d.ctlTop = MainGrid::kHeightTwips;
     }
     return d;
 }
