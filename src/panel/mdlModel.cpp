@@ -90,18 +90,19 @@ PictureLoad loadPanelPicture(const QString &wanted)
     const QString &path = found.path;
     if (path.isEmpty()) {
         // A missing folder on the way is a different fault from a missing file in an existing one.
-        result.error = found.status == FileLookup::Status::NoFolder ? PathNotFound : FileNotFound;
+        result.error =
+            found.status == FileLookup::Status::NoFolder ? ErrorNumber::PathNotFound : ErrorNumber::FileNotFound;
         return result;
     }
     const QFileInfo info(path);
     if (info.isDir() || !info.isReadable()) {
-        result.error = PathFileAccessError;
+        result.error = ErrorNumber::PathFileAccessError;
         return result;
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
-        result.error = InvalidPicture;
+        result.error = ErrorNumber::InvalidPicture;
         return result;
     }
     const QSize size = reader.size();
@@ -109,7 +110,7 @@ PictureLoad loadPanelPicture(const QString &wanted)
         const qint64 bytes = qint64(size.width()) * size.height() * 4;
         const int limitMb = QImageReader::allocationLimit();
         if (limitMb > 0 && bytes > qint64(limitMb) * 1024 * 1024) {
-            result.error = OutOfMemory;
+            result.error = ErrorNumber::OutOfMemory;
             return result;
         }
     }
@@ -117,13 +118,13 @@ PictureLoad loadPanelPicture(const QString &wanted)
     if (image.isNull()) {
         switch (reader.error()) {
         case QImageReader::FileNotFoundError:
-            result.error = FileNotFound;
+            result.error = ErrorNumber::FileNotFound;
             break;
         case QImageReader::DeviceError:
-            result.error = PathFileAccessError;
+            result.error = ErrorNumber::PathFileAccessError;
             break;
         default:
-            result.error = InvalidPicture;
+            result.error = ErrorNumber::InvalidPicture;
             break;
         }
         return result;
@@ -136,21 +137,21 @@ QString backlightErrorText(int number)
 {
     QString text = QStringLiteral("エラーです。\n\nエラーコード：%1").arg(number);
     switch (number) {
-    case 7:
-    case 28:
-    case 51:
+    case ErrorNumber::OutOfMemory:
+    case ErrorNumber::OutOfStackSpace:
+    case ErrorNumber::InternalError:
         text += QStringLiteral("　内部的なエラーです。とろみ舎へ報告してください。エラー場所：frmCtl.Option4_Click()");
         break;
-    case 53:
-    case 75:
-    case 76:
+    case ErrorNumber::FileNotFound:
+    case ErrorNumber::PathFileAccessError:
+    case ErrorNumber::PathNotFound:
         text += QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
         break;
-    case 57:
-    case 68:
+    case ErrorNumber::DeviceIoError:
+    case ErrorNumber::DeviceUnavailable:
         text += QStringLiteral("　デバイスエラーもしくは準備が出来ていません。");
         break;
-    case 481:
+    case ErrorNumber::InvalidPicture:
         text += QStringLiteral("　指定した画像の内容が不正です。この部分では扱えません。");
         break;
     default:

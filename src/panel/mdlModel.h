@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ErrorNumber.h"
 #include "base/MainGrid.h"
 
 // mdlModel: panel defaults, backlight pictures and the ticket-number (Seiriken) labels of the main
@@ -84,23 +85,14 @@ bool FileExists(const QString &path);
 // all three backlight states.
 QImage builtInPanelPicture();
 
-// Error numbers of picture loading.
-enum PictureError : int {
-    PictureOk = 0,
-    OutOfMemory = 7,
-    FileNotFound = 53,
-    PathFileAccessError = 75,
-    PathNotFound = 76,
-    InvalidPicture = 481,
-};
-
 struct PictureLoad
 {
-    QImage image; // null unless error == PictureOk
-    int error = PictureOk;
+    QImage image; // null unless error == ErrorNumber::NoError
+    int error = ErrorNumber::NoError;
 };
 
-// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number.
+// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number: OutOfMemory,
+// FileNotFound, PathFileAccessError, PathNotFound or InvalidPicture.
 PictureLoad loadPanelPicture(const QString &path);
 
 // Text of the backlight's error box for an error number ("エラーです。" …).

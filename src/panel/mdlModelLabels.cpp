@@ -13,10 +13,6 @@ namespace mdlModel {
 
 namespace {
 
-// Failure numbers and descriptions as the labels' error box reports them.
-constexpr int kObjectNotSet = 91;
-constexpr int kNoSuchElement = 340;
-
 QString objectNotSetText()
 {
     return QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。");
@@ -41,12 +37,12 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
         return;
     Form1 *form = Windows::form1();
     if (!form) {
-        showSeirikenError(kObjectNotSet, objectNotSetText());
+        showSeirikenError(ErrorNumber::ObjectNotSet, objectNotSetText());
         return;
     }
     QLabel *first = form->lblSeiriNum(1);
     if (!first) {
-        showSeirikenError(kNoSuchElement, noSuchElementText(1));
+        showSeirikenError(ErrorNumber::ControlArrayElementMissing, noSuchElementText(1));
         return;
     }
     // Only the face changes: size and weight stay as designed.
@@ -56,7 +52,7 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
     for (int n = 1; n <= kCellCount; ++n) {
         QLabel *label = form->lblSeiriNum(n);
         if (!label) {
-            showSeirikenError(kNoSuchElement, noSuchElementText(n));
+            showSeirikenError(ErrorNumber::ControlArrayElementMissing, noSuchElementText(n));
             return;
         }
         label->setText(seiriLabelText(mode, zeroPad, n));

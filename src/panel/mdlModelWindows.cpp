@@ -61,20 +61,20 @@ void applyBacklight(int k)
     const std::size_t state = static_cast<std::size_t>(k);
     const int color = frmOption::backColor(option->Command5(k));
 
-    int error = PictureOk;
+    int error = ErrorNumber::NoError;
     if (option->Option3(1)->isChecked() && option->Option3(kUserPanelOption[state])->isChecked()) {
         const QString path = option->txtSelectPanel(k)->text();
         // A file that is gone leaves the background as it is, without a word.
         if (FileExists(path)) {
             PictureLoad loaded = loadPanelPicture(path);
             error = loaded.error;
-            if (error == PictureOk)
+            if (error == ErrorNumber::NoError)
                 form->setPanelPicture(loaded.image);
         }
     } else {
         form->setPanelPicture(form->imgRes(k)->pixmap().toImage());
     }
-    if (error != PictureOk)
+    if (error != ErrorNumber::NoError)
         MsgBox::show(Windows::ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
                      QMessageBox::Ok);
     setSeiriNumColor(color);

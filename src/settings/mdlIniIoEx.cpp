@@ -34,13 +34,13 @@ int codeOf(QFileDevice::FileError e)
 {
     switch (e) {
     case QFileDevice::ResourceError:
-        return DiskFull;
+        return ErrorNumber::DiskFull;
     case QFileDevice::PermissionsError:
-        return PermissionDenied;
+        return ErrorNumber::PermissionDenied;
     case QFileDevice::OpenError:
-        return PathFileAccessError;
+        return ErrorNumber::PathFileAccessError;
     default:
-        return DeviceIoError;
+        return ErrorNumber::DeviceIoError;
     }
 }
 

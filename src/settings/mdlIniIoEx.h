@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/ErrorNumber.h"
 #include "settings/SettingsRecord.h"
 
 class QIODevice;
@@ -47,25 +48,16 @@ void WriteIniFile(const QString &path);
 // --- Errors -------------------------------------------------------------------------------------
 // The apply steps (SetOptionInfo, frmCtl::SetCtrlDataInfo, …) have no result, as the windows'
 // operations have none; a step that meets a value its control refuses raises the error here and
-// returns, and ReadIniFile stops at the first raised error and reports it.
-
-enum ErrorCode : int {
-    Overflow = 6,       // a number too large for the 16-bit property it goes to
-    BadFileName = 52,   // silent when reading
-    FileNotFound = 53,  // silent when reading
-    DeviceIoError = 57, // a read or write that failed half-way
-    DiskFull = 61,
-    InputPastEnd = 62, // not raised: a short file reads its missing fields as defaults
-    PermissionDenied = 70,
-    ControlArrayElementMissing = 340, // a stored panel index with no entry panel
-    PathFileAccessError = 75,
-    InvalidPropertyValue = 380, // a list index beyond its list, a scroll value out of range, …
-    UnrepresentableText = 1001, // a text the code page cannot hold was written empty
-};
+// returns, and ReadIniFile stops at the first raised error and reports it. The codes are
+// ErrorNumber's: Overflow (a number too large for its 16-bit property), InvalidPropertyValue (a list
+// index beyond its list, a scroll value out of range, …), ControlArrayElementMissing (a stored panel
+// index with no entry panel), the file errors when writing (DeviceIoError, DiskFull,
+// PermissionDenied, PathFileAccessError) and UnrepresentableText. A missing file (FileNotFound,
+// BadFileName) is silent when reading; a short file reads its missing fields as defaults.
 
 struct IniError
 {
-    int code = 0;
+    int code = ErrorNumber::NoError;
     QString description;
 };
 

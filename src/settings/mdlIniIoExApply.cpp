@@ -119,13 +119,14 @@ void ReadIniFile(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        report({PathFileAccessError,
+        report({ErrorNumber::PathFileAccessError,
                 QStringLiteral("パス名またはファイル名が無効です。（") + path + QStringLiteral("）")});
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        report({DeviceIoError, QStringLiteral("デバイス I/O エラーです。（") + path + QStringLiteral("）")});
+        report(
+            {ErrorNumber::DeviceIoError, QStringLiteral("デバイス I/O エラーです。（") + path + QStringLiteral("）")});
         return;
     }
     file.close();
@@ -191,7 +192,7 @@ void WriteIniFile(const QString &path)
         return;
     }
     if (!out.problems.isEmpty())
-        report({UnrepresentableText, problemText(out.problems, rec)});
+        report({ErrorNumber::UnrepresentableText, problemText(out.problems, rec)});
 }
 
 } // namespace mdlIniIoEx

@@ -205,16 +205,16 @@ TEST(PanelPictureFile, LoadsEveryOfferedFormat)
     ASSERT_TRUE(src.save(dir.filePath(QStringLiteral("p.jpg"))));
     for (const QString &name : {dir.filePath(QStringLiteral("p.bmp")), dir.filePath(QStringLiteral("p.jpg"))}) {
         const PictureLoad l = loadPanelPicture(name);
-        EXPECT_EQ(l.error, PictureOk) << name.toStdString();
+        EXPECT_EQ(l.error, ErrorNumber::NoError) << name.toStdString();
         EXPECT_EQ(l.image.size(), QSize(30, 10));
     }
     // Named on a case-insensitive system: found all the same.
     ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("p.bmp")), dir.filePath(QStringLiteral("Panel.BMP"))));
     EXPECT_TRUE(FileExists(dir.filePath(QStringLiteral("panel.bmp"))));
-    EXPECT_EQ(loadPanelPicture(dir.filePath(QStringLiteral("panel.bmp"))).error, PictureOk);
+    EXPECT_EQ(loadPanelPicture(dir.filePath(QStringLiteral("panel.bmp"))).error, ErrorNumber::NoError);
 
     const PictureLoad gif = loadPanelPicture(TestSupport::fixture(QStringLiteral("halves.gif")));
-    ASSERT_EQ(gif.error, PictureOk);
+    ASSERT_EQ(gif.error, ErrorNumber::NoError);
     EXPECT_EQ(gif.image.size(), QSize(40, 20));
     EXPECT_EQ(gif.image.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(gif.image.pixel(37, 17) & 0xFFFFFF, 0xFFFF00u);
@@ -230,11 +230,11 @@ TEST(PanelPictureFile, EachFailureHasItsNumber)
         int error;
     };
     const Case cases[] = {
-        {"file not found", dir.filePath(QStringLiteral("none.bmp")), FileNotFound},
-        {"path not found", dir.filePath(QStringLiteral("nofolder/none.bmp")), PathNotFound},
-        {"a folder is unreadable as a picture", dir.path(), PathFileAccessError},
-        {"not a picture", TestSupport::fixture(QStringLiteral("notapicture.jpg")), InvalidPicture},
-        {"too large for memory", TestSupport::fixture(QStringLiteral("huge.bmp")), OutOfMemory},
+        {"file not found", dir.filePath(QStringLiteral("none.bmp")), ErrorNumber::FileNotFound},
+        {"path not found", dir.filePath(QStringLiteral("nofolder/none.bmp")), ErrorNumber::PathNotFound},
+        {"a folder is unreadable as a picture", dir.path(), ErrorNumber::PathFileAccessError},
+        {"not a picture", TestSupport::fixture(QStringLiteral("notapicture.jpg")), ErrorNumber::InvalidPicture},
+        {"too large for memory", TestSupport::fixture(QStringLiteral("huge.bmp")), ErrorNumber::OutOfMemory},
     };
     for (const Case &c : cases) {
         const PictureLoad l = loadPanelPicture(c.path);
