@@ -19,6 +19,7 @@
 
 #include "base/AppInfo.h"
 #include "base/BgrColor.h"
+#include "base/CtlSize.h"
 #include "base/MsgBox.h"
 #include "base/Twips.h"
 #include "core/Form1.h"
@@ -53,8 +54,6 @@ const char *const kOptionStyle = "QPushButton { background: #d4d0c8; color: blac
                                  "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
 
 constexpr int kPanelWidth = 1995, kPanelHeight = 2625; // twips
-constexpr int kClosedWidth = 5385, kOpenWidth = 9000;  // twips
-constexpr int kClientHeight = 190;                     // pixels: the entry panels and their margins
 
 } // namespace
 
@@ -70,7 +69,8 @@ frmCtl::frmCtl(QWidget *parent)
     setPalette(pal);
     setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     buildDesign();
-    setFixedSize(Twips::toPixels(kClosedWidth), kClientHeight); // the frame is taken off once shown
+    setFixedSize(Twips::toPixels(CtlSize::kClosedWidthTwips),
+                 CtlSize::kClientHeight); // the frame is taken off once shown
     m_endSystem = [] {
         // End at once: a scroll cycle of the stop-name
         // display may be running in a nested loop that an ordinary quit would not leave.
@@ -346,7 +346,7 @@ void frmCtl::buildRightSide()
 
 void frmCtl::buildPreviewArea()
 {
-    const int x = Twips::toPixels(kClosedWidth) + 2;
+    const int x = Twips::toPixels(CtlSize::kClosedWidthTwips) + 2;
     Label4 = caption(this, QStringLiteral("整理券プレビュー"), QRect(x, 4, 220, 14));
     Label4->setObjectName(QStringLiteral("Label4"));
     picSeirikenPrev = new PictureBox(this);
@@ -395,11 +395,11 @@ void frmCtl::setFrameWidthTwips(int twips)
 void frmCtl::Check4_Click()
 {
     if (Check4->isChecked()) {
-        setFrameWidthTwips(kOpenWidth);
+        setFrameWidthTwips(CtlSize::kOpenWidthTwips);
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
     } else {
-        setFrameWidthTwips(kClosedWidth);
+        setFrameWidthTwips(CtlSize::kClosedWidthTwips);
         Check4->setText(QStringLiteral(">>"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     }
@@ -431,7 +431,7 @@ void frmCtl::closeEvent(QCloseEvent *event)
 
 void frmCtl::Form_Load()
 {
-    setFrameWidthTwips(Check4->isChecked() ? kOpenWidth : kClosedWidth);
+    setFrameWidthTwips(Check4->isChecked() ? CtlSize::kOpenWidthTwips : CtlSize::kClosedWidthTwips);
     if (Form1 *form = Windows::form1())
         form->setWindowTitle(AppInfo::mainWindowCaption());
 
