@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Windows.h"
 
+#include "settings/frmOption.h"
+
 namespace Windows {
 
 namespace {
@@ -18,6 +20,10 @@ frmCtl *ctl()
     return g_ctl;
 }
 frmOption *option()
+{
+    return g_option;
+}
+OptionsView *options()
 {
     return g_option;
 }

@@ -4,6 +4,7 @@
 class Form1;
 class frmCtl;
 class frmOption;
+class OptionsView;
 
 // The three windows live from start-up to the end of the run and call each other by design
 // (the options dialog is the live store of every option). Modules reach them here; each accessor
@@ -13,6 +14,8 @@ namespace Windows {
 Form1 *form1();
 frmCtl *ctl();
 frmOption *option();
+// The options dialog as core reads it.
+OptionsView *options();
 
 void setForm1(Form1 *w);
 void setCtl(frmCtl *w);

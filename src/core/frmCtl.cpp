@@ -23,10 +23,10 @@
 #include "base/MsgBox.h"
 #include "base/Twips.h"
 #include "core/Form1.h"
+#include "core/OptionsView.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
-#include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -502,13 +502,13 @@ void frmCtl::Option4_Click(qint16 k)
 void frmCtl::Command4_Click()
 {
     Form1 *form = Windows::form1();
-    frmOption *opt = Windows::option();
+    OptionsView *opt = Windows::options();
     if (!opt)
         return;
     if (form)
         form->setEnabled(false);
     setEnabled(false);
-    opt->exec();
+    opt->showModal();
     if (form)
         form->setEnabled(true);
     setEnabled(true);

@@ -2,9 +2,10 @@
 #pragma once
 
 // frmOption "オプション": the options dialog. Its controls are the live store of every option of
-// the program; the other windows and modules read an option straight from its control when they
-// need it (check box: isChecked(); option button: isChecked(); list: currentIndex(), -1 for none;
-// colour button: frmOption::backColor()). It is created hidden at start-up, shown modally by the
+// the program; the other windows and modules read an option from its control when they need it
+// (core through OptionsView, the panel and the announcements through their hosts; check box:
+// isChecked(); option button: isChecked(); list: currentIndex(), -1 for none; colour button:
+// frmOption::backColor()). It is created hidden at start-up, shown modally by the
 // control panel's "設定..." and left only through "OK", which applies the look of the display
 // (SetProp) and hides it.
 //
@@ -15,6 +16,8 @@
 #include <QDialog>
 
 #include <array>
+
+#include "core/OptionsView.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -29,7 +32,7 @@ class QPushButton;
 class QRadioButton;
 class V_Edavo;
 
-class frmOption : public QDialog
+class frmOption : public QDialog, public OptionsView
 {
     Q_OBJECT
 
@@ -144,6 +147,24 @@ public:
     // (src/settings/mdlIniIoEx*), not in this dialog's sources.
     Q_INVOKABLE void GetOptionInfo();
     Q_INVOKABLE void SetOptionInfo();
+
+    // --- what core reads (OptionsView; frmOptionView.cpp) --------------------------------------
+    QString fareDataFolder() const override;
+    QString announceDataFolder() const override;
+    QString soundFile(int index) const override;
+    bool infoShown(int info) const override;
+    int infoCell(int info) const override;
+    bool infoFromZero() const override;
+    int infoColumn() const override;
+    TicketDate ticketDate() const override;
+    QString fixedTicketDate() const override;
+    bool previewInUse() const override;
+    QString pluginPath() const override;
+    int tsugiwaMode() const override;
+    bool stepSoundAlways() const override;
+    int stepSoundColumn() const override;
+    bool stepSoundSynchronous() const override;
+    void showModal() override;
 
     // --- handlers -----------------------------------------------------------------------------
     void Option1_Click(int index);
