@@ -15,10 +15,11 @@
 #include <cstdio>
 
 #include "BenchRoute.h"
+#include "app/IniFileWindows.h"
+#include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "BenchRoute.h"
+#include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "base/MsgBox.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "settings/frmOption.h"

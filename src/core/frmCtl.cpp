@@ -25,9 +25,9 @@
 #include "core/Form1.h"
 #include "core/OptionsView.h"
 #include "core/Windows.h"
+#include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
-#include "settings/mdlIniIoEx.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "supportlib/QVP4Res.h"
@@ -472,7 +472,7 @@ bool frmCtl::queryUnload()
         form->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSnd();
     mdlM_Tape::ReleaseSpeech();
-    mdlIniIoEx::WriteIniFile();
+    writeSettingsFile();
     endSystem();
     return true;
 }

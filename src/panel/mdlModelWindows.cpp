@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/Windows.h"
 #include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/frmOption.h"
 

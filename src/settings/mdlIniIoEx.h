@@ -3,9 +3,10 @@
 
 // mdlIniIoEx: the settings file. ReadIniFile runs once, as the last step of start-up, and pushes
 // the file's record into the windows' controls; WriteIniFile runs once, at the confirmed close,
-// and collects the record from the controls. Between the two the controls are the live store of
-// every setting; the record (Record()) is only the staging copy, except CustColors, which the
-// colour chooser of the options dialog uses in place during the run.
+// and collects the record from the controls (both walk all three windows: they are the wiring's,
+// app/IniFileWindows.h). Between the two the controls are the live store of every setting; the
+// record (Record()) is only the staging copy, except CustColors, which the colour chooser of the
+// options dialog uses in place during the run.
 
 #include <QString>
 
@@ -26,18 +27,6 @@ SettingsRecord &Record();
 QString IniFilePath();
 // Test seam: another file for IniFilePath() (an empty path restores the program's own).
 void setIniFilePath(const QString &path);
-
-// Reads the settings file and applies it to the windows (fare cells, clock cells, stop-name
-// display, options dialog, control panel, main window, then SetProp). A missing file is silent
-// and changes nothing. A value a control refuses stops the read with the error message box;
-// what was applied before stays.
-void ReadIniFile();
-void ReadIniFile(const QString &path);
-
-// Collects the record from the windows and writes it atomically. A failed write keeps the
-// previous file and shows the error message box; the caller ends the program as usual.
-void WriteIniFile();
-void WriteIniFile(const QString &path);
 
 // The windows' own halves live with this module: frmOption::GetOptionInfo / SetOptionInfo
 // (sections 1 to 6, mdlIniIoExOption.cpp) and frmCtl::GetCtrlDataInfo / SetCtrlDataInfo

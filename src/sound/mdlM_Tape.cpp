@@ -8,7 +8,7 @@
 
 namespace mdlM_Tape {
 
-TapeHost &windowsHost(); // TapeHostWindows.cpp
+TapeHost &windowsHost(); // app/TapeHostWindows.cpp
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include <functional>
 
+#include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"

@@ -13,10 +13,10 @@
 
 #include <gst/gst.h>
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"

@@ -2,9 +2,9 @@
 // SetProp and the "設定..." flow against the running program's windows.
 #include "settings/frmOption.h"
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/frmOption.h"
 

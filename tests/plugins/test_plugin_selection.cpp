@@ -18,11 +18,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/PictureBox.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/frmOption.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FailDevice.h"
+#include "app/IniFileWindows.h"
 #include "base/AppInfo.h"
 #include "common/TestSupport.h"
 #include "settings/mdlIniIoEx.h"

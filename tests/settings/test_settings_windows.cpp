@@ -3,10 +3,11 @@
 // is read into them and written back from them.
 #include <gtest/gtest.h>
 
+#include "app/IniFileWindows.h"
+#include "app/Windows.h"
 #include "base/Twips.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"

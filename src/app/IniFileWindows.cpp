@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // ReadIniFile and WriteIniFile: between the settings file and the windows' controls. A window
 // that does not exist (tests building part of the program) is left out of its steps.
-#include "settings/mdlIniIoEx.h"
+#include "app/IniFileWindows.h"
 
+#include "app/Windows.h"
 #include "base/MsgBox.h"
 #include "base/Twips.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
 
 #include <QDate>
 #include <QFile>
