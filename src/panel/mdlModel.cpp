@@ -18,6 +18,22 @@
 
 namespace mdlModel {
 
+PanelHost &windowsHost(); // app/PanelHostWindows.cpp
+
+namespace {
+PanelHost *g_host = nullptr;
+} // namespace
+
+void setHost(PanelHost *h)
+{
+    g_host = h;
+}
+
+PanelHost &host()
+{
+    return g_host ? *g_host : windowsHost();
+}
+
 QString seiriNumFace()
 {
     return QStringLiteral("ケイラン数字平体");

@@ -10,32 +10,15 @@
 
 #include "base/ErrorNumber.h"
 #include "base/MainGrid.h"
+#include "panel/PanelHost.h"
 
 // mdlModel: panel defaults, backlight pictures and the ticket-number (Seiriken) labels of the main
-// window.
+// window. It reaches the windows through its host (panel/PanelHost.h).
 //
-// What this module expects of the windows (reached through core/Windows.h):
-//  Form1
-//   - QLabel *lblSeiriNum(int index) const, index 0..40 (0 hidden, never written here). The text
-//     colour of a label is its palette's QPalette::WindowText; setSeiriNumColor() sets it.
-//   - QLabel *imgRes(int index) const, index 0..2: hidden picture holders outside the visible area;
-//     their pixmap() is the picture. InitPanel puts builtInPanelPicture() into imgRes(0) when the
-//     window has not, and copies it into imgRes(1) and imgRes(2).
-//   - void setPanelPicture(const QImage &picture): draws the picture into the window's persistent
-//     back buffer from the top-left corner at its own size over the window's grey (cut off at the
-//     right and bottom when larger); QImage panelPicture() const gives the buffer back.
-//  frmCtl
-//   - QPushButton *Option4(int index) const, 0..2 (OFF, ON1, ON2; checkable, exclusive).
-//   - Q_INVOKABLE void Option4_Click(qint16 k): calls mdlModel::applyBacklight(index), nothing more.
-//  frmOption
-//   - QCheckBox *Check1; QComboBox *Combo2; QCheckBox *Check2;
-//   - QPushButton *Command5(int index) const, 0..2: colour buttons; their back colour (0x00BBGGRR)
-//     through the static frmOption::backColor(button) / setBackColor(button, colour);
-//   - QRadioButton *Option3(int index) const, 0..7; QLineEdit *txtSelectPanel(int index) const, 0..2.
-//  SetProp of frmOption calls SeirikenNumSet(Combo2 index, Check2 state) and then frmCtl::Option4_Click
-//  with the current state. Start-up calls InitPanel() right after the fare cells are blanked; as the
-//  first touch of the options dialog, InitPanel creates frmOption hidden (and registers it) when no
-//  options dialog exists yet.
+// Its callers: start-up calls InitPanel() right after the fare cells are blanked (as the first
+// touch of the options dialog, InitPanel has the host create it hidden when none exists yet);
+// frmCtl::Option4_Click(k) calls applyBacklight(k) and nothing more; frmOption's SetProp calls
+// SeirikenNumSet(Combo2 index, Check2 state) and then frmCtl::Option4_Click with the current state.
 namespace mdlModel {
 
 // Faces of the ticket-number labels: the number face, and the face of a worded first label.

@@ -6,8 +6,6 @@
 
 #include "base/BgrColor.h"
 #include "base/MsgBox.h"
-#include "core/Form1.h"
-#include "core/Windows.h"
 
 namespace mdlModel {
 
@@ -25,7 +23,7 @@ QString noSuchElementText(int index)
 
 void showSeirikenError(int number, const QString &description)
 {
-    MsgBox::show(Windows::form1(), seirikenErrorText(number, description), QStringLiteral("エラー！"),
+    MsgBox::show(host().form(), seirikenErrorText(number, description), QStringLiteral("エラー！"),
                  QMessageBox::Critical, QMessageBox::Ok);
 }
 
@@ -35,12 +33,12 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
 {
     if (!isSeiriMode(mode))
         return;
-    Form1 *form = Windows::form1();
-    if (!form) {
+    PanelHost &windows = host();
+    if (!windows.form()) {
         showSeirikenError(ErrorNumber::ObjectNotSet, objectNotSetText());
         return;
     }
-    QLabel *first = form->lblSeiriNum(1);
+    QLabel *first = windows.lblSeiriNum(1);
     if (!first) {
         showSeirikenError(ErrorNumber::ControlArrayElementMissing, noSuchElementText(1));
         return;
@@ -50,7 +48,7 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
     font.setFamilies({seiriFirstLabelIsNumber(mode) ? seiriNumFace() : seiriWordFace()});
     first->setFont(font);
     for (int n = 1; n <= kCellCount; ++n) {
-        QLabel *label = form->lblSeiriNum(n);
+        QLabel *label = windows.lblSeiriNum(n);
         if (!label) {
             showSeirikenError(ErrorNumber::ControlArrayElementMissing, noSuchElementText(n));
             return;
@@ -61,12 +59,12 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
 
 void setSeiriNumColor(int color)
 {
-    Form1 *form = Windows::form1();
-    if (!form)
+    PanelHost &windows = host();
+    if (!windows.form())
         return;
     const QColor c = bgrColor(color);
     for (int n = 1; n <= kCellCount; ++n) {
-        if (QLabel *label = form->lblSeiriNum(n)) {
+        if (QLabel *label = windows.lblSeiriNum(n)) {
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, c);
             label->setPalette(pal);

@@ -9,11 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/Windows.h"
 #include "base/MsgBox.h"
-#include "core/Form1.h"
-#include "core/frmCtl.h"
-#include "settings/frmOption.h"
 
 namespace mdlModel {
 
@@ -29,53 +25,50 @@ constexpr std::array<int, 3> kDefaultSeiriColor = {0x008000, 0x00C000, 0x00C000}
 
 void InitPanel()
 {
-    frmOption *option = Windows::option();
-    if (!option) {
+    PanelHost &windows = host();
+    if (!windows.hasOption()) {
         // The first touch of the options dialog brings it into being, hidden.
-        option = new frmOption;
-        Windows::setOption(option);
+        windows.createOption();
     }
-    option->Check1->setChecked(true);
+    windows.Check1()->setChecked(true);
     for (int k = 0; k < 3; ++k)
-        frmOption::setBackColor(option->Command5(k), kDefaultSeiriColor[static_cast<std::size_t>(k)]);
+        windows.setBackColor(windows.Command5(k), kDefaultSeiriColor[static_cast<std::size_t>(k)]);
 
-    Form1 *form = Windows::form1();
-    if (!form)
+    if (!windows.form())
         return;
-    if (form->imgRes(0)->pixmap().isNull())
-        form->imgRes(0)->setPixmap(QPixmap::fromImage(builtInPanelPicture()));
-    const QPixmap panel = form->imgRes(0)->pixmap();
-    form->setPanelPicture(panel.toImage());
-    form->imgRes(1)->setPixmap(panel);
-    form->imgRes(2)->setPixmap(panel);
+    if (windows.imgRes(0)->pixmap().isNull())
+        windows.imgRes(0)->setPixmap(QPixmap::fromImage(builtInPanelPicture()));
+    const QPixmap panel = windows.imgRes(0)->pixmap();
+    windows.setPanelPicture(panel.toImage());
+    windows.imgRes(1)->setPixmap(panel);
+    windows.imgRes(2)->setPixmap(panel);
 }
 
 void applyBacklight(int k)
 {
     if (k < 0 || k > 2)
         return;
-    Form1 *form = Windows::form1();
-    frmOption *option = Windows::option();
-    if (!form || !option)
+    PanelHost &windows = host();
+    if (!windows.form() || !windows.hasOption())
         return;
     const std::size_t state = static_cast<std::size_t>(k);
-    const int color = frmOption::backColor(option->Command5(k));
+    const int color = windows.backColor(windows.Command5(k));
 
     int error = ErrorNumber::NoError;
-    if (option->Option3(1)->isChecked() && option->Option3(kUserPanelOption[state])->isChecked()) {
-        const QString path = option->txtSelectPanel(k)->text();
+    if (windows.Option3(1)->isChecked() && windows.Option3(kUserPanelOption[state])->isChecked()) {
+        const QString path = windows.txtSelectPanel(k)->text();
         // A file that is gone leaves the background as it is, without a word.
         if (FileExists(path)) {
             PictureLoad loaded = loadPanelPicture(path);
             error = loaded.error;
             if (error == ErrorNumber::NoError)
-                form->setPanelPicture(loaded.image);
+                windows.setPanelPicture(loaded.image);
         }
     } else {
-        form->setPanelPicture(form->imgRes(k)->pixmap().toImage());
+        windows.setPanelPicture(windows.imgRes(k)->pixmap().toImage());
     }
     if (error != ErrorNumber::NoError)
-        MsgBox::show(Windows::ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
+        MsgBox::show(windows.ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
                      QMessageBox::Ok);
     setSeiriNumColor(color);
 }
