@@ -374,7 +374,7 @@ void ChimeiCtl_C2::DrawDot54(int x, int y, const QString &text)
 {
     Picture3->Cls();
     QString piece = text;
-    // Bytes that are no character (half of a split one) draw nothing.
+    // Bytes that are no character draw nothing.
     piece.remove(QChar(QChar::ReplacementCharacter));
     if (piece.isEmpty())
         return;
@@ -431,14 +431,14 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
     Picture1->setSurfaceSize(kWidth, kHeight);
 
     const NameBytes name = nameBytes(strText);
-    const int n = LenB_ASCII(name.bytes);
+    const QList<Piece> cells = ChimeiLayout::pieces(name.bytes);
     const bool prefix = m_TsugiwaMode != 0;
-    const Layout l = ChimeiLayout::layout(n, prefix);
+    const Layout l = ChimeiLayout::layout(static_cast<int>(cells.size()), prefix);
     Picture1->setSurfaceSize(l.width, kHeight);
     if (prefix)
         DrawTsugiwa();
-    for (int k = 1; 2 * k - 1 <= n; ++k) {
-        const QByteArray piece = MidB_ASCII(name.bytes, 2 * k - 1, 2);
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        const QByteArray piece = MidB_ASCII(name.bytes, cells[k].pos, cells[k].count);
         QString text;
         if (piece.size() == 2 && !name.own.isEmpty()) {
             const quint16 code = quint16((uchar(piece.at(0)) << 8) | uchar(piece.at(1)));
@@ -446,7 +446,7 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
         }
         if (text.isEmpty())
             text = Sjis::decode(piece);
-        DrawDot54(l.start + (k - 1) * l.step, 0, text);
+        DrawDot54(l.start + static_cast<int>(k) * l.step, 0, text);
     }
 
     QCoreApplication::processEvents();
