@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QHash>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -333,16 +332,9 @@ void ChimeiCtl_C2::selectGlyphFace(const QString &face)
 void ChimeiCtl_C2::sampleGlyph(int x, int y, int color, int drawY, const QString &piece)
 {
     QImage &glyph = Picture3->image();
-    {
-        const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
-        QPainter p(&glyph);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setFont(gf.font);
-        p.setPen(bgrColor(Picture3->ForeColor()));
-        // The position is the top of the text cell, as the glyph surface draws it.
-        p.drawText(0, drawY + gf.ascent, piece);
-    }
+    const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
+    // The position is the top of the text cell, as the glyph surface draws it.
+    Picture3->drawText(gf.font, drawY + gf.ascent, piece);
     QImage &surface = Picture1->image();
     if (surface.isNull())
         return;

@@ -480,13 +480,21 @@ TEST(ChimeiCtl_C2, ForeColorActsFromTheNextDrawing)
     EXPECT_EQ(dotCount(c.Picture1->image(), 0x0000FF), before);
 }
 
-TEST(ChimeiCtl_C2, UnrepresentableCharacterKeepsItsCell)
+// Characters the face lacks (here none of them is in Shift-JIS either): their cell stays
+// without dots, not a missing-glyph box nor a fallback face's glyph, and keeps its place.
+TEST(ChimeiCtl_C2, CharacterTheFaceCannotDrawLeavesItsCellBlank)
 {
-    // "𠮷" has no Shift-JIS code: it still takes one full-width cell, drawn as itself.
-    ChimeiCtl_C2 c;
-    c.SetChimei(QStringLiteral("𠮷野"));
-    EXPECT_EQ(cellOf(c.Picture1->image(), 297), drawn(QStringLiteral("野")));
-    EXPECT_EQ(cellOf(c.Picture1->image(), 81), drawn(QStringLiteral("𠮷")));
+    const QString ya = QStringLiteral("野");
+    for (const QString &missing : {QStringLiteral("𠮷"), QStringLiteral("한"), QStringLiteral("😀")}) {
+        SCOPED_TRACE(missing.toStdString());
+        EXPECT_EQ(dotCount(drawn(missing), 0x80C0FF), 0);
+        ChimeiCtl_C2 c;
+        c.SetChimei(missing + ya);
+        EXPECT_EQ(dotCount(cellOf(c.Picture1->image(), 81), 0x80C0FF), 0);
+        EXPECT_EQ(cellOf(c.Picture1->image(), 297), drawn(ya));
+        // Beside a character the face has, in one piece: that one is drawn in its own place.
+        EXPECT_EQ(drawn(QStringLiteral("A") + missing), drawn(QStringLiteral("A")));
+    }
 }
 
 TEST(Scroll, SpeedZeroBecomesOne)
