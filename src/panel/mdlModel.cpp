@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 namespace mdlModel {
@@ -92,6 +94,51 @@ QString seirikenErrorText(int number, const QString &description)
 
 // ---- Picture files ----
 
+namespace {
+
+// Qt's JPEG reader decodes a file that ends too soon as far as it goes, fills the rest with grey
+// and says so only in a warning of its own category. While one picture is read, those warnings of
+// this thread are caught here; every other message goes on to the handler installed before.
+class JpegWarnings
+{
+public:
+    JpegWarnings()
+    {
+        s_truncated = false;
+        s_reader.store(QThread::currentThreadId());
+        s_previous.store(qInstallMessageHandler(&JpegWarnings::handle));
+    }
+    ~JpegWarnings()
+    {
+        qInstallMessageHandler(s_previous.load());
+        s_reader.store(Qt::HANDLE{});
+    }
+    JpegWarnings(const JpegWarnings &) = delete;
+    JpegWarnings &operator=(const JpegWarnings &) = delete;
+
+    bool truncated() const { return s_truncated; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (QThread::currentThreadId() == s_reader.load() && context.category &&
+            qstrcmp(context.category, "qt.gui.imageio.jpeg") == 0) {
+            // "Corrupt JPEG data: premature end of data segment", "Premature end of JPEG file".
+            if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+                s_truncated = true;
+            return;
+        }
+        if (const QtMessageHandler previous = s_previous.load())
+            previous(type, context, message);
+    }
+
+    static inline std::atomic<Qt::HANDLE> s_reader{};
+    static inline std::atomic<QtMessageHandler> s_previous{nullptr};
+    static inline bool s_truncated = false; // written by the reading thread only
+};
+
+} // namespace
+
 bool FileExists(const QString &path)
 {
     // Pictures named on a case-insensitive system are found too ("Panel.BMP").
@@ -130,7 +177,17 @@ PictureLoad loadPanelPicture(const QString &wanted)
             return result;
         }
     }
-    QImage image = reader.read();
+    QImage image;
+    bool truncated = false;
+    {
+        const JpegWarnings warnings;
+        image = reader.read();
+        truncated = warnings.truncated();
+    }
+    if (truncated) {
+        result.error = ErrorNumber::InvalidPicture;
+        return result;
+    }
     if (image.isNull()) {
         switch (reader.error()) {
         case QImageReader::FileNotFoundError:

@@ -3,11 +3,15 @@
 #include "mdlModel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <optional>
 
 #include "base/MsgBox.h"
 
@@ -20,6 +24,18 @@ constexpr std::array<int, 3> kUserPanelOption = {6, 2, 5};
 
 // Start-up colours of the ticket numbers per state (ON2's replaces the design's pale green).
 constexpr std::array<int, 3> kDefaultSeiriColor = {0x008000, 0x00C000, 0x00C000};
+
+// Reading the settings file re-applies the backlight twice (SetOptionInfo, then SetProp), so one
+// bad picture would be reported twice for one start. A failure once told is not told again until
+// control is back in the event loop: the operator's next click reports it anew.
+struct Failure
+{
+    int state;
+    QString path;
+    int error;
+    bool operator==(const Failure &) const = default;
+};
+std::optional<Failure> g_told;
 
 } // namespace
 
@@ -55,8 +71,9 @@ void applyBacklight(int k)
     const int color = windows.backColor(windows.Command5(k));
 
     int error = ErrorNumber::NoError;
+    QString path;
     if (windows.Option3(1)->isChecked() && windows.Option3(kUserPanelOption[state])->isChecked()) {
-        const QString path = windows.txtSelectPanel(k)->text();
+        path = windows.txtSelectPanel(k)->text();
         // A file that is gone leaves the background as it is, without a word.
         if (FileExists(path)) {
             PictureLoad loaded = loadPanelPicture(path);
@@ -67,9 +84,17 @@ void applyBacklight(int k)
     } else {
         windows.setPanelPicture(windows.imgRes(k)->pixmap().toImage());
     }
-    if (error != ErrorNumber::NoError)
-        MsgBox::show(windows.ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
-                     QMessageBox::Ok);
+    if (error == ErrorNumber::NoError) {
+        g_told.reset();
+    } else {
+        const Failure failure{k, path, error};
+        if (g_told != failure) {
+            MsgBox::show(windows.ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
+                         QMessageBox::Ok);
+            g_told = failure;
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { g_told.reset(); });
+        }
+    }
     setSeiriNumColor(color);
 }
 
