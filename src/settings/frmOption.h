@@ -18,6 +18,7 @@
 #include <array>
 
 #include "core/OptionsView.h"
+#include "settings/SettingsRecord.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -143,8 +144,9 @@ public:
     // Colour chooser for a colour button; a cancelled chooser changes nothing.
     void GetBtnColor(QPushButton *button);
 
-    // Copy the controls into the settings record and back. Defined with the settings file
-    // (src/settings/mdlIniIoEx*), not in this dialog's sources.
+    // Copy the controls into the settings record and back, each field into the control the field
+    // table names, SetOptionInfo in the order of kSetOptionOrder. Defined with the settings file
+    // (src/settings/mdlIniIoExOption.cpp), not in this dialog's sources.
     Q_INVOKABLE void GetOptionInfo();
     Q_INVOKABLE void SetOptionInfo();
 
@@ -192,6 +194,13 @@ protected:
     void reject() override;
 
 private:
+    // The control that holds a field of sections 1 to 6, by the field table's objectName.
+    QWidget *control(const FieldDesc &field) const;
+    // The steps of SetOptionInfo; false when a control refused its value.
+    bool setOptionField(const FieldDesc &field, const SettingsRecord &record);
+    void setOptionGroup(const OptionStep &step, const SettingsRecord &record);
+    bool refreshAfterOptions(OptionStep::Kind kind);
+
     void buildWindow();
     void buildPage0();
     void buildPage1();

@@ -47,7 +47,7 @@ qint16 listIndex(const QComboBox *list)
     return qint16(list->currentIndex());
 }
 
-void setExclusive(std::initializer_list<std::pair<QAbstractButton *, qint32>> group, int defaultPosition)
+void setExclusive(const std::vector<std::pair<QAbstractButton *, qint32>> &group, int defaultPosition)
 {
     int chosen = -1;
     int selecting = 0;
