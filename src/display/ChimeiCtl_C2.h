@@ -98,8 +98,12 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The scroll cycle and its phases: the start wait, the interval of the display frames, the
+    // wait at the end of each pass.
     void ScrollChimei();
     void startWait();
+    int frameIntervalMs() const;
+    void passEndWait();
     bool waitForFrame();
     void markChanged(const char *name);
     void selectGlyphFace(const QString &face);
