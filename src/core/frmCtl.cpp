@@ -54,6 +54,7 @@ const char *const kOptionStyle = "QPushButton { background: #d4d0c8; color: blac
                                  "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
 
 constexpr int kPanelWidth = 1995, kPanelHeight = 2625; // twips
+constexpr int kRightSide = 142;                        // pixels: left edge of the controls right of the panels
 
 } // namespace
 
@@ -240,7 +241,18 @@ void frmCtl::buildKeypadPanel()
 
 void frmCtl::buildRightSide()
 {
-    const int x = 142;
+    buildStepButtons();
+    buildTapeGroup();
+    buildBacklightButtons();
+    buildDialogButtons();
+    buildScrollBars();
+    buildPreviewToggle();
+}
+
+// "データ戻し", "データ送り" and "表示消去".
+void frmCtl::buildStepButtons()
+{
+    const int x = kRightSide;
     for (int i = 0; i < 2; ++i) {
         auto *step = new QPushButton(i == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"), this);
         step->setObjectName(QStringLiteral("Command2(%1)").arg(i));
@@ -259,7 +271,12 @@ void frmCtl::buildRightSide()
     Check1->setStyleSheet(QString::fromLatin1(kToggleStyle));
     Check1->setEnabled(false);
     connect(Check1, &QCheckBox::clicked, this, &frmCtl::Check1_Click);
+}
 
+// The announcement group; mdlM_Tape drives its buttons.
+void frmCtl::buildTapeGroup()
+{
+    const int x = kRightSide;
     grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
     grpM_Tape->setObjectName(QStringLiteral("grpM_Tape"));
     grpM_Tape->setGeometry(x, 32, 207, 44);
@@ -278,7 +295,12 @@ void frmCtl::buildRightSide()
         button->setEnabled(false);
         *tape[i].first = button;
     }
+}
 
+// "OFF", "ON1", "ON2".
+void frmCtl::buildBacklightButtons()
+{
+    const int x = kRightSide;
     Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(x, 78, 110, 44);
@@ -297,7 +319,12 @@ void frmCtl::buildRightSide()
         m_Option4[i] = button;
     }
     m_Option4[0]->setChecked(true);
+}
 
+// "設定..." and "ﾊﾞｰｼﾞｮﾝ".
+void frmCtl::buildDialogButtons()
+{
+    const int x = kRightSide;
     Command4 = new QPushButton(QStringLiteral("設定..."), this);
     Command4->setObjectName(QStringLiteral("Command4"));
     Command4->setGeometry(x + 114, 84, 45, 22);
@@ -306,7 +333,12 @@ void frmCtl::buildRightSide()
     Command8->setObjectName(QStringLiteral("Command8"));
     Command8->setGeometry(x + 161, 84, 46, 22);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+}
 
+// "ｽｸﾛｰﾙ速度", "ｽｸﾛｰﾙ間隔" and "深夜料金".
+void frmCtl::buildScrollBars()
+{
+    const int x = kRightSide;
     Frame6 = new QFrame(this);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setGeometry(x, 124, 207, 62);
@@ -335,7 +367,12 @@ void frmCtl::buildRightSide()
     Check2->setObjectName(QStringLiteral("Check2"));
     Check2->setGeometry(0, 42, 90, 18);
     Check2->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+}
 
+// ">>", which opens the ticket preview.
+void frmCtl::buildPreviewToggle()
+{
+    const int x = kRightSide;
     Check4 = new QCheckBox(QStringLiteral(">>"), this);
     Check4->setObjectName(QStringLiteral("Check4"));
     Check4->setGeometry(x + 172, 164, 35, 22);

@@ -150,6 +150,12 @@ private:
     void buildListPanel();
     void buildKeypadPanel();
     void buildRightSide();
+    void buildStepButtons();
+    void buildTapeGroup();
+    void buildBacklightButtons();
+    void buildDialogButtons();
+    void buildScrollBars();
+    void buildPreviewToggle();
     void buildPreviewArea();
     void Form_Load();
     void setFrameWidthTwips(int twips);
