@@ -126,8 +126,8 @@ void Trip::SetUp()
     run.start(QStringLiteral("bash"), {sourceRoot() + QStringLiteral("/scripts/first-run.sh"), m_dir.path()});
     ASSERT_TRUE(run.waitForFinished(30000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    useSettingsFile(m_dir.filePath(QStringLiteral("bin/ved4.in4")));
     ASSERT_TRUE(QFile::exists(settingsFile()));
-    mdlIniIoEx::setIniFilePath(settingsFile());
     sounds = new ListeningBackend;
     start();
 }
@@ -137,42 +137,19 @@ void Trip::TearDown()
     stop();
     delete sounds;
     sounds = nullptr;
-    mdlIniIoEx::setIniFilePath(QString());
-}
-
-QString Trip::settingsFile() const
-{
-    return m_dir.filePath(QStringLiteral("bin/ved4.in4"));
 }
 
 void Trip::start()
 {
-    DataIo::StopCount = 0;
-    DataIo::CurStop = 0;
-    DataIo::StartSection = 0;
-    DataIo::RouteNo.clear();
-    DataIo::ClearFareData();
-    form = startUp();
-    ctl = Windows::ctl();
-    opt = Windows::option();
-    ASSERT_TRUE(form && ctl && opt);
-    ctl->setResetHold(0ms);
-    ctl->setEndSystem([this] { ++endCalls; });
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
     form->show();
     QCoreApplication::processEvents();
 }
 
 void Trip::stop()
 {
-    delete ctl;
-    delete opt;
-    delete form;
-    ctl = nullptr;
-    opt = nullptr;
-    form = nullptr;
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
-    Windows::setForm1(nullptr);
+    stopProgram();
 }
 
 void Trip::setRouteByKeypad(const QString &route, const QString &section)

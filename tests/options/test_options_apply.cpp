@@ -3,6 +3,7 @@
 #include "settings/frmOption.h"
 
 #include "app/Windows.h"
+#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -24,30 +25,15 @@ int textColor(const QLabel *label)
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-class SetPropTest : public ::testing::Test
+class SetPropTest : public TestSupport::ProgramTest
 {
 protected:
-    // The three windows of the program, created once and registered as start-up does.
-    static void SetUpTestSuite()
-    {
-        if (!Windows::form1())
-            Windows::setForm1(new Form1);
-        if (!Windows::ctl())
-            Windows::setCtl(new frmCtl);
-        if (!Windows::option())
-            Windows::setOption(new frmOption);
-    }
     void SetUp() override
     {
-        form = Windows::form1();
-        ctl = Windows::ctl();
-        dlg = Windows::option();
-        ASSERT_NE(form, nullptr);
-        ASSERT_NE(ctl, nullptr);
+        startProgram();
+        dlg = opt;
         ASSERT_NE(dlg, nullptr);
     }
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
     frmOption *dlg = nullptr;
 };
 
