@@ -70,8 +70,8 @@ frmCtl::frmCtl(QWidget *parent)
     setPalette(pal);
     setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     buildDesign();
-    setFixedSize(Twips::toPixels(CtlSize::kClosedWidthTwips),
-                 CtlSize::kClientHeight); // the frame is taken off once shown
+    // The frame's width is taken off once the window is shown.
+    setFixedSize(Twips::toPixels(CtlSize::kClosedWidthTwips), CtlSize::kClientHeight);
     m_endSystem = [] {
         // End at once: a scroll cycle of the stop-name
         // display may be running in a nested loop that an ordinary quit would not leave.
@@ -353,7 +353,7 @@ void frmCtl::buildScrollBars()
         bar->setInvertedControls(true);
         bar->setRange(minima[i], maxima[i]);
         bar->setSingleStep(1);
-        bar->setPageStep(i == 0 ? 100 : 100);
+        bar->setPageStep(100);
         bar->setValue(minima[i]);
         bar->setGeometry(58, 2 + i * 19, 110, 16);
         m_HScroll1[i] = bar;

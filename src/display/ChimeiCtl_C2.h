@@ -104,7 +104,6 @@ private:
     void startWait();
     int frameIntervalMs() const;
     void passEndWait();
-    bool waitForFrame();
     void markChanged(const char *name);
     void selectGlyphFace(const QString &face);
     void sampleGlyph(int x, int y, int color, int drawY, const QString &piece);

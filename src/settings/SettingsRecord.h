@@ -166,11 +166,6 @@ constexpr bool isWide(FieldKind k)
 {
     return k == FieldKind::Int32 || k == FieldKind::Colour || k == FieldKind::Position;
 }
-// Bytes of a fixed-size kind (a String is 2 + its byte count).
-constexpr int fixedSize(FieldKind k)
-{
-    return k == FieldKind::String ? 2 : isWide(k) ? 4 : 2;
-}
 
 template <FieldKind K>
 using FieldStorage = std::conditional_t<K == FieldKind::String, QString, std::conditional_t<isWide(K), qint32, qint16>>;
