@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ProgramTest.h"
 
+#include <QAbstractButton>
+
 #include <chrono>
 
 #include "app/Windows.h"
@@ -44,6 +46,24 @@ void ProgramTest::stopProgram()
     Windows::setOption(nullptr);
     Windows::setForm1(nullptr);
     mdlIniIoEx::setIniFilePath(QString());
+}
+
+void ProgramTest::click(const QString &name)
+{
+    auto *button = ctl ? ctl->findChild<QAbstractButton *>(name) : nullptr;
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+}
+
+void ProgramTest::setRouteByKeypad(const QString &route, const QString &section)
+{
+    click(QStringLiteral("CommandButton1(10)"));
+    for (QChar d : route)
+        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
+    click(QStringLiteral("CommandButton1(11)"));
+    for (QChar d : section)
+        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
+    click(QStringLiteral("Command1(1)"));
 }
 
 } // namespace TestSupport

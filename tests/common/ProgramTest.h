@@ -30,6 +30,11 @@ protected:
     void useSettingsFile(const QString &path) { m_settingsFile = path; }
     QString settingsFile() const { return m_settingsFile; }
 
+    // Clicks the control panel's button of that objectName, as the operator does.
+    void click(const QString &name);
+    // Route setting on the keypad: "系統" digits "区間" digits "リセット".
+    void setRouteByKeypad(const QString &route, const QString &section);
+
     Form1 *form = nullptr;
     frmCtl *ctl = nullptr;
     frmOption *opt = nullptr;

@@ -108,20 +108,6 @@ protected:
         return w;
     }
 
-    void click(const QString &name) { ctlChild<QAbstractButton>(name)->click(); }
-
-    // Route setting on the keypad: "系統" digits "区間" digits "リセット".
-    void setRouteByKeypad(const QString &route, const QString &section)
-    {
-        click(QStringLiteral("CommandButton1(10)"));
-        for (QChar d : route)
-            click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-        click(QStringLiteral("CommandButton1(11)"));
-        for (QChar d : section)
-            click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-        click(QStringLiteral("Command1(1)"));
-    }
-
     QString cell(int k) const { return form->Degit(k)->Value().toString(); }
 
     QStringList cells() const

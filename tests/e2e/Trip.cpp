@@ -152,17 +152,6 @@ void Trip::stop()
     stopProgram();
 }
 
-void Trip::setRouteByKeypad(const QString &route, const QString &section)
-{
-    click(QStringLiteral("CommandButton1(10)"));
-    for (QChar d : route)
-        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-    click(QStringLiteral("CommandButton1(11)"));
-    for (QChar d : section)
-        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-    click(QStringLiteral("Command1(1)"));
-}
-
 void Trip::choosePrefixMode(int mode)
 {
     TestSupport::whenModalAppears([mode](QWidget *w) {

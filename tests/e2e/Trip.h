@@ -85,9 +85,6 @@ protected:
     {
         return root ? root->findChild<T *>(name) : nullptr;
     }
-    void click(const QString &name) { ctlChild<QAbstractButton>(name)->click(); }
-    // "系統" digits "区間" digits "リセット" on the keypad.
-    void setRouteByKeypad(const QString &route, const QString &section);
 
     // The "次は" mode chosen in the options dialog ("設定..." then OK), as the operator does.
     void choosePrefixMode(int mode);
