@@ -14,6 +14,7 @@
 //   3 stop-name display, 4 sounds (sub-pages Frame2(0)/Frame2(1)), 5 ticket preview.
 
 #include <QDialog>
+#include <QHash>
 
 #include <array>
 
@@ -255,4 +256,7 @@ private:
     std::array<QRadioButton *, 2> m_Option7{};
 
     std::array<QRadioButton *, 3> m_Option4{};
+
+    // The controls of the field table, by their objectName (control()).
+    mutable QHash<const char *, QWidget *> m_fieldControls;
 };

@@ -50,7 +50,10 @@ void setTextOf(QWidget *control, const QString &text)
 
 QWidget *frmOption::control(const FieldDesc &field) const
 {
-    QWidget *w = findChild<QWidget *>(QLatin1StringView(field.control));
+    // Looked up once: the dialog's controls live as long as the dialog.
+    QWidget *&w = m_fieldControls[field.control];
+    if (!w)
+        w = findChild<QWidget *>(QLatin1StringView(field.control));
     Q_ASSERT_X(w, "frmOption::control", field.control);
     return w;
 }
