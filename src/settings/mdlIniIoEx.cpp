@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The file side of the settings: path, errors, atomic writing. The windows side (collecting and
-// applying the record) is in mdlIniIoExApply.cpp.
+// applying the record) is the wiring's, app/IniFileWindows.cpp.
 #include "settings/mdlIniIoEx.h"
 
 #include "base/AppInfo.h"
