@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "InputFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace InputFile {
+
+std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+        return std::nullopt;
+    };
+    // O_NONBLOCK stays set while reading: it changes nothing for a regular file on disk, and a
+    // /proc file that would wait for data then fails at once instead of hanging the import.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("a folder, not a file"));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("not a regular file (a device, pipe or socket)"));
+
+    QByteArray bytes;
+    if (st.st_size > 0)
+        bytes.reserve(qsizetype(qMin<qint64>(st.st_size, limit))); // a hint only: the loop counts
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return fail(QStringLiteral("not a regular file (it would wait for data)"));
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (bytes.size() + got > limit)
+            return fail(QStringLiteral("larger than %1").arg(describeSize(limit)));
+        bytes.append(chunk, qsizetype(got));
+    }
+    return bytes;
+}
+
+QString describeSize(qint64 bytes)
+{
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    if (bytes >= (1 << 10) && bytes % (1 << 10) == 0)
+        return QStringLiteral("%1 KiB").arg(bytes >> 10);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+} // namespace InputFile
