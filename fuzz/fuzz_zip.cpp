@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QString error;
-    const auto archive = Zip::Archive::open(bytes, QStringLiteral("fuzz.zip"), &error);
+    const auto archive = Zip::Archive::fromBytes(bytes, QStringLiteral("fuzz.zip"), &error);
     if (!archive) {
         if (error.isEmpty())
             std::abort();

@@ -74,10 +74,7 @@ std::optional<Feed> loadFolder(const QString &path, QString *error)
 
 std::optional<Feed> loadArchive(const QString &path, QString *error)
 {
-    const auto bytes = InputFile::read(path, Zip::kMaxArchiveBytes, error);
-    if (!bytes)
-        return std::nullopt;
-    const auto archive = Zip::Archive::open(*bytes, path, error);
+    const auto archive = Zip::Archive::open(path, error);
     if (!archive)
         return std::nullopt;
     // Feeds are often zipped with their folder: the file names are what count, so a second copy

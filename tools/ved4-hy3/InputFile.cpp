@@ -11,17 +11,42 @@
 
 namespace InputFile {
 
+int open(const QString &path, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+        return -1;
+    };
+    // O_NONBLOCK stays set: it changes nothing for a regular file on disk, and a /proc file that
+    // would wait for data then fails at once instead of hanging the import.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st
+    {
+    };
+    QString why;
+    if (::fstat(fd, &st) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        why = QStringLiteral("a folder, not a file");
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("not a regular file (a device, pipe or socket)");
+    if (why.isEmpty())
+        return fd;
+    ::close(fd);
+    return fail(why);
+}
+
 std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error)
 {
     auto fail = [&](const QString &why) {
         *error = QStringLiteral("%1: %2").arg(path, why);
         return std::nullopt;
     };
-    // O_NONBLOCK stays set while reading: it changes nothing for a regular file on disk, and a
-    // /proc file that would wait for data then fails at once instead of hanging the import.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, error);
     if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
     struct Closer
     {
         int fd;
@@ -30,13 +55,7 @@ std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISDIR(st.st_mode))
-        return fail(QStringLiteral("a folder, not a file"));
-    if (!S_ISREG(st.st_mode))
-        return fail(QStringLiteral("not a regular file (a device, pipe or socket)"));
-
+    ::fstat(fd, &st);
     QByteArray bytes;
     if (st.st_size > 0)
         bytes.reserve(qsizetype(qMin<qint64>(st.st_size, limit))); // a hint only: the loop counts

@@ -10,9 +10,14 @@
 // file can never block or exhaust it.
 namespace InputFile {
 
-// The bytes of the regular file at path (links followed), at most limit of them. Refuses, with the
-// path and the reason: anything that is not a regular file, a file that would block, a file that
-// turns out longer than limit while it is read (the size stat reports is never trusted).
+// A descriptor of the regular file at path (links followed), opened for reading without ever
+// blocking; the caller closes it. -1, with the path and the reason in error, for anything that is
+// not a regular file (a folder, a device, a pipe) or cannot be opened.
+int open(const QString &path, QString *error);
+
+// The bytes of the regular file at path, at most limit of them: refused as open() refuses, and
+// when it would block or turns out longer than limit while it is read (the size stat reports is
+// never trusted).
 std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error);
 
 // "512 MiB", "16 KiB", "300 bytes": a limit as a message says it.

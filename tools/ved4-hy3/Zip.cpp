@@ -5,6 +5,12 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Zip {
 
 namespace {
@@ -28,23 +34,58 @@ QString zipError(int code)
 
 } // namespace
 
-std::unique_ptr<Archive> Archive::open(const QByteArray &bytes, const QString &label, QString *error)
+std::unique_ptr<Archive> Archive::open(const QString &path, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        *error = QStringLiteral("%1: %2").arg(label, why);
+    const int fd = InputFile::open(path, error);
+    if (fd < 0)
         return nullptr;
-    };
     std::unique_ptr<Archive> a(new Archive);
-    a->m_bytes = bytes;
-    a->m_label = label;
+    a->m_label = path;
+    struct stat st
+    {
+    };
+    FILE *file = ::fstat(fd, &st) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        ::close(fd);
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    a->m_size = qint64(st.st_size);
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t *src = zip_source_buffer_create(a->m_bytes.constData(), zip_uint64_t(a->m_bytes.size()), 0, &ze);
+    zip_source_t *src = zip_source_filep_create(file, 0, -1, &ze);
     if (!src) {
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        std::fclose(file);
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_error_strerror(&ze)));
         zip_error_fini(&ze);
-        return fail(why);
+        return nullptr;
     }
+    zip_error_fini(&ze);
+    return start(std::move(a), src, error);
+}
+
+std::unique_ptr<Archive> Archive::fromBytes(const QByteArray &bytes, const QString &label, QString *error)
+{
+    std::unique_ptr<Archive> a(new Archive);
+    a->m_bytes = bytes;
+    a->m_size = bytes.size();
+    a->m_label = label;
+    zip_source_t *src = zip_source_buffer_create(a->m_bytes.constData(), zip_uint64_t(a->m_size), 0, nullptr);
+    if (!src) {
+        *error = label + QStringLiteral(": out of memory");
+        return nullptr;
+    }
+    return start(std::move(a), src, error);
+}
+
+std::unique_ptr<Archive> Archive::start(std::unique_ptr<Archive> a, zip_source_t *src, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        *error = QStringLiteral("%1: %2").arg(a->m_label, why);
+        return nullptr;
+    };
+    zip_error_t ze;
+    zip_error_init(&ze);
     a->m_zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!a->m_zip) {
         zip_source_free(src);
@@ -54,7 +95,7 @@ std::unique_ptr<Archive> Archive::open(const QByteArray &bytes, const QString &l
     }
     zip_error_fini(&ze);
 
-    const qint64 archiveSize = a->m_bytes.size();
+    const qint64 archiveSize = a->m_size;
     qint64 room = 0; // the least the entries take, were they laid side by side
     const zip_int64_t count = zip_get_num_entries(a->m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -97,7 +138,7 @@ std::optional<QByteArray> Archive::read(int file, QString *error)
         return fail(QStringLiteral("declares %1 bytes; a feed file may hold at most %2")
                         .arg(e.size)
                         .arg(InputFile::describeSize(kMaxEntryBytes)));
-    if (e.packed > quint64(m_bytes.size()))
+    if (e.packed > quint64(m_size))
         return fail(QStringLiteral("declares more compressed bytes than the archive holds"));
     if ((e.method == ZIP_CM_STORE && e.size != e.packed) ||
         (e.method == ZIP_CM_DEFLATE && e.size > e.packed * kDeflateRatio + 1024))

@@ -10,6 +10,7 @@
 #include <optional>
 
 struct zip; // libzip's archive
+struct zip_source;
 
 // A .zip archive read through libzip, which checks each entry's CRC and that its local header
 // matches the central directory. On top of that an archive whose entries would need more room than
@@ -25,8 +26,10 @@ inline constexpr qint64 kMaxArchiveBytes = 1024ll << 20; // the archive itself
 class Archive
 {
 public:
-    // The archive held in bytes; label (its path) starts every message.
-    static std::unique_ptr<Archive> open(const QByteArray &bytes, const QString &label, QString *error);
+    // The archive at path, a regular file (InputFile::open); only what is asked for is read.
+    static std::unique_ptr<Archive> open(const QString &path, QString *error);
+    // The archive held in bytes; label starts every message.
+    static std::unique_ptr<Archive> fromBytes(const QByteArray &bytes, const QString &label, QString *error);
     ~Archive();
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
@@ -45,7 +48,9 @@ private:
         bool encrypted;
     };
     Archive() = default;
-    QByteArray m_bytes; // libzip reads from here, so it must outlive m_zip
+    static std::unique_ptr<Archive> start(std::unique_ptr<Archive> a, ::zip_source *source, QString *error);
+    QByteArray m_bytes; // what libzip reads from, when it reads from memory: it must outlive m_zip
+    qint64 m_size = 0;  // of the archive
     QString m_label;
     ::zip *m_zip = nullptr;
     QStringList m_names;
