@@ -28,6 +28,9 @@ constexpr qint64 kStallMs = 4000;
 // Decoded pipelines kept for replay once their alias is closed: a user's sounds are a handful of
 // files per channel, so sixteen cover every step and key without reopening.
 constexpr int kPoolSize = 16;
+// Each MIDI pipeline holds a synthesiser with the whole SoundFont (about 8 MiB besides the first's
+// 17 MiB): only this many of them are kept unused.
+constexpr int kMidiPoolSize = 2;
 // decodebin's autoplug-select answers (GstAutoplugSelectResult is not in the public headers).
 constexpr int kAutoplugTry = 0;
 constexpr int kAutoplugSkip = 2;
@@ -166,6 +169,7 @@ struct Player
     FileStamp stamp;
     quint64 generation = 0;
     quint64 lastUse = 0;
+    bool midi = false;
     bool inUse = false;
     bool atStart = false; // prerolled at 0 and not played since
     bool failed = false;
@@ -299,13 +303,15 @@ private:
         }
         if (!player) {
             // Checked here, once per file and not at every replay: the check reads a MIDI file whole.
-            if (SoundFileCheck::check(path) == SoundFileCheck::Kind::None) {
+            const SoundFileCheck::Kind kind = SoundFileCheck::check(path);
+            if (kind == SoundFileCheck::Kind::None) {
                 qCDebug(lcMedia) << "not a sound we play:" << file;
                 return MciOpenFailed;
             }
             player = create(alias, path, stamp);
             if (!player)
                 return MciOpenFailed;
+            player->midi = kind == SoundFileCheck::Kind::Midi;
         }
         player->inUse = true;
         player->lastUse = ++m_clock;
@@ -423,22 +429,31 @@ private:
         delete p;
     }
 
-    // Keeps at most kPoolSize pipelines that no alias holds, the least recently used going first.
+    // Keeps at most kPoolSize pipelines that no alias holds, kMidiPoolSize of them MIDI ones, the
+    // least recently used going first.
     void trimPool()
     {
         for (;;) {
-            Player *oldest = nullptr;
-            int idle = 0;
+            Player *oldest = nullptr, *oldestMidi = nullptr;
+            int idle = 0, idleMidi = 0;
             for (Player *p : std::as_const(m_players)) {
                 if (p->inUse)
                     continue;
                 ++idle;
                 if (!oldest || p->lastUse < oldest->lastUse)
                     oldest = p;
+                if (p->midi) {
+                    ++idleMidi;
+                    if (!oldestMidi || p->lastUse < oldestMidi->lastUse)
+                        oldestMidi = p;
+                }
             }
-            if (idle <= kPoolSize)
+            if (idleMidi > kMidiPoolSize)
+                discard(oldestMidi);
+            else if (idle > kPoolSize)
+                discard(oldest);
+            else
                 return;
-            discard(oldest);
         }
     }
 

@@ -284,6 +284,20 @@ TEST_F(Playback, KeepsTheSixteenLatestFilesAndReopensAChangedOne)
     EXPECT_GE(probe.last().bytes, kTone1sBytes) << "the old sound played";
 }
 
+TEST_F(Playback, KeepsOnlyTwoUnusedMidiPipelines)
+{
+    // Each holds a synthesiser with the whole SoundFont.
+    QTemporaryDir dir;
+    for (int i = 0; i < 3; ++i) {
+        const QString file = dir.filePath(QStringLiteral("m%1.mid").arg(i));
+        ASSERT_TRUE(QFile::copy(fixture("fixtures/tone250.mid"), file));
+        mdlSndAPI::PlaySnd(file, "S2", 0, 0);
+    }
+    mdlSndAPI::PlaySnd(fixture("fixtures/tone250.wav"), "S2", 0, 0);
+    mdlSndAPI::CloseAllSnd();
+    EXPECT_EQ(ApiLib::keptPipelineCount(), 3) << "two MIDI pipelines and the wave one";
+}
+
 TEST_F(Playback, SynchronousPlayReturnsAtTheLimitAndTheSoundPlaysOn)
 {
     ApiLib::setSynchronousPlayLimit(300);
