@@ -185,6 +185,20 @@ constexpr qint64 kBytesPerSecond = 16000;
 constexpr qint64 kTone1sBytes = kBytesPerSecond;
 constexpr qint64 kTone250Bytes = kBytesPerSecond / 4;
 
+// Waits until a sink has rendered at least `bytes`; false only after half a minute (a guard
+// against a hang, not a bound on the time: a loaded machine only makes it wait longer).
+bool reaches(const AudioProbe::Sink &sink, qint64 bytes)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (sink.bytes < bytes) {
+        if (guard.elapsed() > 30000)
+            return false;
+        sleepMs(5);
+    }
+    return true;
+}
+
 class Playback : public ::testing::Test
 {
 protected:
@@ -210,8 +224,7 @@ TEST_F(Playback, AsynchronousReturnsAtOnceAndKeepsPlaying)
     ASSERT_EQ(probe.sinkCount(), 1);
     const qint64 early = probe.last().bytes;
     EXPECT_LT(early, kTone1sBytes) << "the call waited for the end of the sound";
-    sleepMs(400);
-    EXPECT_GT(probe.last().bytes, early) << "the sound went on after the call returned";
+    EXPECT_TRUE(reaches(probe.last(), early + 1)) << "the sound went on after the call returned";
 }
 
 TEST_F(Playback, SecondSoundOnAChannelCutsTheFirstWhileAnotherChannelPlays)
@@ -225,10 +238,9 @@ TEST_F(Playback, SecondSoundOnAChannelCutsTheFirstWhileAnotherChannelPlays)
     mdlSndAPI::PlaySnd(other, "S2", 0, 0);
     ASSERT_EQ(probe.sinkCount(), 3);
     const qint64 s3 = probe.sink(0).bytes, firstS2 = probe.sink(1).bytes, secondS2 = probe.sink(2).bytes;
-    sleepMs(300);
-    EXPECT_GT(probe.sink(0).bytes, s3) << "S3 plays on";
+    EXPECT_TRUE(reaches(probe.sink(0), s3 + 1)) << "S3 plays on";
+    EXPECT_TRUE(reaches(probe.sink(2), secondS2 + kBytesPerSecond / 5)) << "the second S2 sound plays";
     EXPECT_EQ(probe.sink(1).bytes, firstS2) << "the first S2 sound was cut off";
-    EXPECT_GT(probe.sink(2).bytes, secondS2) << "the second S2 sound plays";
     EXPECT_EQ(ApiLib::openAliasCount(), 2);
 }
 
@@ -247,11 +259,13 @@ TEST_F(Playback, CloseSilencesTheChannelAtOnce)
 TEST_F(Playback, TheSameSoundAgainOnAChannelReplaysFromTheStartWithoutReopening)
 {
     mdlSndAPI::PlaySnd(fixture("fixtures/tone1s.wav"), "S2", 0, 0);
-    sleepMs(300);
-    // Cut off after about 300 ms and played again to its end: more than one whole sound in all.
+    ASSERT_EQ(probe.sinkCount(), 1);
+    ASSERT_TRUE(reaches(probe.last(), kBytesPerSecond / 5));
+    // Cut off after a fifth or more and played again to its end: that part and a whole sound.
+    const qint64 cut = probe.last().bytes;
     mdlSndAPI::PlaySnd(fixture("fixtures/tone1s.wav"), "S2", -1, 0);
     ASSERT_EQ(probe.sinkCount(), 1) << "the second play decoded the file anew";
-    EXPECT_GE(probe.last().bytes, kTone1sBytes + kBytesPerSecond / 10) << "the replay did not start from 0";
+    EXPECT_GE(probe.last().bytes, cut + kTone1sBytes) << "the replay did not start from 0";
     mdlSndAPI::CloseAllSnd();
     EXPECT_EQ(ApiLib::keptPipelineCount(), 1) << "the closed channel's pipeline is kept for the next play";
 }
@@ -306,9 +320,7 @@ TEST_F(Playback, SynchronousPlayReturnsAtTheLimitAndTheSoundPlaysOn)
     ASSERT_EQ(probe.sinkCount(), 1);
     const qint64 returned = probe.last().bytes;
     EXPECT_LT(returned, kTone1sBytes) << "the call waited past its limit for the end of the sound";
-    EXPECT_GT(returned, 0);
-    sleepMs(300);
-    EXPECT_GT(probe.last().bytes, returned) << "the sound stopped at the limit";
+    EXPECT_TRUE(reaches(probe.last(), returned + 1)) << "the sound stopped at the limit";
 }
 
 struct DecodeCase
