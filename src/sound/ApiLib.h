@@ -67,7 +67,7 @@ void setSynchronousPlayLimit(qint64 ms);
 bool ensureGStreamer();
 
 // Audio output seam shared by the media channels and the speech engine. The factory returns a
-// new floating sink element for each pipeline; without one, playbin's default (autoaudiosink,
+// new floating sink element for each pipeline; without one, the automatic output (autoaudiosink,
 // which falls back to a fake sink running in real time when there is no sound card) is used.
 // Tests install "fakesink sync=true" here to count what reaches the output. Changing the factory
 // drops the kept pipelines, whose sinks came from the old one.
