@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gst/gst.h>
@@ -180,7 +181,7 @@ void BM_NewPlaybinPerSound(benchmark::State &state)
 BENCHMARK(BM_NewPlaybinPerSound)->DenseRange(0, 1)->ArgName("soft_volume")->Iterations(2000);
 
 // Resident memory once a MIDI sound plays on each of the three channels that play sounds, and what
-// those three pipelines added to the process (each holds a synthesiser with the SoundFont).
+// those three pipelines added to the process.
 void BM_MidiResident(benchmark::State &state)
 {
     ApiLib::setAudioSinkFactory({}); // drops the kept pipelines: the figure starts from none
@@ -194,6 +195,28 @@ void BM_MidiResident(benchmark::State &state)
     mdlSndAPI::CloseAllSnd();
 }
 BENCHMARK(BM_MidiResident)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The first open of a MIDI file: its synthesiser loads the SoundFont and decodes it to wave audio
+// once (each iteration names a new copy of the file).
+void BM_MidiFirstOpen(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    int n = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        const QString copy = dir.filePath(QStringLiteral("m%1.mid").arg(n++));
+        QFile::copy(sampleSound(2), copy);
+        QElapsedTimer t;
+        t.start();
+        mdlSndAPI::PlaySnd(copy, QStringLiteral("S3"), 0, 0);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        totalMs += ms;
+        state.SetIterationTime(ms / 1e3);
+    }
+    mdlSndAPI::CloseAllSnd();
+    report(state, "first_open", totalMs, state.iterations());
+}
+BENCHMARK(BM_MidiFirstOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_EngineStartup(benchmark::State &state)
 {

@@ -8,9 +8,16 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sound/SoundFileCheck.h"
 
@@ -28,9 +35,13 @@ constexpr qint64 kStallMs = 4000;
 // Decoded pipelines kept for replay once their alias is closed: a user's sounds are a handful of
 // files per channel, so sixteen cover every step and key without reopening.
 constexpr int kPoolSize = 16;
-// Each MIDI pipeline holds a synthesiser with the whole SoundFont (about 8 MiB besides the first's
-// 17 MiB): only this many of them are kept unused.
+// A MIDI file is decoded once to wave audio in memory, and its synthesiser (about 14 MiB with the
+// SoundFont) goes when the decoding ends. A longer piece than this plays through a synthesiser of
+// its own, and only this many of those are kept unused.
+constexpr qint64 kMaxDecodedMidiMs = 10000;
 constexpr int kMidiPoolSize = 2;
+// What the decoded MIDI files may hold in memory together; the least recently used go first.
+constexpr qint64 kDecodedMidiBudget = 32 * 1024 * 1024;
 // decodebin's autoplug-select answers (GstAutoplugSelectResult is not in the public headers).
 constexpr int kAutoplugTry = 0;
 constexpr int kAutoplugSkip = 2;
@@ -104,11 +115,19 @@ int selectFactory(GstElement * /*decodebin*/, GstPad * /*pad*/, GstCaps * /*caps
     return kAutoplugSkip;
 }
 
+std::atomic<int> &synthesisers()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
 void setupElement(GstBin * /*pipeline*/, GstBin * /*bin*/, GstElement *element, gpointer /*data*/)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(factoryName(factory), "fluiddec") == 0)
+    if (factory && g_strcmp0(factoryName(factory), "fluiddec") == 0) {
+        ++synthesisers();
         g_object_set(element, "synth-gain", kMidiSynthGain, nullptr);
+    }
 }
 
 // The first decoded audio stream goes to the output; anything else stays unlinked.
@@ -165,7 +184,7 @@ struct Player
 {
     GstElement *pipeline = nullptr;
     QString alias;
-    QString path;
+    QString path; // the file as named
     FileStamp stamp;
     quint64 generation = 0;
     quint64 lastUse = 0;
@@ -182,6 +201,114 @@ struct Player
         }
     }
 };
+
+// The 44-byte header of 16-bit PCM wave audio.
+QByteArray waveHeader(int rate, int channels, quint32 dataBytes)
+{
+    QByteArray h;
+    auto u32 = [&h](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            h += char((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [&h](quint32 v) {
+        h += char(v & 0xff);
+        h += char((v >> 8) & 0xff);
+    };
+    h += "RIFF";
+    u32(36 + dataBytes);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(quint32(channels));
+    u32(quint32(rate));
+    u32(quint32(rate * channels * 2));
+    u16(quint32(channels * 2));
+    u16(16);
+    h += "data";
+    u32(dataBytes);
+    return h;
+}
+
+// Decodes a checked MIDI file to wave audio in an anonymous memory file. -1 when the piece is longer
+// than kMaxDecodedMidiMs or cannot be decoded: it then plays through a synthesiser of its own.
+int decodeMidi(const QString &path, qint64 &bytes)
+{
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch("filesrc name=src ! midiparse ! fluiddec name=synth ! audioconvert ! "
+                                            "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=out sync=false",
+                                            &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return -1;
+    }
+    g_clear_error(&error); // a warning beside a pipeline
+    gst_object_ref_sink(pipeline);
+    GstElement *src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    g_object_set(src, "location", QFile::encodeName(path).constData(), nullptr);
+    if (GstElement *synth = gst_bin_get_by_name(GST_BIN(pipeline), "synth")) {
+        setupElement(nullptr, nullptr, synth, nullptr);
+        gst_object_unref(synth);
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+
+    QByteArray pcm;
+    int rate = 0, channels = 0;
+    bool complete = false;
+    qint64 limit = -1;
+    for (;;) {
+        GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), kOpenTimeout);
+        if (!sample) {
+            complete = gst_app_sink_is_eos(GST_APP_SINK(out)) && rate > 0;
+            break;
+        }
+        if (rate == 0) {
+            const GstStructure *st = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+            gst_structure_get_int(st, "rate", &rate);
+            gst_structure_get_int(st, "channels", &channels);
+            if (rate <= 0 || channels <= 0) {
+                gst_sample_unref(sample);
+                break;
+            }
+            limit = kMaxDecodedMidiMs * rate / 1000 * channels * 2;
+        }
+        GstMapInfo map;
+        GstBuffer *buffer = gst_sample_get_buffer(sample);
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            pcm.append(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        if (pcm.size() > limit)
+            break;
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(src);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+#ifdef __GLIBC__
+    // The synthesiser and its SoundFont were most of the heap's top; give them back to the system.
+    malloc_trim(0);
+#endif
+    if (!complete)
+        return -1;
+
+    const int fd = ::memfd_create("ved4-midi", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const QByteArray wave = waveHeader(rate, channels, quint32(pcm.size())) + pcm;
+    qint64 written = 0;
+    while (written < wave.size()) {
+        const ssize_t n = ::write(fd, wave.constData() + written, size_t(wave.size() - written));
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    bytes = written;
+    return fd;
+}
 
 GstElement *buildPipeline(const QString &path)
 {
@@ -227,6 +354,8 @@ public:
     {
         m_aliases.clear();
         qDeleteAll(m_players);
+        for (const Decoded &d : std::as_const(m_decoded))
+            ::close(d.fd);
     }
 
     qint32 send(const QString &command) override
@@ -308,10 +437,14 @@ private:
                 qCDebug(lcMedia) << "not a sound we play:" << file;
                 return MciOpenFailed;
             }
-            player = create(alias, path, stamp);
+            QString source = path;
+            const bool midi = kind == SoundFileCheck::Kind::Midi;
+            if (midi)
+                source = decodedMidi(path, stamp);
+            player = create(alias, path, stamp, source.isEmpty() ? path : source);
             if (!player)
                 return MciOpenFailed;
-            player->midi = kind == SoundFileCheck::Kind::Midi;
+            player->midi = midi && source.isEmpty();
         }
         player->inUse = true;
         player->lastUse = ++m_clock;
@@ -401,9 +534,53 @@ private:
         return nullptr;
     }
 
-    Player *create(const QString &alias, const QString &path, const FileStamp &stamp)
+    // The wave audio a MIDI file decodes to, as a path GStreamer opens; empty when it plays through a
+    // synthesiser of its own.
+    QString decodedMidi(const QString &path, const FileStamp &stamp)
     {
-        GstElement *pipeline = buildPipeline(path);
+        auto it = m_decoded.find(path);
+        if (it != m_decoded.end() && it->stamp != stamp) {
+            ::close(it->fd);
+            m_decoded.erase(it);
+            it = m_decoded.end();
+        }
+        if (it == m_decoded.end()) {
+            Decoded d;
+            d.stamp = stamp;
+            d.fd = decodeMidi(path, d.bytes);
+            if (d.fd < 0) {
+                qCDebug(lcMedia) << "MIDI file not decoded ahead; it plays through its own synthesiser:" << path;
+                return QString();
+            }
+            it = m_decoded.insert(path, d);
+        }
+        it->lastUse = ++m_clock;
+        const QString source = QStringLiteral("/proc/self/fd/%1").arg(it->fd);
+        trimDecoded(path);
+        return source;
+    }
+
+    // An open pipeline holds the memory file itself, so a decoded file can go while it plays.
+    void trimDecoded(const QString &keep)
+    {
+        for (;;) {
+            qint64 total = 0;
+            auto oldest = m_decoded.end();
+            for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it) {
+                total += it->bytes;
+                if (it.key() != keep && (oldest == m_decoded.end() || it->lastUse < oldest->lastUse))
+                    oldest = it;
+            }
+            if (total <= kDecodedMidiBudget || oldest == m_decoded.end())
+                return;
+            ::close(oldest->fd);
+            m_decoded.erase(oldest);
+        }
+    }
+
+    Player *create(const QString &alias, const QString &path, const FileStamp &stamp, const QString &source)
+    {
+        GstElement *pipeline = buildPipeline(source);
         if (!pipeline)
             return nullptr;
         auto *p = new Player;
@@ -507,8 +684,17 @@ private:
         return result;
     }
 
+    struct Decoded
+    {
+        FileStamp stamp;
+        int fd = -1;
+        qint64 bytes = 0;
+        quint64 lastUse = 0;
+    };
+
     QHash<QString, Player *> m_aliases;
-    QList<Player *> m_players; // every pipeline, in use or kept
+    QList<Player *> m_players;         // every pipeline, in use or kept
+    QHash<QString, Decoded> m_decoded; // MIDI files decoded to wave audio, by path
     quint64 m_clock = 0;
 };
 
@@ -581,6 +767,11 @@ int openAliasCount()
 int keptPipelineCount()
 {
     return interpreter().kept();
+}
+
+int synthesiserCount()
+{
+    return synthesisers();
 }
 
 void setSynchronousPlayLimit(qint64 ms)

@@ -55,6 +55,9 @@ MediaBackend &gstreamerBackend();
 int openAliasCount();
 // Number of pipelines it holds, open aliases' and kept ones together.
 int keptPipelineCount();
+// Number of MIDI synthesisers made so far: a MIDI file of up to 10 s is decoded once, with one
+// synthesiser, to wave audio that every channel then plays.
+int synthesiserCount();
 
 // A synchronous play ("play … wait") returns after this long even when the sound goes on; the sound
 // then plays on as an asynchronous one. ms <= 0 restores the default.

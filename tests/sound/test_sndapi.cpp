@@ -298,18 +298,18 @@ TEST_F(Playback, KeepsTheSixteenLatestFilesAndReopensAChangedOne)
     EXPECT_GE(probe.last().bytes, kTone1sBytes) << "the old sound played";
 }
 
-TEST_F(Playback, KeepsOnlyTwoUnusedMidiPipelines)
+TEST_F(Playback, AShortMidiFileIsSynthesisedOnceForEveryChannel)
 {
-    // Each holds a synthesiser with the whole SoundFont.
     QTemporaryDir dir;
-    for (int i = 0; i < 3; ++i) {
-        const QString file = dir.filePath(QStringLiteral("m%1.mid").arg(i));
-        ASSERT_TRUE(QFile::copy(fixture("fixtures/tone250.mid"), file));
-        mdlSndAPI::PlaySnd(file, "S2", 0, 0);
-    }
-    mdlSndAPI::PlaySnd(fixture("fixtures/tone250.wav"), "S2", 0, 0);
-    mdlSndAPI::CloseAllSnd();
-    EXPECT_EQ(ApiLib::keptPipelineCount(), 3) << "two MIDI pipelines and the wave one";
+    const QString file = dir.filePath("chime.mid");
+    ASSERT_TRUE(QFile::copy(fixture("fixtures/tone250.mid"), file));
+    const int before = ApiLib::synthesiserCount();
+    for (const char *channel : {"S1", "S2", "S3", "S1"})
+        mdlSndAPI::PlaySnd(file, QLatin1String(channel), -1, 0);
+    EXPECT_EQ(ApiLib::synthesiserCount(), before + 1);
+    ASSERT_EQ(probe.sinkCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(probe.sink(i).peak, 3000) << "channel " << i << " did not sound";
 }
 
 TEST_F(Playback, SynchronousPlayReturnsAtTheLimitAndTheSoundPlaysOn)
@@ -471,6 +471,31 @@ TEST(MidiCheck, AcceptsWhatTheParserReadsSafelyAndNothingElse)
         EXPECT_EQ(SoundFileCheck::isPlayableMidi(c.bytes), c.playable) << c.name;
         EXPECT_EQ(SoundFileCheck::sniff(c.bytes) == SoundFileCheck::Kind::Midi, c.playable) << c.name;
     }
+}
+
+TEST_F(Playback, ALongMidiPiecePlaysThroughItsOwnSynthesiserAndFewAreKept)
+{
+    // A note held for 40 s: longer than what is decoded ahead.
+    const QByteArray track = QByteArray::fromHex("00ff510303d090"
+                                                 "00904570"
+                                                 "f800804540"
+                                                 "00ff2f00");
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        files << dir.filePath(QStringLiteral("long%1.mid").arg(i));
+        ASSERT_TRUE(TestSupport::writeAll(files.last(), midiHeader(0, 1, 96) + midiTrack(track)));
+    }
+    const int before = ApiLib::synthesiserCount();
+    mdlSndAPI::PlaySnd(files.at(0), "S2", 0, 0);
+    ASSERT_EQ(ApiLib::openAliasCount(), 1);
+    EXPECT_TRUE(reaches(probe.last(), 1)) << "the long piece does not play";
+    const int decodedAndPlaying = ApiLib::synthesiserCount() - before;
+    EXPECT_EQ(decodedAndPlaying, 2) << "one for the decoding given up, one that plays";
+    mdlSndAPI::PlaySnd(files.at(1), "S2", 0, 0);
+    mdlSndAPI::PlaySnd(files.at(2), "S2", 0, 0);
+    mdlSndAPI::CloseAllSnd();
+    EXPECT_EQ(ApiLib::keptPipelineCount(), 2) << "unused long MIDI pipelines hold a synthesiser each";
 }
 
 TEST(SoundSniff, TellsTheThreeKindsByTheirBytes)
