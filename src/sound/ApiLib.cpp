@@ -442,6 +442,10 @@ private:
             if (midi)
                 source = decodedMidi(path, stamp);
             player = create(alias, path, stamp, source.isEmpty() ? path : source);
+            if (!player && !source.isEmpty()) {
+                source.clear(); // the memory file cannot be reopened (no /proc): synthesise as it plays
+                player = create(alias, path, stamp, path);
+            }
             if (!player)
                 return MciOpenFailed;
             player->midi = midi && source.isEmpty();
