@@ -16,6 +16,7 @@ typedef struct _GstElement GstElement;
 // and carries them out on GStreamer. An alias opens a decoding pipeline for its file; a closed
 // alias's pipeline is kept, paused at the start, so the next open of the same file on the same
 // alias replays it without decoding anew (a few pipelines, the least recently used going first).
+// A short MIDI file is synthesised once to wave audio in memory, which every alias then plays.
 // Only regular files holding wave audio, MPEG audio or MIDI are opened, and only the elements those
 // need are plugged. Everything runs on the calling (UI) thread; "wait" blocks on the pipeline's bus
 // without letting window events run, and gives up after the synchronous play limit.
