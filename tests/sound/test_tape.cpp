@@ -398,8 +398,7 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     mdlM_Tape::cmdTapeNext_Click();
     ASSERT_NE(mdlM_Tape::Engine(), nullptr);
     EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
-    sleepMs(500);
-    EXPECT_GT(probe.peak(), 4000) << "the announcement is heard";
+    EXPECT_TRUE(probe.waitForPeak(4000)) << "the announcement is heard";
     mdlM_Tape::cmdTapeStop_Click();
     const qint64 atStop = probe.totalBytes();
     sleepMs(200);

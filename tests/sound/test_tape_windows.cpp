@@ -108,8 +108,7 @@ TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
     click("cmdTapeNext"); // "次は、市役所前です。" steps the display
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
     EXPECT_EQ(DataIo::CurStop, 1);
-    sleepMs(400);
-    EXPECT_GT(probe.peak(), 4000) << "the chime and the announcement are heard";
+    EXPECT_TRUE(probe.waitForPeak(4000)) << "the chime and the announcement are heard";
 
     click("cmdTapeBack"); // back to the welcome: spoken, its flag does not step
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
