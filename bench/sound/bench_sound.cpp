@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Speech engine start-up, speak-to-first-audio and the return time of an asynchronous PlaySnd.
+// Speech engine start-up, reading plus synthesis of an announcement, speak-to-first-audio (each
+// with no overrides and with a 300-entry list) and the return time of an asynchronous PlaySnd.
 // Audio goes to a real-time fake sink, so the figures hold without a sound card.
 #include <benchmark/benchmark.h>
 
@@ -31,10 +32,55 @@ void BM_EngineStartup(benchmark::State &state)
 }
 BENCHMARK(BM_EngineStartup)->Unit(benchmark::kMillisecond);
 
+// An engine whose settings hold state.range(0) overrides, as a route's stop readings would: many
+// begin with the characters of the announcement, so the matching has real work to do.
+std::unique_ptr<JaSpeechEngine> engineWithOverrides(int count)
+{
+    auto engine = JaSpeechEngine::create();
+    if (!engine)
+        return engine;
+    SpeechSettings s = engine->settings();
+    const QString starts = QStringLiteral("次市おおお近運降停山川");
+    for (int i = 0; i < count; ++i)
+        s.overrides << ReadingOverride{starts.at(i % starts.size()) + QStringLiteral("停留所%1").arg(i),
+                                       QStringLiteral("テーリュージョ")};
+    engine->setSettings(s, false);
+    return engine;
+}
+
+void BM_ReadingAndSynthesis(benchmark::State &state)
+{
+    auto engine = engineWithOverrides(int(state.range(0)));
+    if (!engine) {
+        state.SkipWithError("speech engine unavailable");
+        return;
+    }
+    double audio = 0;
+    for (auto _ : state) {
+        const QByteArray pcm = engine->synthesize(kAnnouncement);
+        audio = double(pcm.size()) / 2 / engine->sampleRate();
+        benchmark::DoNotOptimize(pcm.constData());
+    }
+    state.counters["audio_s"] = audio;
+}
+BENCHMARK(BM_ReadingAndSynthesis)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingOnly(benchmark::State &state)
+{
+    auto engine = engineWithOverrides(int(state.range(0)));
+    if (!engine) {
+        state.SkipWithError("speech engine unavailable");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine->phonemes(kAnnouncement));
+}
+BENCHMARK(BM_ReadingOnly)->Arg(0)->Arg(300)->Unit(benchmark::kMicrosecond);
+
 void BM_SpeakToFirstAudio(benchmark::State &state)
 {
     AudioProbe probe;
-    auto engine = JaSpeechEngine::create();
+    auto engine = engineWithOverrides(int(state.range(0)));
     if (!engine) {
         state.SkipWithError("speech engine unavailable");
         return;
@@ -57,7 +103,7 @@ void BM_SpeakToFirstAudio(benchmark::State &state)
     // that is not the voice's leading silence.
     state.counters["first_buffer_ms"] = firstBuffer / double(state.iterations());
 }
-BENCHMARK(BM_SpeakToFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SpeakToFirstAudio)->Arg(0)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PlaySndAsyncReturn(benchmark::State &state)
 {

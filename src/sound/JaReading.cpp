@@ -651,7 +651,7 @@ QList<JaReading::Word> JaReading::words(const QString &text, const ReadingOverri
         // after 次は、 is カスガドーリ).
         if ((c == u',' || c == u'.' || c == u':') && betweenDigits) {
             pending += c;
-        } else if (c == u',' || c.isSpace() || JaReadingTables::isSeparator(code)) {
+        } else if (c == u',' || c.isSpace() || c.unicode() < 0x20 || JaReadingTables::isSeparator(code)) {
             pending += u'、';
         } else if (c == u'.' || c == u'!') {
             pending += u'。';

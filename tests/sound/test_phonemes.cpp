@@ -164,7 +164,8 @@ TEST(PhonemeTable, MoraeOfLoanwordsAndTheSoundsThatTakeTheirNeighbours)
         {"loanword_combinations", "フィルムティーディズニー", "[[p\\ir`umuti:dizuni:]]"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(JaPhonemes::phonemes({ReadingPart{QString::fromUtf8(c.kana), 0}}, false), QString::fromLatin1(c.phonemes))
+        EXPECT_EQ(JaPhonemes::phonemes({ReadingPart{QString::fromUtf8(c.kana), 0}}, false),
+                  QString::fromLatin1(c.phonemes))
             << c.name;
     }
     EXPECT_EQ(JaPhonemes::phonemes({{"ツギワ", 0}, {"、", 0}, {"シヤクショマエデス", 0}, {"。", 0}}, false),
@@ -212,8 +213,8 @@ TEST(AccentMarks, MinimalPairsDifferInPitchWhereTheAccentFalls)
         const double abovePlain = semitones(flatPlain[n], plain[n]);
         std::printf("%s against %s: mora %d %+.1f st above its partner and %+.1f st to the end with marks "
                     "(%.0f %.0f %.0f Hz against %.0f %.0f %.0f); %+.1f st above without\n",
-                    a.toUtf8().constData(), f.toUtf8().constData(), n + 1, above, fall, marked[0], marked[1],
-                    marked[2], flat[0], flat[1], flat[2], abovePlain);
+                    a.toUtf8().constData(), f.toUtf8().constData(), n + 1, above, fall, marked[0], marked[1], marked[2],
+                    flat[0], flat[1], flat[2], abovePlain);
         EXPECT_GT(above, 2.0) << a.toStdString();
         EXPECT_LT(fall, -1.5) << a.toStdString();
         EXPECT_LT(std::abs(abovePlain), 1.0) << "without marks " << a.toStdString() << " and " << f.toStdString()

@@ -32,6 +32,12 @@
 #include "sound/mdlM_Tape.h"
 #include "supportlib/Sjis.h"
 
+// Readable failures: the text itself, not its code units.
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 JaReading &reader()

@@ -156,17 +156,21 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
         const QByteArray bytes = f.read(kMaxAnnounceFile + 1);
         if (bytes.size() > kMaxAnnounceFile)
-            return fail(QStringLiteral("%1 is larger than %2 bytes: not an announcement file").arg(file).arg(kMaxAnnounceFile));
+            return fail(
+                QStringLiteral("%1 is larger than %2 bytes: not an announcement file").arg(file).arg(kMaxAnnounceFile));
         const AnnounceFile::ReadResult r = AnnounceFile::parse(bytes);
         if (!r.ok)
-            return fail(QStringLiteral("%1, line %2: not an announcement (text, step flag, sound flag)").arg(file).arg(r.index));
+            return fail(QStringLiteral("%1, line %2: not an announcement (text, step flag, sound flag)")
+                            .arg(file)
+                            .arg(r.index));
         for (qsizetype i = 0; i < r.entries.size(); ++i) {
             // The program would leave out what Shift-JIS cannot hold: say so instead.
             if (r.entries.at(i).Text.contains(QChar::ReplacementCharacter))
                 return fail(QStringLiteral("%1, line %2: bytes that are not Shift-JIS").arg(file).arg(i + 1));
             texts << r.entries.at(i).Text;
         }
-        const QString own = FileLookup::find(QDir(o.routeFolder).filePath(fareFileName + QStringLiteral("readings.json")));
+        const QString own =
+            FileLookup::find(QDir(o.routeFolder).filePath(fareFileName + QStringLiteral("readings.json")));
         if (!own.isEmpty())
             readingFiles.prepend(own);
     } else {
@@ -187,7 +191,8 @@ int main(int argc, char **argv)
 
     if (o.mode != Options::Speech) {
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QString line = o.mode == Options::Reading ? engine->reading(texts.at(i)) : engine->phonemes(texts.at(i));
+            const QString line =
+                o.mode == Options::Reading ? engine->reading(texts.at(i)) : engine->phonemes(texts.at(i));
             printLine(o.routeFolder.isEmpty() ? line : QStringLiteral("%1\t%2").arg(i + 1).arg(line));
         }
         return 0;
