@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include "common/TestSupport.h"
 #include "supportlib/Sjis.h"
@@ -62,8 +61,8 @@ Wav readWav(const QString &path)
     Wav w;
     if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 8) != "WAVEfmt " || b.mid(36, 4) != "data")
         return w;
-    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(b.constData() + at); };
-    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    const auto u16 = [&](int at) { return quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8); };
+    const auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
     if (u16(20) != 1 || u16(22) != 1 || u16(34) != 16 || u32(4) != quint32(b.size() - 8) ||
         u32(40) != quint32(b.size() - 44))
         return w;
@@ -88,7 +87,8 @@ TEST(Ved4Say, WritesAnAudibleWavWhoseLengthFitsTheText)
     QTemporaryDir dir;
     const QString shortPath = dir.filePath("short.wav"), longPath = dir.filePath("long.wav");
     ASSERT_EQ(say({"次は、市役所前です。", "-o", shortPath}).exitCode, 0);
-    ASSERT_EQ(say({"次は、市役所前です。お降りの方は、お近くのボタンでお知らせください。", "-o", longPath}).exitCode, 0);
+    ASSERT_EQ(say({"次は、市役所前です。お降りの方は、お近くのボタンでお知らせください。", "-o", longPath}).exitCode,
+              0);
     const Wav a = readWav(shortPath), b = readWav(longPath);
     ASSERT_EQ(a.rate, 22050);
     EXPECT_GT(a.peak(), 4000) << "not silent";
@@ -107,11 +107,11 @@ TEST(Ved4Say, WritesAnAudibleWavWhoseLengthFitsTheText)
 TEST(Ved4Say, RouteGivesOneNumberedWavPerAnnouncementWithTheRoutesReadings)
 {
     QTemporaryDir route, out;
-    ASSERT_TRUE(TestSupport::writeAll(route.filePath("12tp.csv"),
-                                      Sjis::encode(u"毎度ご乗車ありがとうございます。,0,1\n"
-                                                   u"\"次は、母恋駅前です。\",1,0\n"
-                                                   u"本日もご乗車ありがとうございました。,0,2\n")
-                                          .bytes));
+    ASSERT_TRUE(
+        TestSupport::writeAll(route.filePath("12tp.csv"), Sjis::encode(u"毎度ご乗車ありがとうございます。,0,1\n"
+                                                                       u"\"次は、母恋駅前です。\",1,0\n"
+                                                                       u"本日もご乗車ありがとうございました。,0,2\n")
+                                                              .bytes));
     ASSERT_TRUE(
         TestSupport::writeAll(route.filePath("12readings.json"), R"({"overrides": [["母恋駅前", "ボコイエキマエ"]]})"));
     const SayRun readings = say({"--route", route.path(), "00012", "--reading"});
@@ -148,7 +148,9 @@ TEST(Ved4Say, BadInputGetsAClearMessageAndNothingHalfWritten)
         {"route without its file", {"--route", dir.path(), "9", "--reading"}, "no announcement file 9tp.csv"},
         {"bytes that are not Shift-JIS", {"--route", dir.path(), "7", "-o", dir.filePath("out7")}, "line 2"},
         {"line that is no announcement", {"--route", dir.path(), "8", "--reading"}, "line 1"},
-        {"output folder is a file", {"--route", dir.path(), "5", "-o", dir.filePath("a-file")}, "cannot make the folder"},
+        {"output folder is a file",
+         {"--route", dir.path(), "5", "-o", dir.filePath("a-file")},
+         "cannot make the folder"},
     };
     for (const Case &c : cases) {
         const SayRun r = say(c.args);
