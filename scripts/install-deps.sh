@@ -20,7 +20,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   # bar codes on tickets, and the condensed face of their numbers
   libzint-dev fonts-dejavu-extra
-  # zip archives of GTFS feeds
+  # the tests' hand-made zip archives (damaged and overlapping ones among them)
   zlib1g-dev
   # tests, benchmarks, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QHash>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -333,16 +332,9 @@ void ChimeiCtl_C2::selectGlyphFace(const QString &face)
 void ChimeiCtl_C2::sampleGlyph(int x, int y, int color, int drawY, const QString &piece)
 {
     QImage &glyph = Picture3->image();
-    {
-        const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
-        QPainter p(&glyph);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setFont(gf.font);
-        p.setPen(bgrColor(Picture3->ForeColor()));
-        // The position is the top of the text cell, as the glyph surface draws it.
-        p.drawText(0, drawY + gf.ascent, piece);
-    }
+    const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
+    // The position is the top of the text cell, as the glyph surface draws it.
+    Picture3->drawText(gf.font, drawY + gf.ascent, piece);
     QImage &surface = Picture1->image();
     if (surface.isNull())
         return;
@@ -374,7 +366,7 @@ void ChimeiCtl_C2::DrawDot54(int x, int y, const QString &text)
 {
     Picture3->Cls();
     QString piece = text;
-    // Bytes that are no character (half of a split one) draw nothing.
+    // Bytes that are no character draw nothing.
     piece.remove(QChar(QChar::ReplacementCharacter));
     if (piece.isEmpty())
         return;
@@ -431,14 +423,14 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
     Picture1->setSurfaceSize(kWidth, kHeight);
 
     const NameBytes name = nameBytes(strText);
-    const int n = LenB_ASCII(name.bytes);
+    const QList<Piece> cells = ChimeiLayout::pieces(name.bytes);
     const bool prefix = m_TsugiwaMode != 0;
-    const Layout l = ChimeiLayout::layout(n, prefix);
+    const Layout l = ChimeiLayout::layout(static_cast<int>(cells.size()), prefix);
     Picture1->setSurfaceSize(l.width, kHeight);
     if (prefix)
         DrawTsugiwa();
-    for (int k = 1; 2 * k - 1 <= n; ++k) {
-        const QByteArray piece = MidB_ASCII(name.bytes, 2 * k - 1, 2);
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        const QByteArray piece = MidB_ASCII(name.bytes, cells[k].pos, cells[k].count);
         QString text;
         if (piece.size() == 2 && !name.own.isEmpty()) {
             const quint16 code = quint16((uchar(piece.at(0)) << 8) | uchar(piece.at(1)));
@@ -446,7 +438,7 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
         }
         if (text.isEmpty())
             text = Sjis::decode(piece);
-        DrawDot54(l.start + (k - 1) * l.step, 0, text);
+        DrawDot54(l.start + static_cast<int>(k) * l.step, 0, text);
     }
 
     QCoreApplication::processEvents();

@@ -26,9 +26,8 @@ constexpr int kFullSmallZ = -32102;    // 0x829A "ｚ"
 
 } // namespace
 
-Layout layout(int byteLength, bool prefix)
+Layout layout(int cells, bool prefix)
 {
-    const int cells = byteLength / 2;
     Layout l;
     if (cells < 8) {
         const Row &r = kRows[std::max(cells, 0)];
@@ -39,13 +38,28 @@ Layout layout(int byteLength, bool prefix)
         l.step = kCell;
     }
     if (prefix && cells >= 7)
-        l.width = ((byteLength + 4) / 2) * kCell;
+        l.width = (cells + 2) * kCell;
     else if (!prefix && cells >= 8)
         l.width = cells * kCell;
     // The prefix counts as two more cells once there is a name.
-    const int total = (prefix && cells >= 1) ? byteLength + 4 : byteLength;
-    l.scrolls = total / 2 >= 9;
+    const int total = (prefix && cells >= 1) ? cells + 2 : cells;
+    l.scrolls = total >= 9;
     return l;
+}
+
+QList<Piece> pieces(const QByteArray &sjis)
+{
+    QList<Piece> out;
+    const auto n = static_cast<int>(sjis.size());
+    auto length = [&](int i) { return Sjis::charLength(static_cast<unsigned char>(sjis.at(i))); };
+    for (int i = 0; i < n;) {
+        int count = std::min(length(i), n - i);
+        if (count == 1 && i + 1 < n && length(i + 1) == 1)
+            count = 2;
+        out.append({i + 1, count});
+        i += count;
+    }
+    return out;
 }
 
 QString replacement(const QString &piece)

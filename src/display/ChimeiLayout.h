@@ -5,6 +5,7 @@
 // gets, which vertical forms are drawn horizontal.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace ChimeiLayout {
@@ -22,8 +23,21 @@ struct Layout
     bool scrolls = false;
 };
 
-// Layout of a name of byteLength bytes (Shift-JIS), with or without the prefix.
-Layout layout(int byteLength, bool prefix);
+// Layout of a name of `cells` character cells (pieces), with or without the prefix.
+Layout layout(int cells, bool prefix);
+
+// One piece of a name's Shift-JIS form, drawn in one cell: 1-based byte position and byte count,
+// as MidB_ASCII takes them.
+struct Piece
+{
+    int pos = 1;
+    int count = 0;
+};
+
+// Cuts the Shift-JIS form of a name into cells without ever splitting a character: a two-byte
+// character alone, two one-byte characters together, a one-byte character followed by a two-byte
+// one (or ending the name) alone.
+QList<Piece> pieces(const QByteArray &sjis);
 
 // The piece drawn instead of a vertical form ("丨" → "ー", "｜" → "－", "↓" → "→", "↑" → "←");
 // any other piece unchanged.

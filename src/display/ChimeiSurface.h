@@ -5,7 +5,9 @@
 // persistent back buffer. Setting the background colour erases what is drawn; paintEvent only
 // copies the buffer.
 
+#include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QWidget>
 
 class ChimeiSurface : public QWidget
@@ -28,6 +30,11 @@ public:
     // Resizes the widget and its buffer; a wider buffer is cleared to the background.
     void setSurfaceSize(int width, int height);
 
+    // Draws text in the fore colour, its baseline `baseline` pixels down from the top left, without
+    // smoothing and with the font's own face only: a character that face lacks stays blank (no
+    // glyph of a fallback face, no missing-glyph box).
+    void drawText(const QFont &font, int baseline, const QString &text);
+
     QImage &image() { return m_image; }
     const QImage &image() const { return m_image; }
 
@@ -38,4 +45,7 @@ private:
     int m_BackColor = 0x808080;
     int m_ForeColor = 0;
     QImage m_image;
+    // The face behind the font of the last drawText: most cells share one.
+    QFont m_ownFont;
+    QRawFont m_ownFace;
 };

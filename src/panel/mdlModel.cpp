@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 namespace mdlModel {
@@ -121,6 +123,47 @@ QString findExisting(const QString &path)
     return {};
 }
 
+// Qt's JPEG reader decodes a file that ends too soon as far as it goes, fills the rest with grey
+// and says so only in a warning of its own category. While one picture is read, those warnings of
+// this thread are caught here; every other message goes on to the handler installed before.
+class JpegWarnings
+{
+public:
+    JpegWarnings()
+    {
+        s_truncated = false;
+        s_reader.store(QThread::currentThreadId());
+        s_previous.store(qInstallMessageHandler(&JpegWarnings::handle));
+    }
+    ~JpegWarnings()
+    {
+        qInstallMessageHandler(s_previous.load());
+        s_reader.store(Qt::HANDLE{});
+    }
+    JpegWarnings(const JpegWarnings &) = delete;
+    JpegWarnings &operator=(const JpegWarnings &) = delete;
+
+    bool truncated() const { return s_truncated; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (QThread::currentThreadId() == s_reader.load() && context.category &&
+            qstrcmp(context.category, "qt.gui.imageio.jpeg") == 0) {
+            // "Corrupt JPEG data: premature end of data segment", "Premature end of JPEG file".
+            if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+                s_truncated = true;
+            return;
+        }
+        if (const QtMessageHandler previous = s_previous.load())
+            previous(type, context, message);
+    }
+
+    static inline std::atomic<Qt::HANDLE> s_reader{};
+    static inline std::atomic<QtMessageHandler> s_previous{nullptr};
+    static inline bool s_truncated = false; // written by the reading thread only
+};
+
 } // namespace
 
 bool FileExists(const QString &path)
@@ -158,7 +201,17 @@ PictureLoad loadPanelPicture(const QString &wanted)
             return result;
         }
     }
-    QImage image = reader.read();
+    QImage image;
+    bool truncated = false;
+    {
+        const JpegWarnings warnings;
+        image = reader.read();
+        truncated = warnings.truncated();
+    }
+    if (truncated) {
+        result.error = InvalidPicture;
+        return result;
+    }
     if (image.isNull()) {
         switch (reader.error()) {
         case QImageReader::FileNotFoundError:

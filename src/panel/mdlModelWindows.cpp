@@ -3,11 +3,15 @@
 #include "mdlModel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <optional>
 
 #include "core/Form1.h"
 #include "core/MsgBox.h"
@@ -24,6 +28,18 @@ constexpr std::array<int, 3> kUserPanelOption = {6, 2, 5};
 
 // Start-up colours of the ticket numbers per state (ON2's replaces the design's pale green).
 constexpr std::array<int, 3> kDefaultSeiriColor = {0x008000, 0x00C000, 0x00C000};
+
+// Reading the settings file re-applies the backlight twice (SetOptionInfo, then SetProp), so one
+// bad picture would be reported twice for one start. A failure once told is not told again until
+// control is back in the event loop: the operator's next click reports it anew.
+struct Failure
+{
+    int state;
+    QString path;
+    int error;
+    bool operator==(const Failure &) const = default;
+};
+std::optional<Failure> g_told;
 
 } // namespace
 
@@ -62,8 +78,9 @@ void applyBacklight(int k)
     const int color = frmOption::backColor(option->Command5(k));
 
     int error = PictureOk;
+    QString path;
     if (option->Option3(1)->isChecked() && option->Option3(kUserPanelOption[state])->isChecked()) {
-        const QString path = option->txtSelectPanel(k)->text();
+        path = option->txtSelectPanel(k)->text();
         // A file that is gone leaves the background as it is, without a word.
         if (FileExists(path)) {
             PictureLoad loaded = loadPanelPicture(path);
@@ -74,9 +91,17 @@ void applyBacklight(int k)
     } else {
         form->setPanelPicture(form->imgRes(k)->pixmap().toImage());
     }
-    if (error != PictureOk)
-        MsgBox::show(Windows::ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
-                     QMessageBox::Ok);
+    if (error == PictureOk) {
+        g_told.reset();
+    } else {
+        const Failure failure{k, path, error};
+        if (g_told != failure) {
+            MsgBox::show(Windows::ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
+                         QMessageBox::Ok);
+            g_told = failure;
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { g_told.reset(); });
+        }
+    }
     setSeiriNumColor(color);
 }
 

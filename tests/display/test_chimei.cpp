@@ -13,6 +13,8 @@
 #include "ChimeiTestSupport.h"
 #include "display/BgrColor.h"
 #include "display/ChimeiLayout.h"
+#include "supportlib/QVP4Res.h"
+#include "supportlib/Sjis.h"
 
 using namespace ChimeiTest;
 
@@ -203,7 +205,7 @@ const std::map<int, std::vector<int>> kPrefixed = {
 
 // The whole text surface as it must look: the reference cells at their places, background
 // elsewhere.
-QImage expectedSurface(int width, const QString &name, const std::vector<int> &xs, bool prefix)
+QImage expectedSurface(int width, const QStringList &pieces, const std::vector<int> &xs, bool prefix)
 {
     QImage img(width, ChimeiLayout::kHeight, QImage::Format_RGB32);
     img.fill(bgrColor(0x808080));
@@ -220,7 +222,7 @@ QImage expectedSurface(int width, const QString &name, const std::vector<int> &x
         place(54, cellOf(p.Picture1->image(), 54));
     }
     for (size_t k = 0; k < xs.size(); ++k)
-        place(xs[k], drawn(name.mid(static_cast<qsizetype>(k), 1)));
+        place(xs[k], drawn(pieces.at(static_cast<qsizetype>(k))));
     return img;
 }
 
@@ -240,7 +242,8 @@ TEST(SetChimei, CellPositionsWithoutAndWithThePrefix)
                 c.SetChimei(name);
                 surface = c.Picture1->image();
             }
-            const QImage expected = expectedSurface(surface.width(), name, xs, prefix);
+            const QImage expected =
+                expectedSurface(surface.width(), name.split(QString(), Qt::SkipEmptyParts), xs, prefix);
             EXPECT_EQ(surface, expected) << n << " cells, prefix " << prefix;
         }
     }
@@ -287,13 +290,73 @@ TEST(SetChimei, ScrollThreshold)
     }
 }
 
-TEST(SetChimei, HalfWidthCharactersShareACell)
+TEST(ChimeiLayout, PiecesNeverSplitACharacter)
 {
-    ChimeiCtl_C2 c;
-    c.SetChimei(QStringLiteral("AB12"));
-    // Four bytes: two cells at 81 and 297.
-    EXPECT_EQ(cellOf(c.Picture1->image(), 81), drawn(QStringLiteral("AB")));
-    EXPECT_EQ(cellOf(c.Picture1->image(), 297), drawn(QStringLiteral("12")));
+    struct Row
+    {
+        const char *name;
+        const char *why;
+        QStringList pieces;
+    };
+    const Row rows[] = {
+        {"駅前", "full-width characters one per cell", {"駅", "前"}},
+        {"AB12", "half-width characters two per cell", {"AB", "12"}},
+        {"高砂5丁目", "a half-width character before a full-width one stands alone", {"高", "砂", "5", "丁", "目"}},
+        {"ABC", "an odd half-width run ends in a cell of its own", {"AB", "C"}},
+        {"A駅BC", "half-width runs on both sides", {"A", "駅", "BC"}},
+        {"ﾊﾞｽ停", "half-width kana are one byte each", {"ﾊﾞ", "ｽ", "停"}},
+        {"", "nothing", {}},
+    };
+    for (const Row &r : rows) {
+        const QByteArray bytes = Sjis::encode(QString::fromUtf8(r.name)).bytes;
+        QStringList got;
+        for (const ChimeiLayout::Piece &p : ChimeiLayout::pieces(bytes))
+            got.append(Sjis::decode(MidB_ASCII(bytes, p.pos, p.count)));
+        EXPECT_EQ(got, r.pieces) << r.why;
+    }
+}
+
+// Names that mix widths take one cell per piece, laid out by the number of cells.
+TEST(SetChimei, MixedWidthNamesTakeOneCellPerPiece)
+{
+    struct Row
+    {
+        const char *name;
+        bool prefix;
+        std::vector<int> xs;
+        int width;
+    };
+    const Row rows[] = {
+        {"AB12", false, {81, 297}, 432},
+        {"高砂5丁目", false, {27, 108, 189, 270, 351}, 432},
+        {"ABC", false, {81, 297}, 432},
+        {"A駅BC", true, {135, 243, 351}, 432},
+        // Nine cells from thirteen bytes: wide enough to scroll.
+        {"1丁2丁3丁4丁5", false, {0, 54, 108, 162, 216, 270, 324, 378, 432}, 486},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString name = QString::fromUtf8(r.name);
+        const QByteArray bytes = Sjis::encode(name).bytes;
+        const QList<ChimeiLayout::Piece> pieces = ChimeiLayout::pieces(bytes);
+        ASSERT_EQ(pieces.size(), static_cast<qsizetype>(r.xs.size()));
+        ChimeiCtl_C2 c;
+        c.setScrollStartWait(0);
+        c.setTsugiwaMode(r.prefix ? 2 : 0);
+        QImage surface;
+        if (r.width > 432) {
+            EXPECT_TRUE(whileScrolling(c, name, [&] { surface = c.Picture1->image().copy(); }));
+        } else {
+            c.SetChimei(name);
+            EXPECT_FALSE(c.isScrolling());
+            surface = c.Picture1->image();
+        }
+        ASSERT_EQ(surface.width(), r.width);
+        QStringList texts;
+        for (const ChimeiLayout::Piece &p : pieces)
+            texts.append(Sjis::decode(MidB_ASCII(bytes, p.pos, p.count)));
+        EXPECT_EQ(surface, expectedSurface(r.width, texts, r.xs, r.prefix));
+    }
 }
 
 TEST(Tsugiwa, SmallHaSitsLowerAndSmaller)
@@ -417,13 +480,21 @@ TEST(ChimeiCtl_C2, ForeColorActsFromTheNextDrawing)
     EXPECT_EQ(dotCount(c.Picture1->image(), 0x0000FF), before);
 }
 
-TEST(ChimeiCtl_C2, UnrepresentableCharacterKeepsItsCell)
+// Characters the face lacks (here none of them is in Shift-JIS either): their cell stays
+// without dots, not a missing-glyph box nor a fallback face's glyph, and keeps its place.
+TEST(ChimeiCtl_C2, CharacterTheFaceCannotDrawLeavesItsCellBlank)
 {
-    // "𠮷" has no Shift-JIS code: it still takes one full-width cell, drawn as itself.
-    ChimeiCtl_C2 c;
-    c.SetChimei(QStringLiteral("𠮷野"));
-    EXPECT_EQ(cellOf(c.Picture1->image(), 297), drawn(QStringLiteral("野")));
-    EXPECT_EQ(cellOf(c.Picture1->image(), 81), drawn(QStringLiteral("𠮷")));
+    const QString ya = QStringLiteral("野");
+    for (const QString &missing : {QStringLiteral("𠮷"), QStringLiteral("한"), QStringLiteral("😀")}) {
+        SCOPED_TRACE(missing.toStdString());
+        EXPECT_EQ(dotCount(drawn(missing), 0x80C0FF), 0);
+        ChimeiCtl_C2 c;
+        c.SetChimei(missing + ya);
+        EXPECT_EQ(dotCount(cellOf(c.Picture1->image(), 81), 0x80C0FF), 0);
+        EXPECT_EQ(cellOf(c.Picture1->image(), 297), drawn(ya));
+        // Beside a character the face has, in one piece: that one is drawn in its own place.
+        EXPECT_EQ(drawn(QStringLiteral("A") + missing), drawn(QStringLiteral("A")));
+    }
 }
 
 TEST(Scroll, SpeedZeroBecomesOne)

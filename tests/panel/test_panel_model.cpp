@@ -3,6 +3,7 @@
 // and the built-in panel picture.
 #include "panel/mdlModel.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -223,6 +224,19 @@ TEST(PanelPictureFile, LoadsEveryOfferedFormat)
 TEST(PanelPictureFile, EachFailureHasItsNumber)
 {
     QTemporaryDir dir;
+    // A JPEG cut off inside its picture data: Qt's reader still hands out an image (grey where the
+    // data ended) and only warns.
+    QImage noise(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(x, y * 2, (x * y) % 256));
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&whole, "JPG"));
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    ASSERT_TRUE(TestSupport::writeAll(cut, whole.data().left(whole.data().size() / 2)));
+    ASSERT_FALSE(QImage(cut).isNull());
+
     struct Case
     {
         const char *name;
@@ -234,6 +248,7 @@ TEST(PanelPictureFile, EachFailureHasItsNumber)
         {"path not found", dir.filePath(QStringLiteral("nofolder/none.bmp")), PathNotFound},
         {"a folder is unreadable as a picture", dir.path(), PathFileAccessError},
         {"not a picture", TestSupport::fixture(QStringLiteral("notapicture.jpg")), InvalidPicture},
+        {"a JPEG that ends too soon", cut, InvalidPicture},
         {"too large for memory", TestSupport::fixture(QStringLiteral("huge.bmp")), OutOfMemory},
     };
     for (const Case &c : cases) {

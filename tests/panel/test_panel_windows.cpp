@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,9 @@
 #include "core/Form1.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
+#include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
 
 using namespace mdlModel;
 using TestSupport::MessageBoxRecorder;
@@ -75,7 +78,7 @@ protected:
     // Every one of the forty labels has this text colour.
     void expectLabelColour(int bgr)
     {
-        for (int n = 1; n <= kCellCount; ++n)
+        for (int n = 1; n <= mdlModel::kCellCount; ++n)
             ASSERT_EQ(toBgr(label(n)->palette().color(QPalette::WindowText)), bgr) << "label " << n;
     }
 
@@ -220,4 +223,29 @@ TEST_F(PanelWindows, BadPictureShowsItsNumberAndKeepsTheBackground)
         EXPECT_EQ(rgb32(form->panelPicture()), before);
         expectLabelColour(0x00C0FF);
     }
+}
+
+// Reading the settings file applies the backlight twice (from SetOptionInfo and from SetProp): one
+// bad picture is one box. The operator's next click is an action of its own and is told again.
+TEST_F(PanelWindows, BadPictureIsToldOncePerAction)
+{
+    MessageBoxRecorder boxes;
+    QTemporaryDir dir;
+    SettingsRecord r = SettingsCodec::defaults({option->Label10->text(), 0, 0});
+    r.Option.PanelAuto = 0, r.Option.PanelIndividual = -1;
+    r.Option.PanelOffBuiltIn = 0, r.Option.PanelOffUser = -1;
+    r.Option.PanelOffFile = TestSupport::fixture(QStringLiteral("notapicture.jpg"));
+    const QString file = dir.filePath(QStringLiteral("ved4.in4"));
+    ASSERT_TRUE(TestSupport::writeAll(file, SettingsCodec::serialize(r).bytes));
+    mdlIniIoEx::ReadIniFile(file);
+    ASSERT_TRUE(option3(1)->isChecked());
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests()[0].text, backlightErrorText(InvalidPicture));
+
+    QCoreApplication::processEvents();
+    switchTo(0);
+    EXPECT_EQ(boxes.requests().size(), 2);
+    QCoreApplication::processEvents();
+    switchTo(0);
+    EXPECT_EQ(boxes.requests().size(), 3);
 }
