@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/TestSupport.h"
@@ -18,26 +17,9 @@ void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-struct SayRun
+TestSupport::ToolRun say(const QStringList &args)
 {
-    int exitCode = -1;
-    QString out, err;
-};
-
-SayRun say(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VED4_BIN_DIR "/ved4-say"), args);
-    SayRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        ADD_FAILURE() << "ved4-say did not finish";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return TestSupport::runTool(QStringLiteral("ved4-say"), args);
 }
 
 // The samples of a 16-bit mono WAV file as ved4-say writes it; empty when it is not one.
@@ -74,10 +56,10 @@ Wav readWav(const QString &path)
 
 TEST(Ved4Say, PrintsTheReadingAndThePhonemes)
 {
-    const SayRun reading = say({"--reading", "次は、市役所前です。料金は180円です。"});
+    const TestSupport::ToolRun reading = say({"--reading", "次は、市役所前です。料金は180円です。"});
     EXPECT_EQ(reading.exitCode, 0) << reading.err.toStdString();
     EXPECT_EQ(reading.out, QStringLiteral("ツギワ、シヤクショマエデス。リョーキンワヒャクハチジューエンデス。\n"));
-    const SayRun phonemes = say({"--phonemes", "料金"});
+    const TestSupport::ToolRun phonemes = say({"--phonemes", "料金"});
     EXPECT_EQ(phonemes.exitCode, 0);
     EXPECT_EQ(phonemes.out, QStringLiteral("[[r`_j'o:k'iN\\]]\n"));
 }
@@ -114,11 +96,11 @@ TEST(Ved4Say, RouteGivesOneNumberedWavPerAnnouncementWithTheRoutesReadings)
                                                               .bytes));
     ASSERT_TRUE(
         TestSupport::writeAll(route.filePath("12readings.json"), R"({"overrides": [["母恋駅前", "ボコイエキマエ"]]})"));
-    const SayRun readings = say({"--route", route.path(), "00012", "--reading"});
+    const TestSupport::ToolRun readings = say({"--route", route.path(), "00012", "--reading"});
     ASSERT_EQ(readings.exitCode, 0) << readings.err.toStdString();
     EXPECT_EQ(readings.out.split(u'\n').value(1), QStringLiteral("2\tツギワ、ボコイエキマエデス。"));
 
-    const SayRun wavs = say({"--route", route.path(), "12", "-o", out.filePath("wav")});
+    const TestSupport::ToolRun wavs = say({"--route", route.path(), "12", "-o", out.filePath("wav")});
     ASSERT_EQ(wavs.exitCode, 0) << wavs.err.toStdString();
     EXPECT_EQ(QDir(out.filePath("wav")).entryList(QDir::Files), (QStringList{"12-01.wav", "12-02.wav", "12-03.wav"}));
     for (const QString &name : QDir(out.filePath("wav")).entryList(QDir::Files))
@@ -153,7 +135,7 @@ TEST(Ved4Say, BadInputGetsAClearMessageAndNothingHalfWritten)
          "cannot make the folder"},
     };
     for (const Case &c : cases) {
-        const SayRun r = say(c.args);
+        const TestSupport::ToolRun r = say(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_TRUE(r.err.startsWith("ved4-say: ") && r.err.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << r.err.toStdString();
