@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Sound: how soon a step sound starts, what each play leaves in memory, the resident memory with
-// MIDI sounds, and the speech engine's start-up and speak-to-first-audio. Every time is also
+// MIDI sounds, and the speech engine's start-up, reading plus synthesis and speak-to-first-audio (with no overrides and
+// with a 300-entry list). Every time is also
 // printed as a ratio to a fixed yardstick measured in the same run (a calibrated loop), so that
 // figures from a loaded or a different machine can be compared.
 #include <benchmark/benchmark.h>
@@ -238,10 +239,55 @@ void BM_EngineStartup(benchmark::State &state)
 }
 BENCHMARK(BM_EngineStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// An engine whose settings hold state.range(0) overrides, as a route's stop readings would: many
+// begin with the characters of the announcement, so the matching has real work to do.
+std::unique_ptr<JaSpeechEngine> engineWithOverrides(int count)
+{
+    auto engine = JaSpeechEngine::create();
+    if (!engine)
+        return engine;
+    SpeechSettings s = engine->settings();
+    const QString starts = QStringLiteral("次市おおお近運降停山川");
+    for (int i = 0; i < count; ++i)
+        s.overrides << ReadingOverride{starts.at(i % starts.size()) + QStringLiteral("停留所%1").arg(i),
+                                       QStringLiteral("テーリュージョ")};
+    engine->setSettings(s, false);
+    return engine;
+}
+
+void BM_ReadingAndSynthesis(benchmark::State &state)
+{
+    auto engine = engineWithOverrides(int(state.range(0)));
+    if (!engine) {
+        state.SkipWithError("speech engine unavailable");
+        return;
+    }
+    double audio = 0;
+    for (auto _ : state) {
+        const QByteArray pcm = engine->synthesize(kAnnouncement);
+        audio = double(pcm.size()) / 2 / engine->sampleRate();
+        benchmark::DoNotOptimize(pcm.constData());
+    }
+    state.counters["audio_s"] = audio;
+}
+BENCHMARK(BM_ReadingAndSynthesis)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingOnly(benchmark::State &state)
+{
+    auto engine = engineWithOverrides(int(state.range(0)));
+    if (!engine) {
+        state.SkipWithError("speech engine unavailable");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine->phonemes(kAnnouncement));
+}
+BENCHMARK(BM_ReadingOnly)->Arg(0)->Arg(300)->Unit(benchmark::kMicrosecond);
+
 void BM_SpeakToFirstAudio(benchmark::State &state)
 {
     AudioProbe probe;
-    auto engine = JaSpeechEngine::create();
+    auto engine = engineWithOverrides(int(state.range(0)));
     if (!engine) {
         state.SkipWithError("speech engine unavailable");
         return;
@@ -266,7 +312,7 @@ void BM_SpeakToFirstAudio(benchmark::State &state)
     report(state, "first_buffer", firstBuffer, state.iterations());
     report(state, "first_audio", firstAudio, state.iterations());
 }
-BENCHMARK(BM_SpeakToFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SpeakToFirstAudio)->Arg(0)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -391,7 +391,7 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     AudioProbe probe;
     mdlM_Tape::setSpeechEngineFactory({});
     mdlM_Tape::InitSpeech();
-    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
     load(sjis("次は、市役所前です。お降りの方はお知らせください。,0,0\n"));
     ASSERT_TRUE(host.buttonsEnabled);
