@@ -14,13 +14,13 @@ PACKAGES=(
   # sound output where there is no sound server (the server's sink comes with plugins-good)
   gstreamer1.0-alsa
   timgm6mb-soundfont
-  # speech: MeCab with the IPA dictionary, espeak-ng with its Japanese voice
-  libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
+  # speech: MeCab, espeak-ng with its Japanese voice
+  libmecab-dev libespeak-ng-dev espeak-ng-data
   # faces for the stop-name display and the ticket numbers
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   # bar codes on tickets, and the condensed face of their numbers
   libzint-dev fonts-dejavu-extra
-  # zip archives of GTFS feeds
+  # the tests' hand-made zip archives (damaged and overlapping ones among them)
   zlib1g-dev
   # tests, benchmarks, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
@@ -30,7 +30,8 @@ PACKAGES=(
   clang-format git
   # desktop tests: a real X server with a window manager, and X tools to drive and inspect it
   openbox x11-utils xdotool
-  # speech: the NAIST dictionary made for speech (pronunciations as spoken, accent types)
+  # speech: the NAIST dictionary made for speech (pronunciations as spoken, accent types); it reads
+  # the sample stop names better than IPADIC, which is no longer needed
   open-jtalk-mecab-naist-jdic
   # GTFS feeds: zip archives through a library that checks sizes, overlaps and CRCs
   libzip-dev

@@ -62,6 +62,11 @@ public:
         }
     }
     QWidget *owner() override { return Windows::ctl(); }
+    QString fareFolder() override
+    {
+        const frmOption *options = Windows::option();
+        return options ? DataIo::normaliseFolder(options->Text2(0)->text()) : QString();
+    }
 };
 
 } // namespace

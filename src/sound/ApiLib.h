@@ -13,8 +13,13 @@ typedef struct _GstElement GstElement;
 //   play <alias> from 0 [wait]
 //   stop <alias>
 //   close <alias>
-// and carries them out on GStreamer, one playbin per alias. Everything runs on the calling
-// (UI) thread; "wait" blocks on the pipeline's bus without letting window events run.
+// and carries them out on GStreamer. An alias opens a decoding pipeline for its file; a closed
+// alias's pipeline is kept, paused at the start, so the next open of the same file on the same
+// alias replays it without decoding anew (a few pipelines, the least recently used going first).
+// A short MIDI file is synthesised once to wave audio in memory, which every alias then plays.
+// Only regular files holding wave audio, MPEG audio or MIDI are opened, and only the elements those
+// need are plugged. Everything runs on the calling (UI) thread; "wait" blocks on the pipeline's bus
+// without letting window events run, and gives up after the synchronous play limit.
 namespace ApiLib {
 
 // Results of mciSendString. Zero is success; callers in this program only test for nonzero.
@@ -23,7 +28,7 @@ enum MciResult : qint32 {
     MciMalformed = 1,      // not a command of the list above
     MciUnknownAlias = 2,   // play/stop/close of an alias that is not open (close of one is not an error)
     MciAliasInUse = 3,     // open on an alias that is already open
-    MciOpenFailed = 4,     // the file cannot be opened or decoded
+    MciOpenFailed = 4,     // not a regular file of wave audio, MPEG audio or MIDI, or it cannot be decoded
     MciPlayFailed = 5,     // the pipeline refused to play, or reported an error while playing
     MciNoMediaService = 6, // GStreamer could not be initialised
 };
@@ -49,15 +54,27 @@ MediaBackend &gstreamerBackend();
 
 // Number of aliases the GStreamer interpreter holds open.
 int openAliasCount();
+// Number of pipelines it holds, open aliases' and kept ones together.
+int keptPipelineCount();
+// Number of MIDI synthesisers made so far: a MIDI file of up to 10 s is decoded once, with one
+// synthesiser, to wave audio that every channel then plays.
+int synthesiserCount();
 
-// Initialises GStreamer once (also ranks fluiddec above the other MIDI synthesisers).
+// A synchronous play ("play … wait") returns after this long even when the sound goes on; the sound
+// then plays on as an asynchronous one. ms <= 0 restores the default.
+constexpr qint64 kDefaultSynchronousLimitMs = 60000;
+void setSynchronousPlayLimit(qint64 ms);
+
+// Initialises GStreamer once (also ranks fluiddec above the other MIDI synthesisers and takes the
+// OpenAL sink out of the automatic output's choice).
 // False when GStreamer cannot be used; then every command fails with MciNoMediaService.
 bool ensureGStreamer();
 
 // Audio output seam shared by the media channels and the speech engine. The factory returns a
-// new floating sink element for each pipeline; without one, playbin's default (autoaudiosink,
+// new floating sink element for each pipeline; without one, the automatic output (autoaudiosink,
 // which falls back to a fake sink running in real time when there is no sound card) is used.
-// Tests install "fakesink sync=true" here to count what reaches the output.
+// Tests install "fakesink sync=true" here to count what reaches the output. Changing the factory
+// drops the kept pipelines, whose sinks came from the old one.
 using AudioSinkFactory = std::function<GstElement *()>;
 void setAudioSinkFactory(AudioSinkFactory factory);
 // A new sink from the factory, or nullptr when none is set.

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "sound/JaSpeechEngine.h"
 
-#include <QFile>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 #include <espeak-ng/speak_lib.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
 #include "sound/ApiLib.h"
+#include "sound/JaPhonemes.h"
 #include "sound/SpeechSettingsDialog.h"
 
 Q_LOGGING_CATEGORY(lcSpeech, "ved4.sound.speech", QtWarningMsg)
@@ -53,13 +55,7 @@ std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
         return nullptr;
     }
     std::unique_ptr<JaSpeechEngine> engine(new JaSpeechEngine(std::move(reading), rate, paths));
-    engine->m_settings = SpeechSettings::load(paths.settingsFile);
-    if (!engine->applyVoice()) {
-        // A variant that is not installed falls back to the plain voice.
-        engine->m_settings.voice = paths.baseVoice;
-        if (!engine->applyVoice())
-            return nullptr;
-    }
+    engine->setSettings(SpeechSettings::load(paths.settingsFile), false);
     return engine;
 }
 
@@ -73,47 +69,119 @@ JaSpeechEngine::~JaSpeechEngine()
     closePipeline();
 }
 
-bool JaSpeechEngine::applyVoice()
+QStringList JaSpeechEngine::voices() const
 {
+    // Listed once: espeak-ng reads its voice folders for it.
+    static const QStringList variants = [] {
+        QStringList out;
+        espeak_VOICE spec{};
+        spec.languages = "variant";
+        for (const espeak_VOICE **v = espeak_ListVoices(&spec); v && *v; ++v) {
+            const QString id = QString::fromUtf8((*v)->identifier);
+            const QString name = id.section(u'/', -1);
+            const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+                return c.isLetterOrNumber() && c.unicode() < 128;
+            });
+            if (plain && !out.contains(name))
+                out << name;
+        }
+        return out;
+    }();
+    QStringList out{m_paths.baseVoice};
+    for (const QString &v : variants)
+        out << m_paths.baseVoice + u'+' + v;
+    return out;
+}
+
+void JaSpeechEngine::applyVoice()
+{
+    // Only a name espeak-ng listed itself reaches espeak_SetVoiceByName, which would take anything
+    // else as a path to a voice file.
+    if (!voices().contains(m_settings.voice))
+        m_settings.voice = m_paths.baseVoice;
     const QByteArray voice = m_settings.voice.toUtf8();
-    if (espeak_SetVoiceByName(voice.constData()) != EE_OK)
-        return false;
-    espeak_SetParameter(espeakRATE, m_settings.rate, 0);
-    espeak_SetParameter(espeakPITCH, m_settings.pitch, 0);
-    espeak_SetParameter(espeakVOLUME, m_settings.volume, 0);
-    return true;
+    if (espeak_SetVoiceByName(voice.constData()) != EE_OK) {
+        m_settings.voice = m_paths.baseVoice;
+        espeak_SetVoiceByName(m_paths.baseVoice.toUtf8().constData());
+    }
+    espeak_SetParameter(espeakRATE, std::clamp(m_settings.rate, SpeechSettings::kMinRate, SpeechSettings::kMaxRate), 0);
+    espeak_SetParameter(espeakPITCH, std::clamp(m_settings.pitch, SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch),
+                        0);
+    espeak_SetParameter(espeakVOLUME,
+                        std::clamp(m_settings.volume, SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume), 0);
+}
+
+void JaSpeechEngine::compileOverrides()
+{
+    // The route's readings come last, so they win over the user's for the same written form.
+    m_overrides = ReadingOverrides(m_settings.overrides + m_routeReadings);
 }
 
 void JaSpeechEngine::setSettings(const SpeechSettings &settings, bool save)
 {
-    const SpeechSettings previous = m_settings;
     m_settings = settings;
-    if (!applyVoice()) {
-        m_settings = previous;
-        applyVoice();
-        return;
-    }
+    applyVoice();
+    compileOverrides();
     if (save && !m_settings.save(m_paths.settingsFile))
         qCDebug(lcSpeech) << "cannot write" << m_paths.settingsFile;
 }
 
+void JaSpeechEngine::setRouteReadings(const QList<ReadingOverride> &readings, const QString &source)
+{
+    m_routeReadings = readings;
+    m_routeSource = readings.isEmpty() ? QString() : source;
+    compileOverrides();
+}
+
 QString JaSpeechEngine::reading(const QString &text) const
 {
-    return m_reading->reading(text, m_settings.overrides);
+    return m_reading->reading(text, m_overrides);
+}
+
+QString JaSpeechEngine::phonemes(const QString &text) const
+{
+    return JaPhonemes::phonemes(m_reading->parts(text, m_overrides));
 }
 
 QByteArray JaSpeechEngine::synthesize(const QString &text)
 {
     QByteArray pcm;
-    // Plain text only: no SSML, no phoneme brackets.
-    const QByteArray utf8 = reading(text).toUtf8();
-    if (utf8.isEmpty())
+    // Phoneme input only: espeak-ng's own reading of text never runs.
+    const QByteArray input = phonemes(text).toUtf8();
+    if (input.isEmpty())
         return pcm;
-    const espeak_ERROR e =
-        espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &pcm);
+    const espeak_ERROR e = espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
+                                        espeakCHARS_UTF8 | espeakPHONEMES, nullptr, &pcm);
     if (e != EE_OK)
         pcm.clear();
     return pcm;
+}
+
+QByteArray JaSpeechEngine::wav(const QByteArray &samples) const
+{
+    QByteArray out;
+    auto u32 = [&out](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out += char(v >> (8 * i) & 0xFF);
+    };
+    auto u16 = [&out](quint16 v) {
+        out += char(v & 0xFF);
+        out += char(v >> 8);
+    };
+    const quint32 bytes = quint32(samples.size());
+    out += "RIFF";
+    u32(36 + bytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(quint32(m_sampleRate));
+    u32(quint32(m_sampleRate) * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(bytes);
+    return out + samples;
 }
 
 void JaSpeechEngine::closePipeline()
@@ -132,7 +200,7 @@ void JaSpeechEngine::Speak(const QString &text)
     const QByteArray pcm = synthesize(text);
     if (pcm.isEmpty()) {
         // Nothing to say is not a failure; a synthesiser that produced nothing for text is.
-        m_failed = !reading(text).trimmed().isEmpty();
+        m_failed = !phonemes(text).isEmpty();
         return;
     }
 
@@ -209,15 +277,16 @@ qint32 JaSpeechEngine::State()
 void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
 {
     bool previewed = false;
-    SpeechSettingsDialog dialog(owner, m_settings, [this, &previewed](const SpeechSettings &s, const QString &sample) {
-        previewed = true;
-        // Try the settings in the dialog without keeping them.
-        const SpeechSettings kept = m_settings;
-        setSettings(s, false);
-        Speak(sample);
-        m_settings = kept;
-        applyVoice();
-    });
+    SpeechSettingsDialog dialog(owner, m_settings, voices(),
+                                [this, &previewed](const SpeechSettings &s, const QString &sample) {
+                                    previewed = true;
+                                    // Try the settings in the dialog without keeping them.
+                                    const SpeechSettings kept = m_settings;
+                                    setSettings(s, false);
+                                    Speak(sample);
+                                    setSettings(kept, false);
+                                });
+    dialog.setRouteReadings(m_routeSource, int(m_routeReadings.size()));
     dialog.setWindowTitle(title);
     if (dialog.exec() == QDialog::Accepted)
         setSettings(dialog.settings(), true);

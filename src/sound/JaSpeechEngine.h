@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,9 +13,10 @@
 
 typedef struct _GstElement GstElement;
 
-// The Japanese speech engine: MeCab gives the reading, espeak-ng's Japanese voice synthesises it
-// at once on the calling thread (a few ms for a sentence), and a GStreamer pipeline from an appsrc
-// plays it while the program goes on. Stopping stops the playback.
+// The Japanese speech engine: MeCab and our reading rules give the katakana, our mora table turns
+// it into espeak-ng phonemes, espeak-ng's Japanese voice synthesises them at once on the calling
+// thread (a few ms for a sentence), and a GStreamer pipeline from an appsrc plays it while the
+// program goes on. Stopping stops the playback.
 class JaSpeechEngine final : public SpeechEngine
 {
 public:
@@ -26,7 +28,8 @@ public:
     };
 
     // nullptr when MeCab's dictionary, espeak-ng's Japanese voice or GStreamer is missing.
-    // A missing or damaged settings file only means the defaults.
+    // A missing or damaged settings file only means the defaults; a voice espeak-ng does not list
+    // means the base voice.
     static std::unique_ptr<JaSpeechEngine> create(const Paths &paths);
     static std::unique_ptr<JaSpeechEngine> create() { return create(Paths{}); }
     ~JaSpeechEngine() override;
@@ -35,26 +38,43 @@ public:
     void Stop() override;
     qint32 State() override;
     void ShowSettingsDialog(QWidget *owner, const QString &title) override;
+    void setRouteReadings(const QList<ReadingOverride> &readings, const QString &source) override;
 
-    // What Speak sends to the synthesiser for text: its reading, with the overrides applied.
+    // What Speak makes of text: its reading in katakana (overrides and route readings applied),
+    // and the phoneme input that goes to espeak-ng.
     QString reading(const QString &text) const;
+    QString phonemes(const QString &text) const;
     // 16-bit mono samples at sampleRate() for text, as Speak would play them. Empty on failure.
     QByteArray synthesize(const QString &text);
     int sampleRate() const { return m_sampleRate; }
+    // samples as a WAV file.
+    QByteArray wav(const QByteArray &samples) const;
 
     const SpeechSettings &settings() const { return m_settings; }
-    // Applies (and, when save is true, writes) new settings.
+    // Applies (and, when save is true, writes) new settings. A voice espeak-ng does not list is
+    // replaced by the base voice.
     void setSettings(const SpeechSettings &settings, bool save);
+    // The route's readings in force on top of the settings' overrides, and the file they came from.
+    const QList<ReadingOverride> &routeReadings() const { return m_routeReadings; }
+    const QString &routeReadingsSource() const { return m_routeSource; }
+
+    // The voices that may be chosen: the base voice and base+variant for each variant espeak-ng
+    // lists.
+    QStringList voices() const;
 
 private:
     JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRate, const Paths &paths);
-    bool applyVoice();
+    void applyVoice();
+    void compileOverrides();
     void closePipeline();
 
     std::unique_ptr<JaReading> m_reading;
     int m_sampleRate = 22050;
     Paths m_paths;
     SpeechSettings m_settings;
+    QList<ReadingOverride> m_routeReadings;
+    QString m_routeSource;
+    ReadingOverrides m_overrides;
     GstElement *m_pipeline = nullptr;
     bool m_failed = false;
 };

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
+
+#include "sound/JaReading.h"
 
 class QWidget;
 
@@ -25,6 +28,13 @@ public:
     virtual qint32 State() = 0;
     // Modal dialog with owner as parent and title as its caption.
     virtual void ShowSettingsDialog(QWidget *owner, const QString &title) = 0;
+    // The readings of the route now set, read from source (empty: the route has none); they
+    // replace those of the route before. An engine without readings ignores them.
+    virtual void setRouteReadings(const QList<ReadingOverride> &readings, const QString &source)
+    {
+        Q_UNUSED(readings);
+        Q_UNUSED(source);
+    }
 };
 
 // Makes an engine, or nullptr when it cannot be created (then speech is unavailable).

@@ -2,10 +2,13 @@
 #include "sound/SpeechSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include "base/AppInfo.h"
 
@@ -13,20 +16,94 @@ namespace {
 
 constexpr qint64 kMaxFileSize = 1 << 20;
 
-int intIn(const QJsonObject &o, const char *key, int lo, int hi, int fallback)
+int clampedInt(const QJsonObject &o, const char *key, int lo, int hi, int fallback)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isDouble())
         return fallback;
-    const double d = v.toDouble();
-    return d >= lo && d <= hi ? int(d) : fallback;
+    return int(std::clamp(v.toDouble(), double(lo), double(hi)));
+}
+
+// A voice as espeak-ng names one ("ja", "ja+f3"): short, letters, digits and a few signs. The name
+// never reaches espeak-ng before the engine has found it in espeak-ng's own list; this keeps a
+// path or a huge string out of the settings to begin with.
+bool plainVoiceName(const QString &voice)
+{
+    if (voice.isEmpty() || voice.size() > SpeechSettings::kMaxVoiceLength)
+        return false;
+    return std::all_of(voice.begin(), voice.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+               c == u'-' || c == u'_';
+    });
+}
+
+QList<ReadingOverride> overridesOf(const QJsonArray &list)
+{
+    QList<ReadingOverride> out;
+    for (const QJsonValue &item : list) {
+        if (out.size() >= SpeechSettings::kMaxOverrides)
+            break;
+        const QJsonArray pair = item.toArray();
+        if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
+            continue;
+        const QString written = pair.at(0).toString(), reading = pair.at(1).toString();
+        if (written.trimmed().isEmpty() || reading.trimmed().isEmpty() ||
+            written.size() > SpeechSettings::kMaxWrittenLength || reading.size() > SpeechSettings::kMaxReadingLength)
+            continue;
+        out << ReadingOverride{written, reading};
+    }
+    return out;
+}
+
+// The file's JSON object; nullopt (and why, in *error) for a file that is missing, not a regular
+// file, too large or not a JSON object.
+std::optional<QJsonObject> readObject(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("no such file"));
+    if (!info.isFile())
+        return fail(QStringLiteral("not a regular file"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    const QByteArray bytes = f.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize)
+        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("not JSON: %1 at byte %2").arg(parse.errorString()).arg(parse.offset));
+    if (!doc.isObject())
+        return fail(QStringLiteral("not a JSON object"));
+    return doc.object();
+}
+
+SpeechSettings fromObject(const QJsonObject &o)
+{
+    SpeechSettings s;
+    const QString voice = o.value(QLatin1String("voice")).toString();
+    if (plainVoiceName(voice))
+        s.voice = voice;
+    s.rate = clampedInt(o, "rate", SpeechSettings::kMinRate, SpeechSettings::kMaxRate, s.rate);
+    s.pitch = clampedInt(o, "pitch", SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch, s.pitch);
+    s.volume = clampedInt(o, "volume", SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume, s.volume);
+    const QJsonValue list = o.value(QLatin1String("overrides"));
+    if (list.isArray())
+        s.overrides = overridesOf(list.toArray());
+    return s;
 }
 
 } // namespace
 
 QList<ReadingOverride> SpeechSettings::defaultOverrides()
 {
-    // Words of announcements the IPA dictionary misreads (お降り as オフリ, 方 as ホー, 行き of a
+    // Words of announcements the dictionary misreads (お降り as オフリ, 方 as ホー, 行き of a
     // destination as イキ).
     return {
         {QStringLiteral("お降りの方"), QStringLiteral("オオリノカタ")},
@@ -39,6 +116,8 @@ QList<ReadingOverride> SpeechSettings::defaultOverrides()
         {QStringLiteral("松原橋"), QStringLiteral("マツバラバシ")},
         {QStringLiteral("山田上"), QStringLiteral("ヤマダカミ")},
         {QStringLiteral("峠下"), QStringLiteral("トーゲシタ")},
+        {QStringLiteral("高原口"), QStringLiteral("コーゲングチ")},
+        {QStringLiteral("Mall"), QStringLiteral("モール")},
     };
 }
 
@@ -47,64 +126,59 @@ QString SpeechSettings::defaultPath()
     return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral("-speech.json");
 }
 
-namespace {
-
-// The file's JSON object, or an empty one for a missing, oversized or damaged file.
-QJsonObject readObject(const QString &path)
+SpeechSettings SpeechSettings::fromJson(const QByteArray &json)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    return doc.isObject() ? doc.object() : QJsonObject{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    return doc.isObject() ? fromObject(doc.object()) : SpeechSettings{};
 }
-
-QList<ReadingOverride> overridesOf(const QJsonArray &list)
-{
-    QList<ReadingOverride> out;
-    for (const QJsonValue &item : list) {
-        const QJsonArray pair = item.toArray();
-        if (pair.size() == 2 && pair.at(0).isString() && pair.at(1).isString() && !pair.at(0).toString().isEmpty())
-            out << ReadingOverride{pair.at(0).toString(), pair.at(1).toString()};
-    }
-    return out;
-}
-
-} // namespace
 
 SpeechSettings SpeechSettings::load(const QString &path)
 {
-    SpeechSettings s;
-    const QJsonObject o = readObject(path);
-    const QString voice = o.value(QLatin1String("voice")).toString();
-    // Only the Japanese voice and its variants read katakana.
-    if (voice == u"ja" || voice.startsWith(QLatin1String("ja+")))
-        s.voice = voice;
-    s.rate = intIn(o, "rate", 80, 450, s.rate);
-    s.pitch = intIn(o, "pitch", 0, 100, s.pitch);
-    s.volume = intIn(o, "volume", 0, 200, s.volume);
-    const QJsonValue list = o.value(QLatin1String("overrides"));
-    if (list.isArray())
-        s.overrides = overridesOf(list.toArray());
-    return s;
+    const std::optional<QJsonObject> o = readObject(path, nullptr);
+    return o ? fromObject(*o) : SpeechSettings{};
+}
+
+std::optional<SpeechSettings> SpeechSettings::read(const QString &path, QString *error)
+{
+    const std::optional<QJsonObject> o = readObject(path, error);
+    if (!o)
+        return std::nullopt;
+    return fromObject(*o);
 }
 
 QList<ReadingOverride> SpeechSettings::loadOverrides(const QString &path)
 {
-    return overridesOf(readObject(path).value(QLatin1String("overrides")).toArray());
+    return readOverrides(path, nullptr).value_or(QList<ReadingOverride>{});
 }
 
-bool SpeechSettings::save(const QString &path) const
+std::optional<QList<ReadingOverride>> SpeechSettings::readOverrides(const QString &path, QString *error)
+{
+    const std::optional<QJsonObject> o = readObject(path, error);
+    if (!o)
+        return std::nullopt;
+    return overridesOf(o->value(QLatin1String("overrides")).toArray());
+}
+
+QByteArray SpeechSettings::toJson() const
 {
     QJsonArray list;
     for (const ReadingOverride &o : overrides)
         list.append(QJsonArray{o.first, o.second});
     const QJsonObject o{{"voice", voice}, {"rate", rate}, {"pitch", pitch}, {"volume", volume}, {"overrides", list}};
+    return QJsonDocument(o).toJson();
+}
+
+bool SpeechSettings::save(const QString &path) const
+{
+    const QByteArray bytes = toJson();
     QSaveFile f(path);
     // A folder that forbids the rename is written in place.
     f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(QJsonDocument(o).toJson());
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }

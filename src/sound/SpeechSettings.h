@@ -1,31 +1,53 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 #include "sound/JaReading.h"
 
 // The speech engine's own settings, kept in a small JSON file beside the program (not in the
-// program's settings file): voice, speed, pitch, volume and the reading overrides.
+// program's settings file): voice, speed, pitch, volume and the reading overrides. A route's
+// readings file ("<route>readings.json") has the same form with only the overrides.
 struct SpeechSettings
 {
+    // espeak-ng's ranges (speak_lib.h).
+    static constexpr int kMinRate = 80, kMaxRate = 450;
+    static constexpr int kMinPitch = 0, kMaxPitch = 100;
+    static constexpr int kMinVolume = 0, kMaxVolume = 200;
+    // Far more than a route or a user writes by hand; entries beyond are not read.
+    static constexpr int kMaxOverrides = 5000;
+    static constexpr int kMaxWrittenLength = 100;
+    static constexpr int kMaxReadingLength = 200;
+    static constexpr int kMaxVoiceLength = 40;
+
     QString voice = QStringLiteral("ja"); // espeak-ng voice, with an optional variant ("ja+f3")
-    int rate = 175;                       // words per minute, 80 … 450
-    int pitch = 50;                       // 0 … 100
-    int volume = 100;                     // 0 … 200
+    int rate = 175;                       // words per minute
+    int pitch = 50;
+    int volume = 100;
     QList<ReadingOverride> overrides = defaultOverrides();
 
     static QList<ReadingOverride> defaultOverrides();
     // programFolder + programName + "-speech.json"
     static QString defaultPath();
 
-    // The file's settings; defaults for a missing or damaged file, and for each value that is
-    // missing or out of range.
+    // The settings in json: defaults for what is missing or damaged, numbers clamped to their
+    // ranges, a voice that is no plain name dropped, overrides beyond the limits left out. Whether
+    // the voice is one espeak-ng has is for the engine to say.
+    static SpeechSettings fromJson(const QByteArray &json);
+    // The same from a file; a missing, unreadable or damaged file gives the defaults.
     static SpeechSettings load(const QString &path);
+    // The same, but a file that cannot be read or holds no JSON object is an error, told in *error.
+    static std::optional<SpeechSettings> read(const QString &path, QString *error);
+    QByteArray toJson() const;
     bool save(const QString &path) const;
+
     // Only the "overrides" list of such a file; empty for a file without one.
     static QList<ReadingOverride> loadOverrides(const QString &path);
+    static std::optional<QList<ReadingOverride>> readOverrides(const QString &path, QString *error);
 
     bool operator==(const SpeechSettings &) const = default;
 };

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,18 +44,39 @@ QWidget *row(QWidget *parent, QWidget *a, QWidget *b)
     return w;
 }
 
+// Items of the overrides table hold no more than the settings file keeps.
+class OverrideDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setMaxLength(index.column() == 0 ? SpeechSettings::kMaxWrittenLength
+                                                   : SpeechSettings::kMaxReadingLength);
+        return editor;
+    }
+};
+
 } // namespace
 
-QList<QPair<QString, QString>> SpeechSettingsDialog::voices()
+QString SpeechSettingsDialog::voiceCaption(const QString &voice)
 {
-    return {
+    static const QList<QPair<QString, QString>> captions{
         {QStringLiteral("ja"), QObject::tr("標準")},      {QStringLiteral("ja+f2"), QObject::tr("女声 1")},
         {QStringLiteral("ja+f4"), QObject::tr("女声 2")}, {QStringLiteral("ja+m3"), QObject::tr("男声 1")},
         {QStringLiteral("ja+m7"), QObject::tr("男声 2")}, {QStringLiteral("ja+announcer"), QObject::tr("アナウンサー")},
     };
+    for (const auto &[name, caption] : captions) {
+        if (name == voice)
+            return caption;
+    }
+    return voice;
 }
 
-SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, Preview preview)
+SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, const QStringList &voices,
+                                           Preview preview)
     : QDialog(owner), m_preview(std::move(preview))
 {
     setObjectName(QStringLiteral("SpeechSettingsDialog"));
@@ -63,13 +86,25 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     auto *form = new QFormLayout(voiceBox);
     m_voice = new QComboBox(voiceBox);
     m_voice->setObjectName(QStringLiteral("cboVoice"));
-    for (const auto &[name, caption] : voices())
-        m_voice->addItem(caption, name);
+    // Captioned voices first, in the order of their captions, then the rest as espeak-ng lists them.
+    QStringList ordered;
+    for (const QString &v : voices) {
+        if (voiceCaption(v) != v)
+            ordered << v;
+    }
+    for (const QString &v : voices) {
+        if (!ordered.contains(v))
+            ordered << v;
+    }
+    for (const QString &v : std::as_const(ordered))
+        m_voice->addItem(voiceCaption(v), v);
     form->addRow(tr("声の種類"), m_voice);
     QLabel *rateShown, *pitchShown, *volumeShown;
-    m_rate = slider(voiceBox, "sldRate", 80, 450, settings.rate, rateShown);
-    m_pitch = slider(voiceBox, "sldPitch", 0, 100, settings.pitch, pitchShown);
-    m_volume = slider(voiceBox, "sldVolume", 0, 200, settings.volume, volumeShown);
+    m_rate = slider(voiceBox, "sldRate", SpeechSettings::kMinRate, SpeechSettings::kMaxRate, settings.rate, rateShown);
+    m_pitch =
+        slider(voiceBox, "sldPitch", SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch, settings.pitch, pitchShown);
+    m_volume = slider(voiceBox, "sldVolume", SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume, settings.volume,
+                      volumeShown);
     form->addRow(tr("速さ"), row(voiceBox, m_rate, rateShown));
     form->addRow(tr("高さ"), row(voiceBox, m_pitch, pitchShown));
     form->addRow(tr("音量"), row(voiceBox, m_volume, volumeShown));
@@ -83,7 +118,13 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     m_overrides->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_overrides->verticalHeader()->hide();
     m_overrides->setMinimumHeight(140);
+    m_overrides->setItemDelegate(new OverrideDelegate(m_overrides));
     readLayout->addWidget(m_overrides);
+    m_routeReadings = new QLabel(readBox);
+    m_routeReadings->setObjectName(QStringLiteral("lblRouteReadings"));
+    m_routeReadings->setWordWrap(true);
+    readLayout->addWidget(m_routeReadings);
+    setRouteReadings(QString(), 0);
     auto *add = new QPushButton(tr("追加"), readBox);
     add->setObjectName(QStringLiteral("cmdAddOverride"));
     auto *remove = new QPushButton(tr("削除"), readBox);
@@ -98,6 +139,11 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     readLayout->addLayout(buttons);
     layout->addWidget(readBox);
     connect(add, &QPushButton::clicked, this, [this] {
+        if (m_overrides->rowCount() >= SpeechSettings::kMaxOverrides) {
+            MsgBox::show(this, tr("読み替えは %1 件までです。").arg(SpeechSettings::kMaxOverrides), AppInfo::title(),
+                         QMessageBox::Information);
+            return;
+        }
         addOverride(QString(), QString());
         m_overrides->setCurrentCell(m_overrides->rowCount() - 1, 0);
         m_overrides->editItem(m_overrides->item(m_overrides->rowCount() - 1, 0));
@@ -152,6 +198,16 @@ void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)
         addOverride(o.first, o.second);
 }
 
+void SpeechSettingsDialog::setRouteReadings(const QString &source, int count)
+{
+    m_routeReadings->setText(
+        source.isEmpty() || count == 0
+            ? tr("この系統の読み替え: なし（上の一覧だけを使います）")
+            : tr("この系統の読み替え: %1 の %2 件を、上の一覧より優先して使っています（次の系統設定まで）")
+                  .arg(QFileInfo(source).fileName())
+                  .arg(count));
+}
+
 int SpeechSettingsDialog::importOverrides(const QString &path)
 {
     const QList<ReadingOverride> found = SpeechSettings::loadOverrides(path);
@@ -166,7 +222,7 @@ int SpeechSettingsDialog::importOverrides(const QString &path)
                 break;
             }
         }
-        if (!replaced)
+        if (!replaced && m_overrides->rowCount() < SpeechSettings::kMaxOverrides)
             addOverride(o.first, o.second);
     }
     return count;

@@ -8,6 +8,7 @@
 #include "sound/SpeechSettings.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -21,7 +22,8 @@ class SpeechSettingsDialog : public QDialog
 public:
     using Preview = std::function<void(const SpeechSettings &, const QString &sample)>;
 
-    SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, Preview preview);
+    // voices: the names that may be chosen (the engine's list).
+    SpeechSettingsDialog(QWidget *owner, const SpeechSettings &settings, const QStringList &voices, Preview preview);
 
     // The settings as the controls show them now.
     SpeechSettings settings() const;
@@ -31,8 +33,12 @@ public:
     // file's reading. Returns how many the file held; 0 for a file without any.
     int importOverrides(const QString &path);
 
-    // Voice names and their captions, plain voice first.
-    static QList<QPair<QString, QString>> voices();
+    // Shows which route readings are in force on top of the list: those of source (a file
+    // name), or none when source is empty.
+    void setRouteReadings(const QString &source, int count);
+
+    // The caption of a voice name ("ja+f2" 女声 1); the name itself for one without a caption.
+    static QString voiceCaption(const QString &voice);
 
 private:
     // Puts settings into the controls.
@@ -44,6 +50,7 @@ private:
     QSlider *m_pitch = nullptr;
     QSlider *m_volume = nullptr;
     QTableWidget *m_overrides = nullptr;
+    QLabel *m_routeReadings = nullptr;
     QLineEdit *m_sample = nullptr;
     Preview m_preview;
 };

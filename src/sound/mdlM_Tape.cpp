@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include "base/FileLookup.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/mdlSndAPI.h"
 
@@ -104,6 +105,11 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
     if (host().isVista())
         return;
     TapeState &t = tape();
+    if (t.engine) {
+        const QString readings = FileLookup::find(host().fareFolder() + fareFileName + QStringLiteral("readings.json"));
+        t.engine->setRouteReadings(
+            readings.isEmpty() ? QList<ReadingOverride>{} : SpeechSettings::loadOverrides(readings), readings);
+    }
     const QString path = AnnounceFile::find(folder, fareFileName);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {

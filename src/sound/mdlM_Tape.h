@@ -33,6 +33,8 @@ public:
     virtual void setGroupCaption(const QString &caption) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0; // its four buttons
     virtual QWidget *owner() = 0;                     // the control panel window
+    // The fare data folder (frmOption Text2(0)), where a route's readings file lies.
+    virtual QString fareFolder() { return QString(); }
 };
 
 // Installs the host (nullptr = the real windows). The caller keeps
@@ -52,6 +54,8 @@ bool SpeechUsable();
 SpeechEngine *Engine();
 
 // Reads folder + fareFileName + "tp.csv" into the tape. Every failure disables grpM_Tape, silently.
+// The route's readings (fare folder + fareFileName + "readings.json") go to the engine with it,
+// replacing those of the route before.
 void LoadAnnounce(const QString &folder, const QString &fareFileName);
 
 // The tape: entries 1 … AnnounceCount(); AnnounceIndex() is 1-based, 0 after a load.

@@ -43,6 +43,16 @@ inline QString fixture(const QString &relative)
 }
 #endif
 
+// What one of our command-line tools did: its exit code (-1 when it crashed or did not finish in
+// time) and its output.
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+// Runs the tool of that name from the build's bin folder with args, waiting up to timeoutMs.
+ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs = 60000);
+
 // Bytes of a file, or empty.
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);

@@ -2,14 +2,23 @@
 #include <gtest/gtest.h>
 
 #include "Gtfs.h"
+#include "InputFile.h"
+#include "Tape.h"
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
+#include "sound/AnnounceList.h"
 #include "supportlib/Sjis.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -46,7 +55,8 @@ Gtfs::Feed smallFeed()
     f["fare_rider_categories.txt"] =
         "fare_id,rider_category_id,currency_type,price\r\nf150,2,JPY,80\r\nf200,2,JPY,100\r\n";
     f["rider_categories.txt"] = "rider_category_id,rider_category_description\r\n2,小学生\r\n";
-    f["translations.txt"] = "trans_id,lang,translation\r\n北口,ja-Hrkt,きたぐち\r\n終点,ja-Hrkt,しゅうてん\r\n";
+    f["translations.txt"] = "trans_id,lang,translation\r\n北口,ja-Hrkt,きたぐち\r\n終点,ja-Hrkt,しゅうてん\r\n"
+                            "北口,en,Kitaguchi\r\n";
     return f;
 }
 
@@ -64,6 +74,11 @@ Gtfs::Options route(const char *id)
     Gtfs::Options o;
     o.routeId = QString::fromLatin1(id);
     return o;
+}
+
+QString summaryOf(const Gtfs::Import &r)
+{
+    return r.summary.join('\n');
 }
 
 TEST(FromGtfs, EveryCellOfTheSmallFeed)
@@ -84,8 +99,13 @@ TEST(FromGtfs, EveryCellOfTheSmallFeed)
     EXPECT_EQ(r.announcements, (QStringList{"次は、市役所前です。", "次は、中央,本町です。", "次は、終点です。"}));
     ASSERT_EQ(r.readings.size(), 2);
     EXPECT_EQ(r.readings[0], qMakePair(QStringLiteral("北口"), QStringLiteral("キタグチ")));
-    EXPECT_TRUE(r.summary.join('\n').contains("pairs without a fare: 0"));
-    EXPECT_TRUE(r.summary.join('\n').contains("fares: 150 to 200 yen"));
+    EXPECT_EQ(r.englishNames, (QStringList{"Kitaguchi", "", "", ""}));
+    const QString summary = summaryOf(r);
+    EXPECT_TRUE(summary.contains("pairs without a fare: 0"));
+    EXPECT_TRUE(summary.contains("fares: 150 to 200 yen"));
+    EXPECT_TRUE(summary.contains("readings (ja-Hrkt): 2 of 4 stop names; English names (en): 1 of 4 stops"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("origin and destination zones for 6 stop pairs")) << summary.toStdString();
 }
 
 TEST(FromGtfs, MergeSectionsNumbersFareSections)
@@ -104,7 +124,7 @@ TEST(FromGtfs, MergeSectionsNumbersFareSections)
         EXPECT_EQ(r.rows[j].fares[1], expected[j][1]) << j;
         EXPECT_EQ(r.rows[j].fares[2], 0);
     }
-    EXPECT_TRUE(r.summary.join('\n').contains("ticket numbers: 2 after merging"));
+    EXPECT_TRUE(summaryOf(r).contains("ticket numbers: 2 after merging"));
 }
 
 TEST(FromGtfs, PairWithoutARuleIsZeroAndNamed)
@@ -115,12 +135,12 @@ TEST(FromGtfs, PairWithoutARuleIsZeroAndNamed)
     ASSERT_EQ(r.rows.size(), 4);
     EXPECT_EQ(r.rows[3].fares[2], 0);
     EXPECT_EQ(r.rows[3].fares[0], 200);
-    const QString summary = r.summary.join('\n');
+    const QString summary = summaryOf(r);
     EXPECT_TRUE(summary.contains("pairs without a fare: 1"));
-    EXPECT_TRUE(summary.contains("no fare rule: 中央,本町 → 終点"));
+    EXPECT_TRUE(summary.contains("no fare rule: 中央,本町 → 終点 (zones Z2 → Z2)")) << summary.toStdString();
 }
 
-TEST(FromGtfs, GivenTripAndChildColumns)
+TEST(FromGtfs, ChildFaresStartAtColumn41)
 {
     Gtfs::Options o = route("R1");
     o.tripId = "T-short";
@@ -129,19 +149,309 @@ TEST(FromGtfs, GivenTripAndChildColumns)
     const Gtfs::Import r = run(smallFeed(), o);
     ASSERT_EQ(r.rows.size(), 2);
     EXPECT_EQ(r.routeNo, "12");
-    EXPECT_EQ(r.rows[1].fares[0], 200); // adult, ticket 1
-    EXPECT_EQ(r.rows[1].fares[2], 100); // child, ticket 1 in column tickets + 1
+    for (int k = 0; k < 150; ++k) {
+        // adult fare of ticket 1 in column 1, its child fare in column 41, nothing under the other cells
+        const int want = k == 0 ? 200 : k == 40 ? 100 : 0;
+        EXPECT_EQ(r.rows[1].fares[k], want) << "column " << k + 1;
+        EXPECT_EQ(r.rows[0].fares[k], 0) << "column " << k + 1;
+    }
+    EXPECT_TRUE(summaryOf(r).contains("child fares in columns 41 to 42")) << summaryOf(r).toStdString();
+    EXPECT_TRUE(summaryOf(r).contains("rider category 2 (小学生), the only one")) << summaryOf(r).toStdString();
 }
 
 TEST(FromGtfs, WideFaresAreWarnedAbout)
 {
     Gtfs::Feed f = smallFeed();
     f["fare_attributes.txt"].replace("f200,200", "f200,1020").replace("f150,150", "f150,520");
-    const QString summary = run(f, route("R1")).summary.join('\n');
+    const QString summary = summaryOf(run(f, route("R1")));
     EXPECT_TRUE(summary.contains("warning: 520 yen")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("doubles to 1040")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("warning: 1020 yen")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("the cells show 020")) << summary.toStdString();
+}
+
+// A trip of `count` stops, each in a zone of its own; with priced, stop k's fares onward are its own
+// (origin rules of different prices), so no two stops merge but the last, which has no fares onward.
+void useManyStops(Gtfs::Feed &f, int count, bool priced = false)
+{
+    QByteArray stops = "stop_id,stop_name,zone_id\r\n";
+    QByteArray times = "trip_id,stop_id,stop_sequence\r\n";
+    QByteArray fares = "fare_id,price\r\n";
+    QByteArray rules = "fare_id,route_id,origin_id,destination_id,contains_id\r\n";
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        stops += "X" + n + ",停" + n + ",Z" + n + "\r\n";
+        times += "T-long,X" + n + "," + n + "\r\n";
+        fares += "f" + n + "," + QByteArray::number(100 + i) + "\r\n";
+        rules += "f" + n + ",,Z" + n + ",,\r\n";
+    }
+    f["stops.txt"] = stops;
+    f["stop_times.txt"] = times;
+    if (priced) {
+        f["fare_attributes.txt"] = fares;
+        f["fare_rules.txt"] = rules;
+    }
+}
+
+TEST(FromGtfs, MoreTicketsThanCellsAreWarnedAboutWithWhatMergingGives)
+{
+    const struct
+    {
+        const char *name;
+        bool priced;
+        const char *said;
+    } cases[] = {
+        {"every stop pays the same onward", false,
+         "warning: the unit shows 40 fare cells, so riders holding tickets 41 to 45 (5 of 45 ticket numbers) see no "
+         "fare; --merge-sections gives 1 ticket numbers, which fit"},
+        {"every stop its own fares", true, "(5 of 45 ticket numbers) see no fare; even --merge-sections gives 44"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gtfs::Feed f = smallFeed();
+        useManyStops(f, 45, c.priced);
+        QString error;
+        const Gtfs::Import r = run(f, route("R1"), &error);
+        ASSERT_EQ(r.rows.size(), 45) << error.toStdString();
+        EXPECT_TRUE(summaryOf(r).contains(QString::fromUtf8(c.said))) << summaryOf(r).toStdString();
+    }
+}
+
+// Four stops A B C D of one trip, in the zones given; with rules the fares f100 … f300, without
+// them f100 alone.
+Gtfs::Feed zoneFeed(const QStringList &zones, const char *rules)
+{
+    Gtfs::Feed f;
+    f["routes.txt"] = "route_id\nR1\n";
+    f["trips.txt"] = "route_id,trip_id\nR1,T1\n";
+    f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nT1,A,1\nT1,B,2\nT1,C,3\nT1,D,4\n";
+    QByteArray stops = "stop_id,stop_name,zone_id\n";
+    for (int i = 0; i < 4; ++i)
+        stops += QByteArray(1, char('A' + i)) + "," + QByteArray(1, char('A' + i)) + "," + zones[i].toUtf8() + "\n";
+    f["stops.txt"] = stops;
+    f["fare_attributes.txt"] = "fare_id,price\nf100,100\n";
+    if (rules) {
+        f["fare_attributes.txt"] += "f150,150\nf200,200\nf300,300\n";
+        f["fare_rules.txt"] = QByteArray("fare_id,route_id,origin_id,destination_id,contains_id\n") + rules;
+    }
+    return f;
+}
+
+struct RuleCase
+{
+    const char *name;
+    QStringList zones;
+    const char *rules; // nullptr: no fare_rules.txt
+    int fare[4][4];    // fare[i][j], boarding at i, leaving at j > i
+    const char *said;  // in the summary
+};
+
+class FareRules : public ::testing::TestWithParam<RuleCase>
+{
+};
+
+TEST_P(FareRules, EveryPairOfStops)
+{
+    const RuleCase &c = GetParam();
+    QString error;
+    const Gtfs::Import r = run(zoneFeed(c.zones, c.rules), route("R1"), &error);
+    ASSERT_EQ(r.rows.size(), 4) << error.toStdString();
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(r.rows[j].fares[i], i < j ? c.fare[i][j] : 0) << "from " << i << " to " << j;
+    }
+    EXPECT_TRUE(summaryOf(r).contains(QString::fromUtf8(c.said))) << summaryOf(r).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, FareRules,
+    ::testing::Values(RuleCase{"route_only_rule_and_stops_without_zones",
+                               {"", "", "", ""},
+                               "f150,R1,,,\n",
+                               {{0, 150, 150, 150}, {0, 0, 150, 150}, {0, 0, 0, 150}, {}},
+                               "fare rules used: the route alone for 6 stop pairs"},
+                      RuleCase{"origin_only",
+                               {"Z1", "Z1", "Z2", "Z3"},
+                               "f150,,Z1,,\nf200,,Z2,,\n",
+                               {{0, 150, 150, 150}, {0, 0, 150, 150}, {0, 0, 0, 200}, {}},
+                               "origin and destination zones for 6 stop pairs"},
+                      RuleCase{"destination_only",
+                               {"Z1", "Z1", "Z2", "Z3"},
+                               "f150,,,Z1,\nf200,,,Z2,\nf300,,,Z3,\n",
+                               {{0, 150, 200, 300}, {0, 0, 200, 300}, {0, 0, 0, 300}, {}},
+                               "pairs without a fare: 0"},
+                      RuleCase{"zones_passed",
+                               {"Z1", "Z1", "Z2", "Z3"},
+                               "f100,,,,Z1\nf200,,,,Z1\nf200,,,,Z2\nf300,,,,Z1\nf300,,,,Z2\nf300,,,,Z3\n",
+                               {{0, 100, 200, 300}, {0, 0, 200, 300}, {0, 0, 0, 0}, {}},
+                               "no fare rule: C → D (zones Z2 → Z3, passing Z2, Z3)"},
+                      RuleCase{"zone_rules_and_a_stop_without_a_zone",
+                               {"Z1", "", "Z2", "Z2"},
+                               "f150,,Z1,Z2,\nf100,,Z2,Z2,\n",
+                               {{0, 0, 150, 150}, {0, 0, 0, 0}, {0, 0, 0, 100}, {}},
+                               "no zone_id: B → C (B has none)"},
+                      RuleCase{"the_most_specific_rule_then_the_cheapest",
+                               {"Z1", "Z1", "Z2", "Z2"},
+                               "f100,,,,\nf300,R1,Z1,Z2,\nf200,,Z1,Z2,\nf200,,Z2,Z2,\nf150,,Z2,Z2,\n",
+                               {{0, 100, 300, 300}, {0, 0, 300, 300}, {0, 0, 0, 150}, {}},
+                               "a rule for every ride for 1 stop pairs"},
+                      RuleCase{"one_fare_and_no_rules_is_a_flat_fare",
+                               {"", "", "", ""},
+                               nullptr,
+                               {{0, 100, 100, 100}, {0, 0, 100, 100}, {0, 0, 0, 100}, {}},
+                               "fares: no fare_rules.txt, so the only fare f100 (100 yen) everywhere"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Readings and English names from the GTFS form of translations.txt: by record_id (the pole's or
+// its station's stop_id) before by field_value, only for stop_name, hiragana or katakana.
+TEST(FromGtfs, TranslationsByRecordIdAndFieldValue)
+{
+    Gtfs::Feed f = smallFeed();
+    f["translations.txt"] = "table_name,field_name,language,translation,record_id,record_sub_id,field_value\n"
+                            "stops,stop_name,ja-Hrkt,きたぐち,S1,,\n"
+                            "stops,stop_name,en,Kitaguchi,S1,,\n"
+                            "stops,stop_name,ja-Hrkt,しやくしょまえ,P2,,\n"
+                            "stops,stop_name,en,City Hall,,,市役所前\n"
+                            "stops,stop_name,ja-Hrkt,ちゅうおうほんまち,,,\"中央,本町\"\n"
+                            "stops,stop_name,ja-Hrkt,まちがい,,,北口\n"
+                            "stops,stop_desc,ja-Hrkt,せつめい,S4,,\n"
+                            "agency,agency_name,ja-Hrkt,ばす,S4,,\n"
+                            "stops,stop_name,ja-Kana,シュウテン,S4,,\n";
+    const Gtfs::Import r = run(f, route("R1"));
+    const QList<QPair<QString, QString>> readings{{"北口", "キタグチ"},
+                                                  {"市役所前", "シヤクショマエ"},
+                                                  {"中央,本町", "チュウオウホンマチ"},
+                                                  {"終点", "シュウテン"}};
+    EXPECT_EQ(r.readings, readings);
+    EXPECT_EQ(r.englishNames, (QStringList{"Kitaguchi", "City Hall", "", ""}));
+    EXPECT_TRUE(summaryOf(r).contains("readings (ja-Hrkt): 4 of 4 stop names; English names (en): 2 of 4 stops "
+                                      "(translations.txt, by record_id/field_value)"))
+        << summaryOf(r).toStdString();
+}
+
+struct ChildCase
+{
+    const char *name;
+    QByteArray riderFares;       // fare_rider_categories.txt
+    const char *riderCategories; // nullptr: no rider_categories.txt
+    const char *chosen;          // --rider-category, or ""
+    int child;                   // child fare of ticket 1 at the last stop (f200), or -1 when refused
+    const char *said;            // in the summary or the refusal
+};
+
+class ChildCategory : public ::testing::TestWithParam<ChildCase>
+{
+};
+
+TEST_P(ChildCategory, ChosenOrRefused)
+{
+    const ChildCase &c = GetParam();
+    Gtfs::Feed f = smallFeed();
+    f["fare_rider_categories.txt"] = "fare_id,rider_category_id,price\n" + c.riderFares;
+    if (c.riderCategories)
+        f["rider_categories.txt"] = QByteArray("rider_category_id,rider_category_description\n") + c.riderCategories;
+    else
+        f.remove("rider_categories.txt");
+    Gtfs::Options o = route("R1");
+    o.childColumns = true;
+    o.riderCategory = QString::fromUtf8(c.chosen);
+    QString error;
+    const auto r = Gtfs::importRoute(f, o, &error);
+    if (c.child < 0) {
+        EXPECT_FALSE(r.has_value());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.said))) << error.toStdString();
+        return;
+    }
+    ASSERT_TRUE(r.has_value()) << error.toStdString();
+    EXPECT_EQ(r->rows[3].fares[40], c.child);
+    EXPECT_TRUE(summaryOf(*r).contains(QString::fromUtf8(c.said))) << summaryOf(*r).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, ChildCategory,
+    ::testing::Values(
+        ChildCase{"described_as_children", "f200,3,50\nf200,2,100\nf150,2,80\n", "2,小児\n3,障がい者\n", "", 100,
+                  "rider category 2 (小児), described so"},
+        ChildCase{"chosen_by_the_user", "f200,3,50\nf200,2,100\n", nullptr, "3", 50, "rider category 3, as given"},
+        ChildCase{"a_fare_without_a_child_price", "f150,2,80\n", "2,子供\n", "", 0,
+                  "warning: 1 of 2 fares have no child price (f200); their child cells are 0"},
+        ChildCase{"two_categories_no_descriptions", "f200,3,50\nf200,2,100\n", nullptr, "", -1,
+                  "holds rider categories 3, 2, and without rider_categories.txt the child one cannot be told; "
+                  "choose it with --rider-category ID"},
+        ChildCase{"none_described_as_children", "f200,3,50\nf200,4,100\n", "3,障がい者\n4,学生\n", "", -1,
+                  "of the rider categories 3 (障がい者), 4 (学生), none is described as a child fare"},
+        ChildCase{"unknown_category_chosen", "f200,2,100\n", nullptr, "9", -1, "no rider category 9 (it has 2)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The direction of the trip with the most stops, another by --direction; the other one named.
+TEST(FromGtfs, Directions)
+{
+    Gtfs::Feed f = smallFeed();
+    f["trips.txt"] = "route_id,service_id,trip_id,direction_id\r\nR1,wd,T-short,1\r\nR1,wd,T-long,0\r\n"
+                     "R2,wd,T-other,0\r\n";
+    const Gtfs::Import first = run(f, route("R1"));
+    EXPECT_EQ(first.tripId, "T-long");
+    EXPECT_EQ(first.directionId, "0");
+    EXPECT_EQ(first.otherDirections, QStringList{"1"});
+    EXPECT_TRUE(summaryOf(first).contains("direction 0; the route also runs direction 1"))
+        << summaryOf(first).toStdString();
+
+    Gtfs::Options o = route("R1");
+    o.direction = "1";
+    const Gtfs::Import second = run(f, o);
+    EXPECT_EQ(second.tripId, "T-short");
+    EXPECT_EQ(second.rows.size(), 2);
+    EXPECT_EQ(second.otherDirections, QStringList{"0"});
+
+    o.tripId = "T-long";
+    QString error;
+    EXPECT_FALSE(Gtfs::importRoute(f, o, &error).has_value());
+    EXPECT_TRUE(error.contains("route R1 has no trip T-long in direction 1 (its directions: 0, 1)"))
+        << error.toStdString();
+}
+
+// Names the announcement reader could not take as they are: read back through the program's own
+// reader, every line is one announcement of the text that is spoken.
+TEST(FromGtfs, AnnouncementsOfAwkwardNamesReadBack)
+{
+    Gtfs::Feed f = zoneFeed({"", "", "", ""}, nullptr);
+    f["stops.txt"] = "stop_id,stop_name\nA,始点\nB,\"say \"\"hi\"\"\"\nC,\"a\"\"b,c\"\nD,\"市役所\r\n前\"\n";
+    QString error;
+    const Gtfs::Import r = run(f, route("R1"), &error);
+    ASSERT_EQ(r.rows.size(), 4) << error.toStdString();
+    EXPECT_EQ(r.rows[3].chimei, "市役所前");
+    QByteArray file;
+    for (const QString &text : r.announcements)
+        file += Tape::line(text, 1, 1);
+    const AnnounceFile::ReadResult back = AnnounceFile::parse(file);
+    ASSERT_TRUE(back.ok) << file.toStdString();
+    const QStringList spoken{"次は、say \"hi\"です。", "次は、ab,cです。", "次は、市役所前です。"};
+    ASSERT_EQ(back.entries.size(), spoken.size());
+    for (int i = 0; i < spoken.size(); ++i) {
+        EXPECT_EQ(back.entries[i].Text, spoken[i]);
+        EXPECT_EQ(back.entries[i].StepFlag, 1);
+    }
+    const QString summary = summaryOf(r);
+    EXPECT_TRUE(summary.contains("the double quotes of a\"b,c left out")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("stop names with line breaks, joined: 市役所前")) << summary.toStdString();
+}
+
+TEST(FromGtfs, TimesBetweenStops)
+{
+    Gtfs::Feed f = zoneFeed({"", "", "", ""}, nullptr);
+    // B is no timepoint: it gets the time halfway; C waits a minute; the trip runs past midnight.
+    f["stop_times.txt"] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                          "T1,23:58:00,23:59:00,A,1\nT1,,,B,2\nT1,24:01:00,24:02:30,C,3\nT1,24:03:00,,D,4\n";
+    const Gtfs::Import r = run(f, route("R1"));
+    EXPECT_EQ(r.seconds, (QList<int>{60, 60, 30}));
+    EXPECT_TRUE(summaryOf(r).contains("times: trip T1, 23:59:00 to 24:03:00 (240 s between the first and last stop)"))
+        << summaryOf(r).toStdString();
+    EXPECT_TRUE(summaryOf(r).contains("times: 1 stops without times"));
+
+    f["stop_times.txt"].replace("24:01:00", "24:1:00");
+    QString error;
+    EXPECT_FALSE(Gtfs::importRoute(f, route("R1"), &error).has_value());
+    EXPECT_TRUE(error.contains("stop_times.txt line 4: 24:1:00 is not a time")) << error.toStdString();
 }
 
 struct Refusal
@@ -165,20 +475,6 @@ TEST_P(FromGtfsRefuses, WithFileAndLine)
     EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().message))) << error.toStdString();
 }
 
-// A trip of `count` stops, each in a zone of its own.
-void useManyStops(Gtfs::Feed &f, int count)
-{
-    QByteArray stops = "stop_id,stop_name,zone_id\r\n";
-    QByteArray times = "trip_id,stop_id,stop_sequence\r\n";
-    for (int i = 1; i <= count; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        stops += "X" + n + ",停" + n + ",Z" + n + "\r\n";
-        times += "T-long,X" + n + "," + n + "\r\n";
-    }
-    f["stops.txt"] = stops;
-    f["stop_times.txt"] = times;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Feeds, FromGtfsRefuses,
     ::testing::Values(
@@ -187,13 +483,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unknown_route", [](Gtfs::Feed &, Gtfs::Options &o) { o.routeId = "R9"; }, "routes.txt: no route R9"},
         Refusal{"unknown_trip", [](Gtfs::Feed &, Gtfs::Options &o) { o.tripId = "T-other"; },
                 "route R1 has no trip T-other"},
+        Refusal{"direction_without_column", [](Gtfs::Feed &, Gtfs::Options &o) { o.direction = "1"; },
+                "trips.txt line 1: no direction_id column"},
         Refusal{"malformed_row", [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"].append("S9,bad\r\n"); },
                 "stops.txt line 7: 2 fields where the header has 7"},
         Refusal{"unclosed_quote", [](Gtfs::Feed &f, Gtfs::Options &) { f["trips.txt"].append("R1,wd,\"T9\r\n"); },
                 "trips.txt line 5: a quoted field is never closed"},
+        Refusal{"shift_jis_file",
+                [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"] = Sjis::encode(QString::fromUtf8(f["stops.txt"].mid(3))).bytes; },
+                "stops.txt line 2: this file is not UTF-8 (it reads as Shift-JIS"},
         Refusal{"bad_price",
                 [](Gtfs::Feed &f, Gtfs::Options &) { f["fare_attributes.txt"].replace("200,JPY", "2x0,JPY"); },
                 "fare_attributes.txt line 3: price 2x0"},
+        Refusal{"several_fares_without_rules", [](Gtfs::Feed &f, Gtfs::Options &) { f.remove("fare_rules.txt"); },
+                "fare_rules.txt: missing, and fare_attributes.txt holds 3 fares (f150, f200, f999): without rules"},
         Refusal{"bad_sequence", [](Gtfs::Feed &f, Gtfs::Options &) { f["stop_times.txt"].replace("S1,10", "S1,ten"); },
                 "stop_times.txt line 3: stop_sequence"},
         Refusal{"unrepresentable_name", [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"].replace("終点", "종점"); },
@@ -203,108 +506,310 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"too_many_stops", [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 302); },
                 "trip T-long has 302 stops; a fare table holds at most 301"},
         Refusal{"too_many_tickets", [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 151); },
-                "151 ticket numbers; a fare table holds at most 150"}),
+                "151 ticket numbers; a fare table holds at most 150"},
+        Refusal{"child_columns_beyond_40_tickets",
+                [](Gtfs::Feed &f, Gtfs::Options &o) {
+                    useManyStops(f, 41);
+                    o.childColumns = true;
+                },
+                "41 ticket numbers; child fares start at column 41, so they need 40 or fewer; --merge-sections "
+                "gives 1 ticket numbers, which fit"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A stored or deflated archive of the small feed, written the way zip tools do.
-QByteArray makeZip(const Gtfs::Feed &files, bool deflated)
+// An archive written the way zip tools do, entry by entry; an entry may lie inside another one's
+// data (overlap), declare a size of its own, or carry a wrong CRC.
+struct ZipEntry
 {
-    auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto le32 = [&](QByteArray &b, quint32 v) {
-        le16(b, quint16(v & 0xFFFF));
-        le16(b, quint16(v >> 16));
-    };
-    QByteArray body, central;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const QByteArray name = "feed/" + it.key().toUtf8();
-        const QByteArray &data = it.value();
-        QByteArray stored = data;
-        if (deflated) {
-            stored.resize(qsizetype(compressBound(uLong(data.size()))) + 64);
-            z_stream zs{};
-            deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-            zs.avail_in = uInt(data.size());
-            zs.next_out = reinterpret_cast<Bytef *>(stored.data());
-            zs.avail_out = uInt(stored.size());
-            deflate(&zs, Z_FINISH);
-            stored.resize(qsizetype(zs.total_out));
-            deflateEnd(&zs);
+    QByteArray name;
+    QByteArray data;
+    bool deflated = false;
+    qint64 insideOf = -1;     // the entry whose stored data holds this one's local header
+    qint64 declaredSize = -1; // the uncompressed size written, when not the true one
+    bool wrongCrc = false;
+};
+
+void le16(QByteArray &b, quint32 v)
+{
+    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+void le32(QByteArray &b, quint32 v)
+{
+    le16(b, v & 0xFFFF);
+    le16(b, v >> 16);
+}
+
+QByteArray deflate(const QByteArray &data)
+{
+    QByteArray out(qsizetype(compressBound(uLong(data.size()))) + 64, '\0');
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+// Local header (without the data) and the fields both headers share, for one entry.
+struct Packed
+{
+    QByteArray stored;
+    quint32 crc, size;
+};
+
+Packed pack(const ZipEntry &e)
+{
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
+    return {e.deflated ? deflate(e.data) : e.data, e.wrongCrc ? crc ^ 1 : crc,
+            quint32(e.declaredSize >= 0 ? e.declaredSize : e.data.size())};
+}
+
+QByteArray localHeader(const ZipEntry &e, const Packed &p)
+{
+    QByteArray b;
+    le32(b, 0x04034b50);
+    le16(b, 20);
+    le16(b, 0);
+    le16(b, e.deflated ? 8 : 0);
+    le32(b, 0);
+    le32(b, p.crc);
+    le32(b, quint32(p.stored.size()));
+    le32(b, p.size);
+    le16(b, quint32(e.name.size()));
+    le16(b, 0);
+    return b + e.name;
+}
+
+QByteArray makeZip(QList<ZipEntry> entries)
+{
+    // An entry inside another becomes that one's stored data first.
+    for (ZipEntry &e : entries) {
+        for (const ZipEntry &inner : entries) {
+            if (inner.insideOf >= 0 && entries[inner.insideOf].name == e.name) {
+                const Packed p = pack(inner);
+                e.data = localHeader(inner, p) + p.stored;
+            }
         }
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        const quint32 offset = quint32(body.size());
-        le32(body, 0x04034b50);
-        le16(body, 20);
-        le16(body, 0);
-        le16(body, deflated ? 8 : 0);
-        le32(body, 0);
-        le32(body, crc);
-        le32(body, quint32(stored.size()));
-        le32(body, quint32(data.size()));
-        le16(body, quint16(name.size()));
-        le16(body, 0);
-        body += name + stored;
+    }
+    QByteArray body, central;
+    QList<quint32> offsets(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].insideOf >= 0)
+            continue;
+        const Packed p = pack(entries[i]);
+        offsets[i] = quint32(body.size());
+        body += localHeader(entries[i], p) + p.stored;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        const ZipEntry &e = entries[i];
+        if (e.insideOf >= 0)
+            offsets[i] = offsets[e.insideOf] + 30 + quint32(entries[e.insideOf].name.size());
+        const Packed p = pack(e);
         le32(central, 0x02014b50);
         le16(central, 20);
         le16(central, 20);
         le16(central, 0);
-        le16(central, deflated ? 8 : 0);
+        le16(central, e.deflated ? 8 : 0);
         le32(central, 0);
-        le32(central, crc);
-        le32(central, quint32(stored.size()));
-        le32(central, quint32(data.size()));
-        le16(central, quint16(name.size()));
+        le32(central, p.crc);
+        le32(central, quint32(p.stored.size()));
+        le32(central, p.size);
+        le16(central, quint32(e.name.size()));
         le16(central, 0);
         le16(central, 0);
         le16(central, 0);
         le16(central, 0);
         le32(central, 0);
-        le32(central, offset);
-        central += name;
+        le32(central, offsets[i]);
+        central += e.name;
     }
     QByteArray out = body + central;
     le32(out, 0x06054b50);
     le16(out, 0);
     le16(out, 0);
-    le16(out, quint16(files.size()));
-    le16(out, quint16(files.size()));
+    le16(out, quint32(entries.size()));
+    le16(out, quint32(entries.size()));
     le32(out, quint32(central.size()));
     le32(out, quint32(body.size()));
     le16(out, 0);
     return out;
 }
 
+QList<ZipEntry> entriesOf(const Gtfs::Feed &files, const QByteArray &folder, bool deflated)
+{
+    QList<ZipEntry> entries;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        entries << ZipEntry{folder + it.key().toUtf8(), it.value(), deflated};
+    return entries;
+}
+
 TEST(FromGtfs, ReadsZippedFeeds)
 {
     QTemporaryDir dir;
-    for (bool deflate : {false, true}) {
-        const QString path = dir.filePath(deflate ? "deflated.zip" : "stored.zip");
-        ASSERT_TRUE(TestSupport::writeAll(path, makeZip(smallFeed(), deflate)));
+    const struct
+    {
+        const char *name;
+        QByteArray folder;
+        bool deflate;
+    } cases[] = {{"stored, in a folder", "feed/", false},
+                 {"deflated, in a folder", "feed/", true},
+                 {"backslashes between folders", "data\\feed\\", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("feed.zip");
+        QList<ZipEntry> entries = entriesOf(smallFeed(), c.folder, c.deflate);
+        entries << ZipEntry{"__MACOSX/feed/._stops.txt", "junk"} << ZipEntry{"feed/README.txt", "not a feed file"};
+        ASSERT_TRUE(TestSupport::writeAll(path, makeZip(entries)));
         QString error;
         const auto feed = Gtfs::loadFeed(path, &error);
         ASSERT_TRUE(feed.has_value()) << error.toStdString();
         EXPECT_EQ(feed->value("stops.txt"), smallFeed().value("stops.txt"));
         EXPECT_EQ(run(*feed, route("R1")).rows.size(), 4);
     }
-    const QString broken = dir.filePath("broken.zip");
-    ASSERT_TRUE(TestSupport::writeAll(broken, makeZip(smallFeed(), true).left(200)));
+}
+
+TEST(FromGtfs, RefusesDamagedAndHostileArchives)
+{
+    QTemporaryDir dir;
+    const QList<ZipEntry> feed = entriesOf(smallFeed(), "feed/", true);
+    auto with = [&](const ZipEntry &extra) { return makeZip(QList<ZipEntry>(feed) << extra); };
+    auto replacing = [&](const ZipEntry &other) {
+        QList<ZipEntry> entries = feed;
+        for (ZipEntry &e : entries) {
+            if (e.name == other.name)
+                e = other;
+        }
+        return makeZip(entries);
+    };
+    QList<ZipEntry> overlapping{{"feed/a.txt", "x"}, {"feed/routes.txt", "route_id\nR1\n", false, 0}};
+    const struct
+    {
+        const char *name;
+        QByteArray zip;
+        const char *said;
+    } cases[] = {
+        {"two copies of one file",
+         makeZip(entriesOf(smallFeed(), "new/", true) << ZipEntry{"old/fare_attributes.txt", "fare_id,price\n"}),
+         ": two copies of fare_attributes.txt (new/fare_attributes.txt and old/fare_attributes.txt); keep one"},
+        {"an entry inside another", makeZip(overlapping), ": its entries overlap"},
+        {"a size beyond a feed file's", replacing(ZipEntry{"feed/stops.txt", "x", true, -1, 600ll << 20}),
+         ": feed/stops.txt: declares 629145600 bytes; a feed file may hold at most 512 MiB"},
+        {"more than deflate can give", replacing(ZipEntry{"feed/trips.txt", "x", true, -1, 100ll << 20}),
+         ": feed/trips.txt: declares 104857600 bytes from 3 compressed bytes, which they cannot give"},
+        {"a wrong CRC", with(ZipEntry{"feed/shapes.txt", "shape_id\n", false, -1, -1, true}), ""},
+        {"cut short", makeZip(feed).left(200), ": not a zip archive"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("bad.zip");
+        ASSERT_TRUE(TestSupport::writeAll(path, c.zip));
+        QString error;
+        const auto loaded = Gtfs::loadFeed(path, &error);
+        if (QByteArray(c.name) == "a wrong CRC") {
+            // Not a feed file: never read, so never refused; the same damage in stops.txt is.
+            ASSERT_TRUE(loaded.has_value()) << error.toStdString();
+            QList<ZipEntry> bad = feed;
+            for (ZipEntry &e : bad)
+                e.wrongCrc = e.name == "feed/stops.txt";
+            ASSERT_TRUE(TestSupport::writeAll(path, makeZip(bad)));
+            EXPECT_FALSE(Gtfs::loadFeed(path, &error).has_value());
+            EXPECT_TRUE(error.contains("bad.zip: feed/stops.txt: CRC error")) << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(loaded.has_value());
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.said))) << error.toStdString();
+    }
+}
+
+// What a feed folder or an archive path may name: only regular files are read, and only as much as
+// the limit, counted as it is read (a /proc file says size 0 and holds more; a sparse file says more).
+TEST(FromGtfs, OutsideFilesAreReadOnlyWhenRegularAndWithinTheLimit)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero")));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    QFile sparse(dir.filePath("sparse"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(1 << 20));
+    sparse.close();
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("small"), "abc"));
+    const struct
+    {
+        const char *name;
+        QString path;
+        qint64 limit;
+        const char *said; // nullptr: read
+    } cases[] = {
+        {"a pipe", fifo, 1000, "not a regular file"},
+        {"a link to a device", dir.filePath("zero"), 1000, "not a regular file"},
+        {"a folder", dir.path(), 1000, "a folder, not a file"},
+        {"a dangling link", dir.filePath("dangling"), 1000, "No such file"},
+        {"a file beyond the limit", dir.filePath("sparse"), 1000, "larger than 1000 bytes"},
+        {"a file within it", dir.filePath("small"), 3, nullptr},
+        {"a /proc file of size 0", "/proc/self/status", 1 << 20, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto bytes = InputFile::read(c.path, c.limit, &error);
+        if (!c.said) {
+            ASSERT_TRUE(bytes.has_value()) << error.toStdString();
+            EXPECT_FALSE(bytes->isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(bytes.has_value());
+        EXPECT_TRUE(error.startsWith(c.path + ": ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
+    }
+
+    // In a feed folder, the same refusal names the feed file.
+    QDir(dir.path()).mkdir("feed");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("feed/stops.txt")).constData(), 0600), 0);
     QString error;
-    EXPECT_FALSE(Gtfs::loadFeed(broken, &error).has_value());
-    EXPECT_TRUE(error.contains("broken.zip")) << error.toStdString();
+    EXPECT_FALSE(Gtfs::loadFeed(dir.filePath("feed"), &error).has_value());
+    EXPECT_TRUE(error.contains("feed/stops.txt: not a regular file")) << error.toStdString();
+    EXPECT_FALSE(Gtfs::loadFeed(fifo, &error).has_value()); // as an archive
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+}
+
+struct ToolRun
+{
+    int status = -1;
+    QString out, err;
+};
+
+ToolRun hy3(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VED4_BIN_DIR "/ved4-hy3"), args);
+    ToolRun r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.status = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QJsonObject jsonOf(const QString &path)
+{
+    return QJsonDocument::fromJson(TestSupport::readAll(path)).object();
 }
 
 // The real feed shipped with the samples, through the command as a user runs it.
 TEST(FromGtfs, RealRouteThroughTheTool)
 {
     QTemporaryDir out;
-    QProcess p;
-    p.start(QStringLiteral(VED4_BIN_DIR "/ved4-hy3"),
-            {"from-gtfs", QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), "--route", "100310", "--route-no",
-             "310", "--child-columns", "-o", out.path()});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_TRUE(stdoutText.contains("39 stops"));
+    const ToolRun r = hy3({"from-gtfs", QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), "--route", "100310",
+                           "--route-no", "310", "--child-columns", "-o", out.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("39 stops"));
 
     const FareFile::ReadResult fares = FareFile::parse(TestSupport::readAll(out.filePath("310.hy3")));
     ASSERT_EQ(fares.status, FareFile::ReadStatus::Ok);
@@ -318,7 +823,8 @@ TEST(FromGtfs, RealRouteThroughTheTool)
     EXPECT_EQ(fares.records[19].Fare[3], 290);
     EXPECT_EQ(fares.records[38].Chimei, "室蘭フェリーターミナル");
     EXPECT_EQ(fares.records[38].Fare[1], 340);
-    EXPECT_EQ(fares.records[38].Fare[39 + 1], 170);
+    EXPECT_EQ(fares.records[38].Fare[41], 170);
+    EXPECT_EQ(fares.records[38].Fare[40], 0); // under ticket 40, never issued
     EXPECT_EQ(fares.records[38].SeiriNum, 39);
 
     const QString tape = Sjis::decode(TestSupport::readAll(out.filePath("310tp.csv")));
@@ -328,18 +834,64 @@ TEST(FromGtfs, RealRouteThroughTheTool)
     const QByteArray readings = TestSupport::readAll(out.filePath("310readings.json"));
     EXPECT_TRUE(QString::fromUtf8(readings).contains("[\n            \"工大\",\n            \"コウダイ\"\n        ]"))
         << readings.toStdString();
+
+    // stop_times.txt: 工大 06:55, 高砂5丁目 06:55, the next 06:56
+    const QJsonObject times = jsonOf(out.filePath("310times.json"));
+    EXPECT_EQ(times.value("route_id").toString(), "100310");
+    EXPECT_EQ(times.value("direction_id").toString(), "0");
+    EXPECT_EQ(times.value("trip_id").toString(), "100310_weekday_1");
+    const QJsonArray seconds = times.value("seconds").toArray();
+    ASSERT_EQ(seconds.size(), 38);
+    EXPECT_EQ(seconds[0].toInt(), 0);
+    EXPECT_EQ(seconds[1].toInt(), 60);
+    const QJsonArray names = jsonOf(out.filePath("310names.json")).value("stops").toArray();
+    ASSERT_EQ(names.size(), 39);
+    EXPECT_EQ(names[0].toObject().value("name").toString(), "工大");
+    EXPECT_EQ(names[0].toObject().value("en").toString(), ""); // the feed has no English names
 }
 
 TEST(FromGtfs, ToolWritesNothingOnError)
 {
     QTemporaryDir out;
-    QProcess p;
-    p.start(QStringLiteral(VED4_BIN_DIR "/ved4-hy3"),
-            {"from-gtfs", QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), "--route", "999", "-o", out.path()});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no route 999"));
+    const ToolRun r =
+        hy3({"from-gtfs", QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), "--route", "999", "-o", out.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("no route 999"));
     EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+// Both directions of a route into one folder: the second does not silently replace the first.
+TEST(FromGtfs, ToolKeepsAnotherDirectionUnlessForced)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("feed");
+    Gtfs::Feed f = smallFeed();
+    f["trips.txt"] = "route_id,service_id,trip_id,direction_id\r\nR1,wd,T-short,1\r\nR1,wd,T-long,0\r\n";
+    for (auto it = f.cbegin(); it != f.cend(); ++it)
+        ASSERT_TRUE(TestSupport::writeAll(dir.filePath("feed/" + it.key()), it.value()));
+    const QString feed = dir.filePath("feed");
+    const QString out = dir.path();
+
+    const ToolRun first = hy3({"from-gtfs", feed, "--route", "R1", "--route-no", "7", "-o", out});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(
+        QStringLiteral("direction 1: ved4-hy3 from-gtfs %1 --route R1 --direction 1 --route-no 8 -o %2")
+            .arg(feed, out)))
+        << first.out.toStdString();
+    const QByteArray fares = TestSupport::readAll(dir.filePath("7.hy3"));
+
+    const QStringList second{"from-gtfs", feed, "--route", "R1", "--direction", "1", "--route-no", "7", "-o", out};
+    const ToolRun refused = hy3(second);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("7.hy3 holds route R1 direction 0 from an earlier import; this is route R1 "
+                                     "direction 1. Give this one another number (--route-no 8), or --force"))
+        << refused.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(dir.filePath("7.hy3")), fares);
+
+    EXPECT_EQ(hy3({"from-gtfs", feed, "--route", "R1", "--route-no", "7", "-o", out}).status, 0); // the same again
+    EXPECT_EQ(hy3(QStringList(second) << "--force").status, 0);
+    EXPECT_EQ(FareFile::parse(TestSupport::readAll(dir.filePath("7.hy3"))).records.size(), 2);
+    EXPECT_EQ(jsonOf(dir.filePath("7times.json")).value("direction_id").toString(), "1");
 }
 
 } // namespace

@@ -97,6 +97,18 @@ int AudioProbe::peak() const
     return peak;
 }
 
+bool AudioProbe::waitForPeak(int minPeak) const
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (peak() <= minPeak) {
+        if (guard.elapsed() > 30000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 void sleepMs(int ms)
 {
     QThread::msleep(ms);

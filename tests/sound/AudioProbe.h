@@ -31,6 +31,9 @@ public:
     Sink &last() { return sink(sinkCount() - 1); }
     qint64 totalBytes() const;
     int peak() const;
+    // Waits (without window events) until a sample louder than minPeak has reached a sink. False
+    // only when none has after half a minute: a guard against a hang, not a bound on the time.
+    bool waitForPeak(int minPeak) const;
     void restartClock() { m_clock.start(); }
     qint64 elapsedNs() const { return m_clock.nsecsElapsed(); }
 

@@ -391,15 +391,14 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     AudioProbe probe;
     mdlM_Tape::setSpeechEngineFactory({});
     mdlM_Tape::InitSpeech();
-    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
     load(sjis("次は、市役所前です。お降りの方はお知らせください。,0,0\n"));
     ASSERT_TRUE(host.buttonsEnabled);
     mdlM_Tape::cmdTapeNext_Click();
     ASSERT_NE(mdlM_Tape::Engine(), nullptr);
     EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
-    sleepMs(500);
-    EXPECT_GT(probe.peak(), 4000) << "the announcement is heard";
+    EXPECT_TRUE(probe.waitForPeak(4000)) << "the announcement is heard";
     mdlM_Tape::cmdTapeStop_Click();
     const qint64 atStop = probe.totalBytes();
     sleepMs(200);

@@ -22,6 +22,7 @@
 #include "core/startup.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/JaSpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
@@ -76,7 +77,7 @@ protected:
 
 TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
 {
-    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and mecab-ipadic-utf8";
+    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     EXPECT_EQ(ctl->grpM_Tape->title(), QStringLiteral("音合使用可"));
     EXPECT_FALSE(ctl->cmdTapeNext->isEnabled()) << "no route, no tape";
 
@@ -93,8 +94,7 @@ TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
     click("cmdTapeNext"); // "次は、市役所前です。" steps the display
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
     EXPECT_EQ(DataIo::CurStop, 1);
-    sleepMs(400);
-    EXPECT_GT(probe.peak(), 4000) << "the chime and the announcement are heard";
+    EXPECT_TRUE(probe.waitForPeak(4000)) << "the chime and the announcement are heard";
 
     click("cmdTapeBack"); // back to the welcome: spoken, its flag does not step
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
@@ -130,6 +130,19 @@ TEST_F(TapeInProgram, RefusedRouteKeepsTheTapeButNeverStepsPastTheTable)
     opt->Text2(1)->setText(dir.path());
     setRoute("12");
     EXPECT_FALSE(ctl->grpM_Tape->isEnabled());
+}
+
+TEST_F(TapeInProgram, RouteSettingAppliesTheReadingsBesideTheFareDataUntilTheNextRoute)
+{
+    auto *engine = dynamic_cast<JaSpeechEngine *>(mdlM_Tape::Engine());
+    ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
+    const QString text = QStringLiteral("次は、母恋駅前です。");
+    const QString own = engine->reading(text);
+    setRoute("310"); // from-gtfs wrote 310readings.json beside 310.hy3
+    EXPECT_EQ(engine->reading(text), QStringLiteral("ツギワ、ボコイエキマエデス。"));
+    EXPECT_NE(own, engine->reading(text));
+    setRoute("12");
+    EXPECT_EQ(engine->reading(text), own);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
+#include "supportlib/Sjis.h"
 
 using TestSupport::readAll;
 using TestSupport::writeAll;
@@ -165,6 +166,53 @@ TEST_F(Hy3Tool, DumpGivesTheReadersRefusalOnStandardError)
     const ToolRun missing = hy3({"dump", path("none.hy3")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(QString::fromUtf8(missing.err), QStringLiteral("指定した系統のデータがありません...\n"));
+
+    // Route setting's table has 301 rows: the 302nd record is refused there, and so here.
+    ASSERT_TRUE(writeAll(path("302.hy3"), FareFile::encode(QList<StopRecord>(302)).bytes));
+    const ToolRun tooMany = hy3({"dump", path("302.hy3")});
+    EXPECT_EQ(tooMany.status, 1);
+    EXPECT_EQ(QString::fromUtf8(tooMany.err), QStringLiteral("インデックスが有効範囲にありません。\n"));
+    EXPECT_TRUE(tooMany.out.isEmpty());
+}
+
+// The program refuses a whole announcement file for one bad line, silently; check-tape names it.
+TEST_F(Hy3Tool, CheckTapeSaysWhichLineFailsAndWhy)
+{
+    const QByteArray good = "\"次は、栄町です。\",1,1\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        QString said; // what follows the path, or the whole output when the file reads
+    } cases[] = {
+        {"a good file, a blank line at its end", good + good + "\r\n", "OK 2 announcements"},
+        {"a blank line inside", good + "\r\n" + good, " line 2: an empty line; every line must be an announcement"},
+        {"an escaped quote", good + "\"say \"\"hi\"\"\",1,1\r\n",
+         " line 2: text after the closing double quote (a quoted text cannot hold a double quote)"},
+        {"a quote never closed", "\"open,1,1\r\n", " line 1: the text's double quote is never closed"},
+        {"a comma outside quotes", "a,b,1,1\r\n" + good,
+         " line 1: 4 fields; a line holds three: the text, the step flag and the sound flag (a text with a comma "
+         "goes in double quotes)"},
+        {"a flag that is no number", good + "x,1,one\r\n", " line 2: the sound flag 'one' is not a whole number"},
+        {"a flag beyond 16 bits", "x,40000,1\r\n", " line 1: the step flag 40000 is outside -32768…32767"},
+        {"an empty file", "", ": no announcements (the file is empty)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeAll(path("12TP.csv"), Sjis::encode(QString::fromUtf8(c.file)).bytes));
+        const ToolRun r = hy3({"check-tape", dir.path(), "00012"});
+        const QString out = QString::fromUtf8(r.out);
+        if (c.said.startsWith("OK")) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(out, c.said + "\n");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(out.startsWith(path("12TP.csv") + c.said)) << out.toStdString();
+    }
+    const ToolRun missing = hy3({"check-tape", dir.path(), "13"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.out.startsWith("no announcement file 13tp.csv in ")) << missing.out.toStdString();
 }
 
 TEST_F(Hy3Tool, CheckRunsTheLoadStepOfRouteSetting)

@@ -2,8 +2,11 @@
 #include "Commands.h"
 
 #include "Hy3Csv.h"
+#include "InputFile.h"
 #include "base/MsgBox.h"
 #include "core/DataIo.h"
+#include "sound/AnnounceList.h"
+#include "supportlib/Sjis.h"
 
 #include <QFile>
 
@@ -26,7 +29,10 @@ int runDump(const QStringList &args)
     if (args.size() != 1)
         return 2;
     QList<StopRecord> records;
-    const QString refused = DataIo::readFareFile(args[0], records);
+    QString refused = DataIo::readFareFile(args[0], records);
+    // Route setting stores the records into its table of 301 rows and fails on the 302nd.
+    if (refused.isEmpty() && records.size() > DataIo::kFareRows)
+        refused = DataIo::errIndexOutOfRange();
     if (!refused.isEmpty()) {
         printErr(refused + QLatin1Char('\n'));
         return 1;
@@ -83,4 +89,99 @@ int runCheck(const QStringList &args)
     }
     printOut(QStringLiteral("OK %1 %2\n").arg(DataIo::StopCount).arg(DataIo::CurStop + 1));
     return 0;
+}
+
+namespace {
+
+// The program reads no announcement file larger than this (mdlM_Tape).
+constexpr qint64 kMaxTapeBytes = 16 << 20;
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Why the announcement reader refuses a line, told by splitting it as the reader does. The reader
+// alone decides that a line fails; this only puts its reason into words.
+QString whyRefused(const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return QStringLiteral("an empty line; every line must be an announcement (remove it)");
+    QStringList fields;
+    qsizetype pos = 0;
+    for (;;) {
+        while (pos < line.size() && isBlank(line[pos]))
+            ++pos;
+        if (pos < line.size() && line[pos] == u'"') {
+            const qsizetype end = line.indexOf(u'"', pos + 1);
+            if (end < 0)
+                return QStringLiteral("the text's double quote is never closed");
+            fields << line.mid(pos + 1, end - pos - 1);
+            pos = end + 1;
+            while (pos < line.size() && isBlank(line[pos]))
+                ++pos;
+            if (pos < line.size() && line[pos] != u',')
+                return QStringLiteral("text after the closing double quote (a quoted text cannot hold a double "
+                                      "quote)");
+        } else {
+            qsizetype end = line.indexOf(u',', pos);
+            if (end < 0)
+                end = line.size();
+            fields << line.mid(pos, end - pos).trimmed();
+            pos = end;
+        }
+        if (pos >= line.size())
+            break;
+        ++pos;
+    }
+    if (fields.size() != 3)
+        return QStringLiteral("%1 fields; a line holds three: the text, the step flag and the sound flag%2")
+            .arg(fields.size())
+            .arg(fields.size() > 3 ? QStringLiteral(" (a text with a comma goes in double quotes)") : QString());
+    const char *names[] = {"step flag", "sound flag"};
+    for (int f = 1; f <= 2; ++f) {
+        bool ok = false;
+        const qlonglong v = fields[f].toLongLong(&ok, 10);
+        if (!ok)
+            return QStringLiteral("the %1 '%2' is not a whole number").arg(QLatin1String(names[f - 1]), fields[f]);
+        if (v < -32768 || v > 32767)
+            return QStringLiteral("the %1 %2 is outside -32768…32767").arg(QLatin1String(names[f - 1]), fields[f]);
+    }
+    return QStringLiteral("the program's reader refuses this line");
+}
+
+} // namespace
+
+int runCheckTape(const QStringList &args)
+{
+    if (args.size() != 2)
+        return 2;
+    const QString name = DataIo::fareFileName(args[1]);
+    const QString path = AnnounceFile::find(args[0], name);
+    if (path.isEmpty()) {
+        printOut(QStringLiteral("no announcement file %1tp.csv in %2 (in any case)\n").arg(name, args[0]));
+        return 1;
+    }
+    QString error;
+    const auto bytes = InputFile::read(path, kMaxTapeBytes, &error);
+    if (!bytes) {
+        printOut(error + QStringLiteral(", which the program does not read\n"));
+        return 1;
+    }
+    const AnnounceFile::ReadResult r = AnnounceFile::parse(*bytes);
+    if (r.ok) {
+        printOut(QStringLiteral("OK %1 announcements\n").arg(r.entries.size()));
+        return 0;
+    }
+    if (r.entries.isEmpty()) {
+        printOut(QStringLiteral("%1: no announcements (the file is empty)\n").arg(path));
+        return 1;
+    }
+    // Lines as the reader cuts them.
+    QStringList lines = Sjis::decode(*bytes).split(u'\n');
+    QString line = lines.value(r.index - 1);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    printOut(QStringLiteral("%1 line %2: %3\n").arg(path).arg(r.index).arg(whyRefused(line)));
+    return 1;
 }

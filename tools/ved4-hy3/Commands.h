@@ -9,6 +9,7 @@
 int runDump(const QStringList &args);
 int runBuild(const QStringList &args);
 int runCheck(const QStringList &args);
+int runCheckTape(const QStringList &args);
 
 // Output helpers shared by the commands.
 void printOut(const QString &text);

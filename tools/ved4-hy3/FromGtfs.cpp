@@ -1,20 +1,32 @@
 // SPDX-License-Identifier: MIT
+// from-gtfs: the command line, then the import, then the files: DIR/N.hy3, Ntp.csv and the
+// route's extras Nreadings.json, Nnames.json and Ntimes.json (docs/route-extras.md).
 #include "FromGtfs.h"
 
 #include "Commands.h"
 #include "Gtfs.h"
+#include "InputFile.h"
+#include "Tape.h"
 #include "core/FareFile.h"
-#include "supportlib/Sjis.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
+
+#include <variant>
 
 namespace {
+
+struct Command
+{
+    QString feedPath, outDir;
+    Gtfs::Options options;
+    bool force = false;
+};
 
 int usage(const QString &why)
 {
@@ -22,11 +34,91 @@ int usage(const QString &why)
     return 2;
 }
 
-QByteArray csvField(const QByteArray &sjis)
+// The arguments, or the exit status of wrong usage.
+std::variant<Command, int> parseArgs(const QStringList &args)
 {
-    QByteArray q = sjis;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
+    Command c;
+    Gtfs::Options &o = c.options;
+    const QHash<QString, std::pair<QString *, const char *>> valued{
+        {QStringLiteral("--route"), {&o.routeId, "a route id"}},
+        {QStringLiteral("--trip"), {&o.tripId, "a trip id"}},
+        {QStringLiteral("--route-no"), {&o.routeNo, "a number"}},
+        {QStringLiteral("--direction"), {&o.direction, "0 or 1"}},
+        {QStringLiteral("--rider-category"), {&o.riderCategory, "a rider_category_id"}},
+        {QStringLiteral("-o"), {&c.outDir, "a folder"}},
+    };
+    const QHash<QString, bool *> flags{
+        {QStringLiteral("--merge-sections"), &o.mergeSections},
+        {QStringLiteral("--child-columns"), &o.childColumns},
+        {QStringLiteral("--force"), &c.force},
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (const auto v = valued.constFind(a); v != valued.constEnd()) {
+            if (i + 1 >= args.size())
+                return usage(QStringLiteral("%1 needs %2").arg(a, QString::fromLatin1(v->second)));
+            *v->first = args[++i];
+        } else if (const auto f = flags.constFind(a); f != flags.constEnd()) {
+            **f = true;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return usage(QStringLiteral("unknown option ") + a);
+        } else if (c.feedPath.isEmpty()) {
+            c.feedPath = a;
+        } else {
+            return usage(QStringLiteral("more than one feed given"));
+        }
+    }
+    if (c.feedPath.isEmpty())
+        return usage(QStringLiteral("no feed given"));
+    if (o.routeId.isEmpty())
+        return usage(QStringLiteral("no --route given"));
+    if (c.outDir.isEmpty())
+        return usage(QStringLiteral("no -o folder given"));
+    if (!o.direction.isEmpty() && o.direction != u"0" && o.direction != u"1")
+        return usage(QStringLiteral("--direction takes 0 or 1, as direction_id does"));
+    if (!o.riderCategory.isEmpty() && !o.childColumns)
+        return usage(QStringLiteral("--rider-category chooses the child fares of --child-columns"));
+    return c;
+}
+
+// What an earlier import left in the folder under this number: route and direction, from its
+// times file. Nothing when the fare file is not there or was not made by an import.
+std::optional<std::pair<QString, QString>> earlierImport(const QString &base)
+{
+    if (!QFileInfo::exists(base + QStringLiteral(".hy3")))
+        return std::nullopt;
+    QString error;
+    const auto bytes = InputFile::read(base + QStringLiteral("times.json"), 1 << 20, &error);
+    const QJsonObject o = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject{};
+    if (!o.value(QLatin1String("route_id")).isString())
+        return std::nullopt;
+    return std::pair{o.value(QLatin1String("route_id")).toString(), o.value(QLatin1String("direction_id")).toString()};
+}
+
+// A route number with no fare file in the folder yet, for the command of the other direction.
+QString freeNumber(const QDir &dir, const QString &from)
+{
+    for (int n = from.toInt() + 1; n <= 99999; ++n) {
+        if (!QFileInfo::exists(dir.filePath(QStringLiteral("%1.hy3").arg(n))))
+            return QString::number(n);
+    }
+    return QStringLiteral("N");
+}
+
+// An argument as a shell takes it back.
+QString quoted(const QString &arg)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=+-]+$"));
+    if (plain.match(arg).hasMatch())
+        return arg;
+    QString q = arg;
+    q.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson();
 }
 
 bool saveAtomically(const QString &path, const QByteArray &bytes, QString *error)
@@ -43,60 +135,36 @@ bool saveAtomically(const QString &path, const QByteArray &bytes, QString *error
 
 int runFromGtfs(const QStringList &args)
 {
-    QString feedPath, outDir;
-    Gtfs::Options options;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto next = [&](QString *into) {
-            if (i + 1 >= args.size())
-                return false;
-            *into = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--route")) {
-            if (!next(&options.routeId))
-                return usage(QStringLiteral("--route needs a route id"));
-        } else if (a == QLatin1String("--trip")) {
-            if (!next(&options.tripId))
-                return usage(QStringLiteral("--trip needs a trip id"));
-        } else if (a == QLatin1String("--route-no")) {
-            if (!next(&options.routeNo))
-                return usage(QStringLiteral("--route-no needs a number"));
-        } else if (a == QLatin1String("--merge-sections")) {
-            options.mergeSections = true;
-        } else if (a == QLatin1String("--child-columns")) {
-            options.childColumns = true;
-        } else if (a == QLatin1String("-o")) {
-            if (!next(&outDir))
-                return usage(QStringLiteral("-o needs a folder"));
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            return usage(QStringLiteral("unknown option ") + a);
-        } else if (feedPath.isEmpty()) {
-            feedPath = a;
-        } else {
-            return usage(QStringLiteral("more than one feed given"));
-        }
-    }
-    if (feedPath.isEmpty())
-        return usage(QStringLiteral("no feed given"));
-    if (options.routeId.isEmpty())
-        return usage(QStringLiteral("no --route given"));
-    if (outDir.isEmpty())
-        return usage(QStringLiteral("no -o folder given"));
-    if (!QDir(outDir).exists()) {
-        printErr(outDir + QStringLiteral(": no such folder\n"));
+    const auto parsed = parseArgs(args);
+    if (const int *status = std::get_if<int>(&parsed))
+        return *status;
+    const Command &c = std::get<Command>(parsed);
+    if (!QDir(c.outDir).exists()) {
+        printErr(c.outDir + QStringLiteral(": no such folder\n"));
         return 1;
     }
 
     QString error;
-    const auto feed = Gtfs::loadFeed(feedPath, &error);
+    const auto feed = Gtfs::loadFeed(c.feedPath, &error);
     if (!feed) {
         printErr(error + QLatin1Char('\n'));
         return 1;
     }
-    const auto result = Gtfs::importRoute(*feed, options, &error);
+    const auto result = Gtfs::importRoute(*feed, c.options, &error);
     if (!result) {
         printErr(error + QLatin1Char('\n'));
+        return 1;
+    }
+
+    const QDir dir(c.outDir);
+    const QString base = dir.filePath(result->routeNo);
+    const QString farePath = base + QStringLiteral(".hy3");
+    if (const auto earlier = earlierImport(base);
+        earlier && !c.force && *earlier != std::pair{result->routeId, result->directionId}) {
+        printErr(QStringLiteral("%1 holds route %2 direction %3 from an earlier import; this is route %4 direction "
+                                "%5. Give this one another number (--route-no %6), or --force to replace it\n")
+                     .arg(farePath, earlier->first, earlier->second, result->routeId, result->directionId,
+                          freeNumber(dir, result->routeNo)));
         return 1;
     }
 
@@ -114,34 +182,50 @@ int runFromGtfs(const QStringList &args)
         printErr(fare.error + QLatin1Char('\n'));
         return 1;
     }
-    // Every announcement is the text, then step flag 1 and sound flag 1, in Shift-JIS.
+    // Every announcement steps the display (flag 1) after chime 1.
     QByteArray tape;
     for (const QString &text : result->announcements)
-        tape += csvField(Sjis::encode(text).bytes) + ",1,1\r\n";
-    // The stop readings in the form of the speech engine's settings file ("overrides": pairs of
-    // written form and katakana reading), to copy into its list.
-    QByteArray readings;
-    if (!result->readings.isEmpty()) {
-        QJsonArray list;
-        for (const auto &[written, reading] : result->readings)
-            list.append(QJsonArray{written, reading});
-        readings = QJsonDocument(QJsonObject{{QStringLiteral("overrides"), list}}).toJson();
-    }
+        tape += Tape::line(text, 1, 1);
+    // The readings in the form of the speech engine's settings file ("overrides": pairs of written
+    // form and katakana), which its dialog reads in.
+    QJsonArray overrides;
+    for (const auto &[written, reading] : result->readings)
+        overrides.append(QJsonArray{written, reading});
+    QJsonArray names;
+    for (int i = 0; i < result->rows.size(); ++i)
+        names.append(QJsonObject{{QStringLiteral("name"), result->rows[i].chimei},
+                                 {QStringLiteral("en"), result->englishNames.value(i)}});
+    QJsonArray seconds;
+    for (int s : result->seconds)
+        seconds.append(s);
+    const QJsonObject times{{QStringLiteral("route_id"), result->routeId},
+                            {QStringLiteral("direction_id"), result->directionId},
+                            {QStringLiteral("trip_id"), result->tripId},
+                            {QStringLiteral("seconds"), seconds}};
 
-    const QString base = QDir(outDir).filePath(result->routeNo);
-    const QString farePath = base + QStringLiteral(".hy3");
-    const QString tapePath = base + QStringLiteral("tp.csv");
-    const QString readingPath = base + QStringLiteral("readings.json");
-    if (!saveAtomically(farePath, fare.bytes, &error) || !saveAtomically(tapePath, tape, &error) ||
-        (!readings.isEmpty() && !saveAtomically(readingPath, readings, &error))) {
-        printErr(error + QLatin1Char('\n'));
-        return 1;
+    const QList<std::pair<QString, QByteArray>> files{
+        {farePath, fare.bytes},
+        {base + QStringLiteral("tp.csv"), tape},
+        {base + QStringLiteral("readings.json"), json(QJsonObject{{QStringLiteral("overrides"), overrides}})},
+        {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
+        {base + QStringLiteral("times.json"), json(times)},
+    };
+    for (const auto &[path, bytes] : files) {
+        if (!saveAtomically(path, bytes, &error)) {
+            printErr(error + QLatin1Char('\n'));
+            return 1;
+        }
     }
 
     for (const QString &line : result->summary)
         printOut(line + QLatin1Char('\n'));
-    printOut(QStringLiteral("wrote %1 and %2\n").arg(farePath, tapePath));
-    if (!readings.isEmpty())
-        printOut(QStringLiteral("stop readings for the speech engine: %1\n").arg(readingPath));
+    for (const QString &d : result->otherDirections)
+        printOut(QStringLiteral("direction %1: ved4-hy3 from-gtfs %2 --route %3 --direction %1 --route-no %4 -o %5\n")
+                     .arg(d, quoted(c.feedPath), quoted(result->routeId), freeNumber(dir, result->routeNo),
+                          quoted(c.outDir)));
+    QStringList written;
+    for (const auto &file : files)
+        written << file.first;
+    printOut(QStringLiteral("wrote ") + written.join(QStringLiteral(", ")) + QLatin1Char('\n'));
     return 0;
 }

@@ -3,6 +3,6 @@
 
 #include <QStringList>
 
-// ved4-hy3 from-gtfs FEED --route ID [--trip ID] [--route-no N] [--merge-sections] [--child-columns] -o DIR
+// ved4-hy3 from-gtfs FEED --route ID [options] -o DIR (the usage in main.cpp lists the options).
 // args are the words after "from-gtfs". Returns the exit status.
 int runFromGtfs(const QStringList &args);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Turns one route of a GTFS-JP feed into a fare table and an announcement list.
+// Turns one route of a GTFS-JP feed into a fare table, an announcement list and the route's extras
+// (readings, English names, times between stops).
 
 #include <QByteArray>
 #include <QHash>
@@ -29,19 +30,27 @@ struct Table
 };
 
 // Parses RFC 4180 text (UTF-8, an optional byte-order mark, quoted fields over several lines).
-// A row with more fields than the header (other than empty trailing ones) or fewer is an error.
+// A row with more fields than the header (other than empty trailing ones) or fewer is an error, and
+// so is text that is not UTF-8.
 std::optional<Table> parseCsv(const QString &file, const QByteArray &bytes, QString *error);
 
-// The feed's files by name (feed folder or archive, without folders).
+// The feed's files by name (without the folders an archive may put them in).
 using Feed = QHash<QString, QByteArray>;
 
+// The files of a feed the importer reads; others are never opened.
+const QStringList &feedFiles();
+
+// A feed folder or .zip archive. Each file is read within InputFile's and Zip's limits; an archive
+// holding one of the feed files twice (in different folders) is refused.
 std::optional<Feed> loadFeed(const QString &path, QString *error);
 
 struct Options
 {
     QString routeId;
-    QString tripId;  // empty: the route's trip with the most stops
-    QString routeNo; // empty: chosen by the importer (see Import::routeNo)
+    QString tripId;        // empty: the route's trip with the most stops
+    QString routeNo;       // empty: chosen by the importer (see Import::routeNo)
+    QString direction;     // "0", "1" or empty: trips of that direction_id only
+    QString riderCategory; // empty: the child category as the feed describes it
     bool mergeSections = false;
     bool childColumns = false;
 };
@@ -57,10 +66,16 @@ struct Import
 {
     QString routeNo;       // the number the files are named after
     QString routeNoReason; // why that number, for the summary
+    QString routeId;
+    QString tripId;
+    QString directionId;         // as trips.txt gives it; empty when it gives none
+    QStringList otherDirections; // the route's other direction_id values
     QList<Row> rows;
     int ticketCount = 0;
-    QStringList announcements;               // entry k announces stop k + 1
+    QStringList announcements;               // entry k (from 0) announces row k + 2
     QList<QPair<QString, QString>> readings; // written form → katakana reading
+    QStringList englishNames;                // one per row, empty where the feed has none
+    QList<int> seconds;                      // entry k: from row k + 1 to row k + 2; empty without times
     QStringList summary;
 };
 

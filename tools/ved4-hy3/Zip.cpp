@@ -1,109 +1,178 @@
 // SPDX-License-Identifier: MIT
 #include "Zip.h"
 
-#include <QFile>
+#include "InputFile.h"
 
-#include <zlib.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zip {
 
 namespace {
 
-quint16 u16(const QByteArray &b, qint64 at)
-{
-    return quint16(uchar(b[at])) | quint16(uchar(b[at + 1])) << 8;
-}
+// Deflate cannot give more than about 1032 bytes for one compressed byte.
+constexpr quint64 kDeflateRatio = 1032;
+// The least room an entry takes: its local header (30 bytes and the name) and its central one
+// (46 bytes and the name); 22 more for the end record.
+constexpr qint64 kLocalHeader = 30;
+constexpr qint64 kCentralHeader = 46;
+constexpr qint64 kEndRecord = 22;
 
-quint32 u32(const QByteArray &b, qint64 at)
+QString zipError(int code)
 {
-    return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16;
-}
-
-std::optional<QByteArray> inflateRaw(const char *data, qint64 size, qint64 expected)
-{
-    if (expected < 0 || expected > kMaxBytes)
-        return std::nullopt;
-    QByteArray out(qsizetype(expected), Qt::Uninitialized);
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    zs.avail_in = uInt(size);
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    const qint64 produced = qint64(zs.total_out);
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END || produced != expected)
-        return std::nullopt;
-    return out;
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
 }
 
 } // namespace
 
-std::optional<QHash<QString, QByteArray>> readAll(const QString &path, QString *error)
+std::unique_ptr<Archive> Archive::open(const QString &path, QString *error)
+{
+    const int fd = InputFile::open(path, error);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<Archive> a(new Archive);
+    a->m_label = path;
+    struct stat st
+    {
+    };
+    FILE *file = ::fstat(fd, &st) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        ::close(fd);
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    a->m_size = qint64(st.st_size);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *src = zip_source_filep_create(file, 0, -1, &ze);
+    if (!src) {
+        std::fclose(file);
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_error_strerror(&ze)));
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_error_fini(&ze);
+    return start(std::move(a), src, error);
+}
+
+std::unique_ptr<Archive> Archive::fromBytes(const QByteArray &bytes, const QString &label, QString *error)
+{
+    std::unique_ptr<Archive> a(new Archive);
+    a->m_bytes = bytes;
+    a->m_size = bytes.size();
+    a->m_label = label;
+    zip_source_t *src = zip_source_buffer_create(a->m_bytes.constData(), zip_uint64_t(a->m_size), 0, nullptr);
+    if (!src) {
+        *error = label + QStringLiteral(": out of memory");
+        return nullptr;
+    }
+    return start(std::move(a), src, error);
+}
+
+std::unique_ptr<Archive> Archive::start(std::unique_ptr<Archive> a, zip_source_t *src, QString *error)
 {
     auto fail = [&](const QString &why) {
-        if (error)
-            *error = path + QStringLiteral(": ") + why;
-        return std::nullopt;
+        *error = QStringLiteral("%1: %2").arg(a->m_label, why);
+        return nullptr;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
-    if (f.size() > kMaxBytes)
-        return fail(QStringLiteral("archive too large"));
-    const QByteArray z = f.readAll();
-
-    // The end-of-central-directory record sits in the last 64 KiB + 22 bytes.
-    qint64 eocd = -1;
-    for (qint64 i = z.size() - 22; i >= 0 && i >= z.size() - 22 - 65535; --i) {
-        if (u32(z, i) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
+    zip_error_t ze;
+    zip_error_init(&ze);
+    a->m_zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!a->m_zip) {
+        zip_source_free(src);
+        const int code = zip_error_code_zip(&ze);
+        zip_error_fini(&ze);
+        return fail(code == ZIP_ER_NOZIP ? QStringLiteral("not a zip archive") : zipError(code));
     }
-    if (eocd < 0)
-        return fail(QStringLiteral("not a zip archive"));
-    const quint16 count = u16(z, eocd + 10);
-    qint64 at = u32(z, eocd + 16);
+    zip_error_fini(&ze);
 
-    QHash<QString, QByteArray> files;
-    for (int n = 0; n < count; ++n) {
-        if (at + 46 > z.size() || u32(z, at) != 0x02014b50)
-            return fail(QStringLiteral("damaged central directory"));
-        const quint16 method = u16(z, at + 10);
-        const qint64 csize = u32(z, at + 20);
-        const qint64 usize = u32(z, at + 24);
-        const quint16 nameLen = u16(z, at + 28);
-        const quint16 extraLen = u16(z, at + 30);
-        const quint16 commentLen = u16(z, at + 32);
-        const qint64 local = u32(z, at + 42);
-        if (at + 46 + nameLen > z.size())
-            return fail(QStringLiteral("damaged central directory"));
-        const QString name = QString::fromUtf8(z.mid(at + 46, nameLen));
-        at += 46 + nameLen + extraLen + commentLen;
+    const qint64 archiveSize = a->m_size;
+    qint64 room = 0; // the least the entries take, were they laid side by side
+    const zip_int64_t count = zip_get_num_entries(a->m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        const char *raw = zip_get_name(a->m_zip, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (zip_stat_index(a->m_zip, zip_uint64_t(i), 0, &st) != 0 || !raw)
+            return fail(QString::fromUtf8(zip_strerror(a->m_zip)));
+        const qint64 nameBytes = qint64(qstrlen(raw));
+        room += kLocalHeader + kCentralHeader + 2 * nameBytes + qint64(qMin<quint64>(st.comp_size, archiveSize));
+        QString name = QString::fromUtf8(st.name);
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (name.endsWith(QLatin1Char('/')))
             continue;
-        if (local + 30 > z.size() || u32(z, local) != 0x04034b50)
-            return fail(QStringLiteral("damaged entry %1").arg(name));
-        const qint64 dataAt = local + 30 + u16(z, local + 26) + u16(z, local + 28);
-        if (dataAt + csize > z.size())
-            return fail(QStringLiteral("damaged entry %1").arg(name));
-        if (method == 0) {
-            if (csize != usize)
-                return fail(QStringLiteral("damaged entry %1").arg(name));
-            files.insert(name, z.mid(dataAt, csize));
-        } else if (method == 8) {
-            auto data = inflateRaw(z.constData() + dataAt, csize, usize);
-            if (!data)
-                return fail(QStringLiteral("cannot inflate %1").arg(name));
-            files.insert(name, *data);
-        } else {
-            return fail(QStringLiteral("entry %1 uses an unsupported compression method").arg(name));
-        }
+        a->m_names << name;
+        a->m_entries << Entry{quint64(i), st.size, st.comp_size, st.comp_method, st.encryption_method != ZIP_EM_NONE};
     }
-    return files;
+    if (room + kEndRecord > archiveSize)
+        return fail(QStringLiteral("its entries overlap (they would need %1 bytes; the archive has %2)")
+                        .arg(room + kEndRecord)
+                        .arg(archiveSize));
+    return a;
+}
+
+Archive::~Archive()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+std::optional<QByteArray> Archive::read(int file, QString *error)
+{
+    const Entry &e = m_entries.at(file);
+    auto fail = [&](const QString &why) {
+        *error = QStringLiteral("%1: %2: %3").arg(m_label, m_names.at(file), why);
+        return std::nullopt;
+    };
+    if (e.encrypted)
+        return fail(QStringLiteral("encrypted"));
+    if (e.size > quint64(kMaxEntryBytes))
+        return fail(QStringLiteral("declares %1 bytes; a feed file may hold at most %2")
+                        .arg(e.size)
+                        .arg(InputFile::describeSize(kMaxEntryBytes)));
+    if (e.packed > quint64(m_size))
+        return fail(QStringLiteral("declares more compressed bytes than the archive holds"));
+    if ((e.method == ZIP_CM_STORE && e.size != e.packed) ||
+        (e.method == ZIP_CM_DEFLATE && e.size > e.packed * kDeflateRatio + 1024))
+        return fail(QStringLiteral("declares %1 bytes from %2 compressed bytes, which they cannot give")
+                        .arg(e.size)
+                        .arg(e.packed));
+    const auto size = qint64(e.size); // within kMaxEntryBytes from here on
+    if (m_read + size > kMaxTotalBytes)
+        return fail(
+            QStringLiteral("the feed's files come to more than %1").arg(InputFile::describeSize(kMaxTotalBytes)));
+    zip_file_t *f = zip_fopen_index(m_zip, e.index, 0);
+    if (!f)
+        return fail(QString::fromUtf8(zip_strerror(m_zip)));
+    QByteArray out;
+    out.reserve(qsizetype(size));
+    char chunk[1 << 16];
+    for (;;) {
+        // Ask for one byte more than declared, so an entry that inflates beyond it is caught.
+        const qint64 want = qMin<qint64>(qint64(sizeof chunk), size + 1 - out.size());
+        const zip_int64_t got = want > 0 ? zip_fread(f, chunk, zip_uint64_t(want)) : 0;
+        if (got < 0) {
+            const QString why = QString::fromUtf8(zip_file_strerror(f));
+            zip_fclose(f);
+            return fail(why);
+        }
+        if (got == 0)
+            break;
+        out.append(chunk, qsizetype(got));
+    }
+    zip_fclose(f);
+    if (out.size() != size)
+        return fail(QStringLiteral("holds %1 bytes where it declares %2").arg(out.size()).arg(size));
+    m_read += size;
+    return out;
 }
 
 } // namespace Zip

@@ -20,9 +20,13 @@ const Command kCommands[] = {
     {"dump", runDump, "dump FILE.hy3                 the fare table as CSV (UTF-8) on standard output"},
     {"build", runBuild, "build FILE.csv -o FILE.hy3    writes the fare data file from its CSV form"},
     {"check", runCheck, "check FOLDER ROUTE SECTION    runs the load step of route setting"},
+    {"check-tape", runCheckTape,
+     "check-tape FOLDER ROUTE       reads the announcement file as route setting does; says which line fails"},
     {"from-gtfs", runFromGtfs,
-     "from-gtfs FEED --route ROUTE_ID [--trip TRIP_ID] [--route-no N] [--merge-sections] [--child-columns] -o DIR\n"
-     "                                a route of a GTFS-JP feed (folder or .zip) as DIR/N.hy3 and DIR/Ntp.csv"},
+     "from-gtfs FEED --route ROUTE_ID [--direction 0|1] [--trip TRIP_ID] [--route-no N]\n"
+     "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR\n"
+     "                                a route of a GTFS-JP feed (folder or .zip) as DIR/N.hy3, DIR/Ntp.csv\n"
+     "                                and the extras Nreadings.json, Nnames.json, Ntimes.json"},
 };
 
 int usage(const Command *only = nullptr)

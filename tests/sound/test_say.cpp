@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// ved4-say, run as a user runs it: readings, phonemes, WAV files, and its refusals.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/TestSupport.h"
+#include "supportlib/Sjis.h"
+
+// Readable failures: the text itself, not its code units.
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+TestSupport::ToolRun say(const QStringList &args)
+{
+    return TestSupport::runTool(QStringLiteral("ved4-say"), args);
+}
+
+// The samples of a 16-bit mono WAV file as ved4-say writes it; empty when it is not one.
+struct Wav
+{
+    int rate = 0;
+    QList<qint16> samples;
+    double seconds() const { return rate ? double(samples.size()) / rate : 0; }
+    int peak() const
+    {
+        int p = 0;
+        for (qint16 s : samples)
+            p = std::max(p, std::abs(int(s)));
+        return p;
+    }
+};
+
+Wav readWav(const QString &path)
+{
+    const QByteArray b = TestSupport::readAll(path);
+    Wav w;
+    if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 8) != "WAVEfmt " || b.mid(36, 4) != "data")
+        return w;
+    const auto u16 = [&](int at) { return quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8); };
+    const auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    if (u16(20) != 1 || u16(22) != 1 || u16(34) != 16 || u32(4) != quint32(b.size() - 8) ||
+        u32(40) != quint32(b.size() - 44))
+        return w;
+    w.rate = int(u32(24));
+    for (int at = 44; at + 1 < b.size(); at += 2)
+        w.samples << qint16(u16(at));
+    return w;
+}
+
+TEST(Ved4Say, PrintsTheReadingAndThePhonemes)
+{
+    const TestSupport::ToolRun reading = say({"--reading", "次は、市役所前です。料金は180円です。"});
+    EXPECT_EQ(reading.exitCode, 0) << reading.err.toStdString();
+    EXPECT_EQ(reading.out, QStringLiteral("ツギワ、シヤクショマエデス。リョーキンワヒャクハチジューエンデス。\n"));
+    const TestSupport::ToolRun phonemes = say({"--phonemes", "料金"});
+    EXPECT_EQ(phonemes.exitCode, 0);
+    EXPECT_EQ(phonemes.out, QStringLiteral("[[r`_j'o:k'iN\\]]\n"));
+}
+
+TEST(Ved4Say, WritesAnAudibleWavWhoseLengthFitsTheText)
+{
+    QTemporaryDir dir;
+    const QString shortPath = dir.filePath("short.wav"), longPath = dir.filePath("long.wav");
+    ASSERT_EQ(say({"次は、市役所前です。", "-o", shortPath}).exitCode, 0);
+    ASSERT_EQ(say({"次は、市役所前です。お降りの方は、お近くのボタンでお知らせください。", "-o", longPath}).exitCode,
+              0);
+    const Wav a = readWav(shortPath), b = readWav(longPath);
+    ASSERT_EQ(a.rate, 22050);
+    EXPECT_GT(a.peak(), 4000) << "not silent";
+    // ツギワ、シヤクショマエデス。 is 13 morae: at the default speed a mora takes about 0.1 s.
+    EXPECT_GT(a.seconds(), 13 * 0.06);
+    EXPECT_LT(a.seconds(), 13 * 0.25);
+    EXPECT_GT(b.seconds(), a.seconds() * 2.5) << "a text three times as long takes about three times as long";
+
+    QTemporaryDir settings;
+    ASSERT_TRUE(TestSupport::writeAll(settings.filePath("fast.json"), R"({"rate": 400})"));
+    const QString fastPath = dir.filePath("fast.wav");
+    ASSERT_EQ(say({"--settings", settings.filePath("fast.json"), "次は、市役所前です。", "-o", fastPath}).exitCode, 0);
+    EXPECT_LT(readWav(fastPath).seconds(), a.seconds() * 0.7) << "the settings file's speed is used";
+}
+
+TEST(Ved4Say, RouteGivesOneNumberedWavPerAnnouncementWithTheRoutesReadings)
+{
+    QTemporaryDir route, out;
+    ASSERT_TRUE(
+        TestSupport::writeAll(route.filePath("12tp.csv"), Sjis::encode(u"毎度ご乗車ありがとうございます。,0,1\n"
+                                                                       u"\"次は、母恋駅前です。\",1,0\n"
+                                                                       u"本日もご乗車ありがとうございました。,0,2\n")
+                                                              .bytes));
+    ASSERT_TRUE(
+        TestSupport::writeAll(route.filePath("12readings.json"), R"({"overrides": [["母恋駅前", "ボコイエキマエ"]]})"));
+    const TestSupport::ToolRun readings = say({"--route", route.path(), "00012", "--reading"});
+    ASSERT_EQ(readings.exitCode, 0) << readings.err.toStdString();
+    EXPECT_EQ(readings.out.split(u'\n').value(1), QStringLiteral("2\tツギワ、ボコイエキマエデス。"));
+
+    const TestSupport::ToolRun wavs = say({"--route", route.path(), "12", "-o", out.filePath("wav")});
+    ASSERT_EQ(wavs.exitCode, 0) << wavs.err.toStdString();
+    EXPECT_EQ(QDir(out.filePath("wav")).entryList(QDir::Files), (QStringList{"12-01.wav", "12-02.wav", "12-03.wav"}));
+    for (const QString &name : QDir(out.filePath("wav")).entryList(QDir::Files))
+        EXPECT_GT(readWav(out.filePath("wav/" + name)).seconds(), 0.5) << name.toStdString();
+}
+
+TEST(Ved4Say, BadInputGetsAClearMessageAndNothingHalfWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("damaged.json"), "{ not json"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "\x8e\x9f\x82\xcd,1,1\n\x82\xa0\xff\xfe,1,1\n"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("8tp.csv"), "no flags here\n"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("a-file"), "x"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("5tp.csv"), "\x8e\x9f\x82\xcd,1,1\n"));
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"missing settings", {"--settings", dir.filePath("none.json"), "--reading", "駅"}, "no such file"},
+        {"damaged settings", {"--settings", dir.filePath("damaged.json"), "--reading", "駅"}, "not JSON"},
+        {"settings is a folder", {"--settings", dir.path(), "--reading", "駅"}, "not a regular file"},
+        {"missing readings", {"--readings", dir.filePath("none.json"), "--reading", "駅"}, "cannot read the readings"},
+        {"unwritable output", {"駅", "-o", dir.filePath("no/such/folder/out.wav")}, "cannot write"},
+        {"route without its file", {"--route", dir.path(), "9", "--reading"}, "no announcement file 9tp.csv"},
+        {"bytes that are not Shift-JIS", {"--route", dir.path(), "7", "-o", dir.filePath("out7")}, "line 2"},
+        {"line that is no announcement", {"--route", dir.path(), "8", "--reading"}, "line 1"},
+        {"output folder is a file",
+         {"--route", dir.path(), "5", "-o", dir.filePath("a-file")},
+         "cannot make the folder"},
+    };
+    for (const Case &c : cases) {
+        const TestSupport::ToolRun r = say(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_TRUE(r.err.startsWith("ved4-say: ") && r.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"5tp.csv", "7tp.csv", "8tp.csv", "a-file", "damaged.json"}))
+        << "nothing written";
+    EXPECT_EQ(say({}).exitCode, 2) << "usage";
+    EXPECT_EQ(say({"--reading"}).exitCode, 2) << "usage";
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: MIT
+// ved4-say: what the speech engine says, without a window.
+//   ved4-say --reading TEXT                 prints the katakana reading
+//   ved4-say --phonemes TEXT                prints what goes to espeak-ng
+//   ved4-say TEXT -o OUT.wav                writes the speech as a WAV file
+//   ved4-say --route FOLDER ROUTE -o DIR    one numbered WAV per announcement of the route
+//   ved4-say --route FOLDER ROUTE --reading one reading per announcement (also --phonemes)
+// --settings FILE takes voice, speed, pitch, volume and overrides from a speech settings file
+// (else the defaults); --readings FILE adds a route's readings (with --route, the route's own
+// readings file beside its announcements is added as route setting does).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <optional>
+
+#include "base/FileLookup.h"
+#include "core/DataIo.h"
+#include "sound/AnnounceList.h"
+#include "sound/JaSpeechEngine.h"
+#include "sound/SpeechSettings.h"
+
+namespace {
+
+// Announcement files are a few KB; anything this large is not one.
+constexpr qint64 kMaxAnnounceFile = 16 << 20;
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "ved4-say: %s\n", text.toUtf8().constData());
+    return 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: ved4-say [--settings FILE] [--readings FILE] --reading|--phonemes TEXT\n"
+                         "       ved4-say [--settings FILE] [--readings FILE] TEXT -o OUT.wav\n"
+                         "       ved4-say [--settings FILE] [--readings FILE] --route FOLDER ROUTE "
+                         "-o DIR | --reading | --phonemes\n");
+    return 2;
+}
+
+void printLine(const QString &line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+}
+
+// Writes bytes to path whole or not at all.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+struct Options
+{
+    enum Mode { Speech, Reading, Phonemes };
+    Mode mode = Speech;
+    QString settings;
+    QStringList readings;
+    QString routeFolder, route;
+    QString output;
+    QStringList text;
+};
+
+std::optional<Options> parse(const QStringList &args)
+{
+    Options o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString &into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args.at(++i);
+            return true;
+        };
+        if (a == u"--reading") {
+            o.mode = Options::Reading;
+        } else if (a == u"--phonemes") {
+            o.mode = Options::Phonemes;
+        } else if (a == u"--settings") {
+            if (!value(o.settings))
+                return std::nullopt;
+        } else if (a == u"--readings") {
+            QString file;
+            if (!value(file))
+                return std::nullopt;
+            o.readings << file;
+        } else if (a == u"--route") {
+            if (!value(o.routeFolder) || !value(o.route))
+                return std::nullopt;
+        } else if (a == u"-o") {
+            if (!value(o.output))
+                return std::nullopt;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            return std::nullopt;
+        } else {
+            o.text << a;
+        }
+    }
+    const bool route = !o.routeFolder.isEmpty();
+    if (route == !o.text.isEmpty())
+        return std::nullopt; // either a text or a route
+    if ((o.mode == Options::Speech) == o.output.isEmpty())
+        return std::nullopt; // speech needs -o, a printout takes none
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<Options> options = parse(QCoreApplication::arguments());
+    if (!options)
+        return usage();
+    const Options &o = *options;
+
+    JaSpeechEngine::Paths paths;
+    paths.settingsFile.clear(); // the defaults unless --settings says otherwise
+    std::unique_ptr<JaSpeechEngine> engine = JaSpeechEngine::create(paths);
+    if (!engine)
+        return fail(QStringLiteral("the speech engine cannot start: install open-jtalk-mecab-naist-jdic, "
+                                   "espeak-ng-data and GStreamer (scripts/install-deps.sh)"));
+    if (!o.settings.isEmpty()) {
+        QString why;
+        const std::optional<SpeechSettings> s = SpeechSettings::read(o.settings, &why);
+        if (!s)
+            return fail(QStringLiteral("cannot read the speech settings %1: %2").arg(o.settings, why));
+        engine->setSettings(*s, false);
+    }
+
+    // The announcements to say, with the file each came from for messages.
+    QStringList texts;
+    QStringList readingFiles = o.readings;
+    QString fareFileName;
+    if (!o.routeFolder.isEmpty()) {
+        fareFileName = DataIo::fareFileName(o.route);
+        const QString file = AnnounceFile::find(o.routeFolder, fareFileName);
+        if (fareFileName.isEmpty() || file.isEmpty())
+            return fail(QStringLiteral("no announcement file %1tp.csv in %2").arg(fareFileName, o.routeFolder));
+        QFile f(file);
+        if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
+        const QByteArray bytes = f.read(kMaxAnnounceFile + 1);
+        if (bytes.size() > kMaxAnnounceFile)
+            return fail(
+                QStringLiteral("%1 is larger than %2 bytes: not an announcement file").arg(file).arg(kMaxAnnounceFile));
+        const AnnounceFile::ReadResult r = AnnounceFile::parse(bytes);
+        if (!r.ok)
+            return fail(QStringLiteral("%1, line %2: not an announcement (text, step flag, sound flag)")
+                            .arg(file)
+                            .arg(r.index));
+        for (qsizetype i = 0; i < r.entries.size(); ++i) {
+            // The program would leave out what Shift-JIS cannot hold: say so instead.
+            if (r.entries.at(i).Text.contains(QChar::ReplacementCharacter))
+                return fail(QStringLiteral("%1, line %2: bytes that are not Shift-JIS").arg(file).arg(i + 1));
+            texts << r.entries.at(i).Text;
+        }
+        const QString own =
+            FileLookup::find(QDir(o.routeFolder).filePath(fareFileName + QStringLiteral("readings.json")));
+        if (!own.isEmpty())
+            readingFiles.prepend(own);
+    } else {
+        const QString text = o.text.join(u' ');
+        if (text.contains(QChar::ReplacementCharacter))
+            return fail(QStringLiteral("the text is not valid UTF-8"));
+        texts << text;
+    }
+    QList<ReadingOverride> readings;
+    for (const QString &file : std::as_const(readingFiles)) {
+        QString why;
+        const std::optional<QList<ReadingOverride>> list = SpeechSettings::readOverrides(file, &why);
+        if (!list)
+            return fail(QStringLiteral("cannot read the readings %1: %2").arg(file, why));
+        readings += *list;
+    }
+    engine->setRouteReadings(readings, readingFiles.join(u' '));
+
+    if (o.mode != Options::Speech) {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString line =
+                o.mode == Options::Reading ? engine->reading(texts.at(i)) : engine->phonemes(texts.at(i));
+            printLine(o.routeFolder.isEmpty() ? line : QStringLiteral("%1\t%2").arg(i + 1).arg(line));
+        }
+        return 0;
+    }
+
+    // Everything is spoken before anything is written, so a failure leaves no half set of files.
+    QList<QByteArray> wavs;
+    for (const QString &text : std::as_const(texts))
+        wavs << engine->wav(engine->synthesize(text));
+    if (o.routeFolder.isEmpty()) {
+        QString why;
+        if (!writeFile(o.output, wavs.first(), &why))
+            return fail(QStringLiteral("cannot write %1: %2").arg(o.output, why));
+        return 0;
+    }
+    if (!QDir().mkpath(o.output))
+        return fail(QStringLiteral("cannot make the folder %1").arg(o.output));
+    const int width = std::max(2, int(QString::number(wavs.size()).size()));
+    QStringList written;
+    for (qsizetype i = 0; i < wavs.size(); ++i) {
+        const QString path = QDir(o.output).filePath(
+            QStringLiteral("%1-%2.wav").arg(fareFileName).arg(i + 1, width, 10, QLatin1Char('0')));
+        QString why;
+        if (!writeFile(path, wavs.at(i), &why)) {
+            for (const QString &done : std::as_const(written))
+                QFile::remove(done);
+            return fail(QStringLiteral("cannot write %1: %2 (nothing written)").arg(path, why));
+        }
+        written << path;
+    }
+    printLine(QStringLiteral("wrote %1 files %2-%3.wav … in %4")
+                  .arg(wavs.size())
+                  .arg(fareFileName)
+                  .arg(1, width, 10, QLatin1Char('0'))
+                  .arg(o.output));
+    return 0;
+}
