@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/Windows.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/frmOption.h"

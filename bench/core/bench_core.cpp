@@ -15,10 +15,11 @@
 #include <cstdio>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "app/IniFileWindows.h"
+#include "app/Windows.h"
+#include "base/AppInfo.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
@@ -69,7 +70,7 @@ void BM_FortyFareCells(benchmark::State &state)
     Form1 *form = Windows::form1();
     int base = 100;
     for (auto _ : state) {
-        for (int i = 1; i <= Form1::kCellCount; ++i)
+        for (int i = 1; i <= kCellCount; ++i)
             form->Degit(i)->setValue(QVariant::fromValue(qint16(base + 10 * i)));
         if (state.range(0))
             QCoreApplication::processEvents();

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "app/Windows.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "BenchRoute.h"
-#include "core/AppInfo.h"
+#include "app/Windows.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 
 extern char **environ;

@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
 

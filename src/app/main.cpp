@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
 #include "core/startup.h"
 

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "DataIo.h"
 
-#include "core/MsgBox.h"
+#include "base/FileLookup.h"
+#include "base/MsgBox.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <array>
 #include <cmath>
@@ -33,30 +32,6 @@ const StopRecord &emptyRecord()
     return empty;
 }
 
-enum class Lookup { Found, NoFile, NoFolder, NotAFile };
-
-// The exact name first; then the folder's entries without regard to case, as files made on a
-// case-insensitive system would be found ("12.HY3").
-Lookup findFile(const QString &wanted, QString &found)
-{
-    const QFileInfo exact(wanted);
-    if (exact.exists()) {
-        found = wanted;
-        return exact.isFile() ? Lookup::Found : Lookup::NotAFile;
-    }
-    const QDir dir = exact.dir();
-    if (!dir.exists())
-        return Lookup::NoFolder;
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0) {
-            found = dir.filePath(name);
-            return Lookup::Found;
-        }
-    }
-    return Lookup::NoFile;
-}
-
 QString describe(StoreResult r)
 {
     switch (r) {
@@ -75,19 +50,19 @@ QString describe(StoreResult r)
 // The reading part of the load step; sectionTest is false for the tools. Fills records on success.
 QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection, QList<StopRecord> &records)
 {
-    QString path;
-    switch (findFile(wanted, path)) {
-    case Lookup::Found:
+    const FileLookup::Result found = FileLookup::lookup(wanted);
+    switch (found.status) {
+    case FileLookup::Status::Found:
         break;
-    case Lookup::NoFile:
+    case FileLookup::Status::NoFile:
         return msgNoData();
-    case Lookup::NoFolder:
+    case FileLookup::Status::NoFolder:
         return errPathNotFound();
-    case Lookup::NotAFile:
+    case FileLookup::Status::NotAFile:
         return errFileAccess();
     }
 
-    QFile file(path); // closed on every path by its destructor
+    QFile file(found.path); // closed on every path by its destructor
     if (!file.open(QIODevice::ReadOnly))
         return errFileAccess();
     qint16 n = 0;

@@ -8,7 +8,9 @@
 #include <QTime>
 #include <QWindow>
 
-#include "core/Twips.h"
+#include "base/BgrColor.h"
+#include "base/MainGrid.h"
+#include "base/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
@@ -16,22 +18,6 @@
 #include "panel/mdlModel.h"
 
 namespace {
-
-constexpr int kCellWidth = 855, kCellHeight = 435;
-constexpr int kLabelWidth = 780, kLabelHeight = 240;
-
-// Fare cell grid (twips): rows 1-3 share their cell lefts, row 4 has its own.
-constexpr std::array<int, 10> kCellLeft = {285, 1243, 2201, 3159, 4117, 5075, 6033, 6991, 7949, 8910};
-constexpr std::array<int, 10> kCellLeftRow4 = {285, 1245, 2205, 3165, 4110, 5070, 6030, 6990, 7950, 8910};
-constexpr std::array<int, 10> kLabelLeftOdd = {322, 1280, 2238, 3196, 4154, 5112, 6070, 7028, 7986, 8947};
-constexpr std::array<int, 10> kLabelLeftEven = {315, 1275, 2235, 3195, 4155, 5115, 6075, 7035, 7980, 8940};
-constexpr std::array<int, 4> kCellTop = {1995, 2760, 3540, 4305};
-constexpr std::array<int, 4> kLabelTop = {1740, 2490, 3255, 4035};
-
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 QString fullWidthNumber(int n)
 {
@@ -41,36 +27,15 @@ QString fullWidthNumber(int n)
     return text;
 }
 
-QPoint cellPositionTwips(int k)
-{
-    const int row = (k - 1) / 10, col = (k - 1) % 10;
-    return QPoint(row == 3 ? kCellLeftRow4[col] : kCellLeft[col], kCellTop[row]);
-}
-
-QPoint labelPositionTwips(int k)
-{
-    const int row = (k - 1) / 10, col = (k - 1) % 10;
-    int left = (row % 2 == 0) ? kLabelLeftOdd[col] : kLabelLeftEven[col];
-    if (k == 16 || k == 36)
-        left = 5115;
-    else if (k == 26)
-        left = 5112;
-    return QPoint(left, kLabelTop[row]);
-}
-
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(Twips::toPixels(10065), Twips::toPixels(5025));
+    setFixedSize(MainGrid::kWidth, MainGrid::kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_buffer = QImage(size(), QImage::Format_RGB32);
-    m_buffer.fill(fromBgr(m_backgroundColor));
-
-    auto place = [](QWidget *w, int left, int top, int width, int height) {
-        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height));
-    };
+    m_buffer.fill(bgrColor(m_backgroundColor));
 
     QFont labelFont(QStringLiteral("ケイラン数字平体"));
     labelFont.setPointSizeF(12.75);
@@ -83,14 +48,13 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         label->setAutoFillBackground(false);
         label->setFont(labelFont);
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, fromBgr(0x008000));
+        pal.setColor(QPalette::WindowText, bgrColor(0x008000));
         label->setPalette(pal);
         if (k == 0) {
-            place(label, 0, 0, kLabelWidth, kLabelHeight);
+            label->setGeometry(QRect(QPoint(0, 0), MainGrid::labelRect(1).size()));
             label->hide();
         } else {
-            const QPoint at = labelPositionTwips(k);
-            place(label, at.x(), at.y(), kLabelWidth, kLabelHeight);
+            label->setGeometry(MainGrid::labelRect(k));
             label->setText(fullWidthNumber(k));
         }
         m_lblSeiriNum[k] = label;
@@ -140,7 +104,7 @@ QLabel *Form1::imgRes(int index) const
 
 void Form1::setPanelPicture(const QImage &picture)
 {
-    m_buffer.fill(fromBgr(m_backgroundColor));
+    m_buffer.fill(bgrColor(m_backgroundColor));
     QPainter painter(&m_buffer);
     painter.drawImage(0, 0, picture);
     painter.end();
@@ -234,8 +198,7 @@ void Form1::createDisplayElements()
         } else {
             cell->setKeta(3);
             cell->setDegitSize(2);
-            const QPoint at = cellPositionTwips(k);
-            place(cell, at.x(), at.y(), kCellWidth, kCellHeight);
+            cell->setGeometry(MainGrid::cellRect(k));
             connect(cell, &V_Edavo::DblClick, this, [this, k] { Degit_DblClick(k); });
         }
         m_Degit[k] = cell;
@@ -252,7 +215,7 @@ void Form1::createDisplayElements()
     ChimeiCtl = new ChimeiCtl_C2(this);
     ChimeiCtl->setObjectName(QStringLiteral("ChimeiCtl"));
     ChimeiCtl->setForeColor(0x80C0FF);
-    place(ChimeiCtl, 2565, 435, 6480, 840);
+    ChimeiCtl->setGeometry(MainGrid::chimeiRect());
 
     // The built-in panel picture is stored with the window.
     m_imgRes[0]->setPixmap(QPixmap::fromImage(mdlModel::builtInPanelPicture()));

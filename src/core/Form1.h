@@ -14,6 +14,8 @@
 
 #include <array>
 
+#include "base/MainGrid.h"
+
 class V_Edavo;
 class ChimeiCtl_C2;
 
@@ -22,8 +24,6 @@ class Form1 : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kCellCount = 40;
-
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 

@@ -4,12 +4,7 @@
 #include <QColor>
 #include <QPainter>
 
-namespace {
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-} // namespace
+#include "base/BgrColor.h"
 
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 {
@@ -20,7 +15,7 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 void PictureBox::setImageSize(const QSize &size)
 {
     m_image = QPixmap(size);
-    m_image.fill(fromBgr(m_backColor));
+    m_image.fill(bgrColor(m_backColor));
     setFixedSize(size);
     update();
 }
@@ -33,7 +28,7 @@ void PictureBox::setBackColor(int color)
 
 void PictureBox::Cls()
 {
-    m_image.fill(fromBgr(m_backColor));
+    m_image.fill(bgrColor(m_backColor));
     update();
 }
 

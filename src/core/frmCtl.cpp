@@ -17,29 +17,23 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
+#include "base/BgrColor.h"
+#include "base/CtlSize.h"
+#include "base/MsgBox.h"
+#include "base/Twips.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
-#include "core/Twips.h"
+#include "core/OptionsView.h"
 #include "core/Windows.h"
+#include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
-#include "settings/frmOption.h"
-#include "settings/mdlIniIoEx.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
 namespace {
-
-QString rgbCss(int bgr)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-}
 
 QFont face(const QString &family, double points, bool bold = false)
 {
@@ -60,8 +54,7 @@ const char *const kOptionStyle = "QPushButton { background: #d4d0c8; color: blac
                                  "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
 
 constexpr int kPanelWidth = 1995, kPanelHeight = 2625; // twips
-constexpr int kClosedWidth = 5385, kOpenWidth = 9000;  // twips
-constexpr int kClientHeight = 190;                     // pixels: the entry panels and their margins
+constexpr int kRightSide = 142;                        // pixels: left edge of the controls right of the panels
 
 } // namespace
 
@@ -77,7 +70,8 @@ frmCtl::frmCtl(QWidget *parent)
     setPalette(pal);
     setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     buildDesign();
-    setFixedSize(Twips::toPixels(kClosedWidth), kClientHeight); // the frame is taken off once shown
+    // The frame's width is taken off once the window is shown.
+    setFixedSize(Twips::toPixels(CtlSize::kClosedWidthTwips), CtlSize::kClientHeight);
     m_endSystem = [] {
         // End at once: a scroll cycle of the stop-name
         // display may be running in a nested loop that an ordinary quit would not leave.
@@ -211,7 +205,7 @@ void frmCtl::buildKeypadPanel()
         field->setAlignment(i == 1 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
         if (i != 1)
             field->setFrameShape(QFrame::Box);
-        field->setStyleSheet(QStringLiteral("color: %1;").arg(rgbCss(0x0080FF)));
+        field->setStyleSheet(QStringLiteral("color: %1;").arg(bgrColor(0x0080FF).name()));
         m_Label2[i] = field;
     }
 
@@ -228,12 +222,12 @@ void frmCtl::buildKeypadPanel()
             key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 15.75, true));
             key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
                                               "QPushButton:pressed { background: #a0a0a0; }")
-                                   .arg(rgbCss(0xE0E0E0)));
+                                   .arg(bgrColor(0xE0E0E0).name()));
         } else {
             key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
             key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
                                               "QPushButton:pressed { background: #c0c000; }")
-                                   .arg(rgbCss(0x00FFFF)));
+                                   .arg(bgrColor(0x00FFFF).name()));
         }
         connect(key, &QPushButton::clicked, this, [this, index] { CommandButton1_Click(index); });
         m_CommandButton1[index] = key;
@@ -247,7 +241,18 @@ void frmCtl::buildKeypadPanel()
 
 void frmCtl::buildRightSide()
 {
-    const int x = 142;
+    buildStepButtons();
+    buildTapeGroup();
+    buildBacklightButtons();
+    buildDialogButtons();
+    buildScrollBars();
+    buildPreviewToggle();
+}
+
+// "データ戻し", "データ送り" and "表示消去".
+void frmCtl::buildStepButtons()
+{
+    const int x = kRightSide;
     for (int i = 0; i < 2; ++i) {
         auto *step = new QPushButton(i == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"), this);
         step->setObjectName(QStringLiteral("Command2(%1)").arg(i));
@@ -266,7 +271,12 @@ void frmCtl::buildRightSide()
     Check1->setStyleSheet(QString::fromLatin1(kToggleStyle));
     Check1->setEnabled(false);
     connect(Check1, &QCheckBox::clicked, this, &frmCtl::Check1_Click);
+}
 
+// The announcement group; mdlM_Tape drives its buttons.
+void frmCtl::buildTapeGroup()
+{
+    const int x = kRightSide;
     grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
     grpM_Tape->setObjectName(QStringLiteral("grpM_Tape"));
     grpM_Tape->setGeometry(x, 32, 207, 44);
@@ -285,7 +295,12 @@ void frmCtl::buildRightSide()
         button->setEnabled(false);
         *tape[i].first = button;
     }
+}
 
+// "OFF", "ON1", "ON2".
+void frmCtl::buildBacklightButtons()
+{
+    const int x = kRightSide;
     Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(x, 78, 110, 44);
@@ -304,7 +319,12 @@ void frmCtl::buildRightSide()
         m_Option4[i] = button;
     }
     m_Option4[0]->setChecked(true);
+}
 
+// "設定..." and "ﾊﾞｰｼﾞｮﾝ".
+void frmCtl::buildDialogButtons()
+{
+    const int x = kRightSide;
     Command4 = new QPushButton(QStringLiteral("設定..."), this);
     Command4->setObjectName(QStringLiteral("Command4"));
     Command4->setGeometry(x + 114, 84, 45, 22);
@@ -313,7 +333,12 @@ void frmCtl::buildRightSide()
     Command8->setObjectName(QStringLiteral("Command8"));
     Command8->setGeometry(x + 161, 84, 46, 22);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+}
 
+// "ｽｸﾛｰﾙ速度", "ｽｸﾛｰﾙ間隔" and "深夜料金".
+void frmCtl::buildScrollBars()
+{
+    const int x = kRightSide;
     Frame6 = new QFrame(this);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setGeometry(x, 124, 207, 62);
@@ -328,7 +353,7 @@ void frmCtl::buildRightSide()
         bar->setInvertedControls(true);
         bar->setRange(minima[i], maxima[i]);
         bar->setSingleStep(1);
-        bar->setPageStep(i == 0 ? 100 : 100);
+        bar->setPageStep(100);
         bar->setValue(minima[i]);
         bar->setGeometry(58, 2 + i * 19, 110, 16);
         m_HScroll1[i] = bar;
@@ -342,7 +367,12 @@ void frmCtl::buildRightSide()
     Check2->setObjectName(QStringLiteral("Check2"));
     Check2->setGeometry(0, 42, 90, 18);
     Check2->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+}
 
+// ">>", which opens the ticket preview.
+void frmCtl::buildPreviewToggle()
+{
+    const int x = kRightSide;
     Check4 = new QCheckBox(QStringLiteral(">>"), this);
     Check4->setObjectName(QStringLiteral("Check4"));
     Check4->setGeometry(x + 172, 164, 35, 22);
@@ -353,7 +383,7 @@ void frmCtl::buildRightSide()
 
 void frmCtl::buildPreviewArea()
 {
-    const int x = Twips::toPixels(kClosedWidth) + 2;
+    const int x = Twips::toPixels(CtlSize::kClosedWidthTwips) + 2;
     Label4 = caption(this, QStringLiteral("整理券プレビュー"), QRect(x, 4, 220, 14));
     Label4->setObjectName(QStringLiteral("Label4"));
     picSeirikenPrev = new PictureBox(this);
@@ -402,11 +432,11 @@ void frmCtl::setFrameWidthTwips(int twips)
 void frmCtl::Check4_Click()
 {
     if (Check4->isChecked()) {
-        setFrameWidthTwips(kOpenWidth);
+        setFrameWidthTwips(CtlSize::kOpenWidthTwips);
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
     } else {
-        setFrameWidthTwips(kClosedWidth);
+        setFrameWidthTwips(CtlSize::kClosedWidthTwips);
         Check4->setText(QStringLiteral(">>"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     }
@@ -438,9 +468,9 @@ void frmCtl::closeEvent(QCloseEvent *event)
 
 void frmCtl::Form_Load()
 {
-    setFrameWidthTwips(Check4->isChecked() ? kOpenWidth : kClosedWidth);
+    setFrameWidthTwips(Check4->isChecked() ? CtlSize::kOpenWidthTwips : CtlSize::kClosedWidthTwips);
     if (Form1 *form = Windows::form1())
-        form->setWindowTitle(QStringLiteral("ミチシルベ - 型番:") + AppInfo::programName());
+        form->setWindowTitle(AppInfo::mainWindowCaption());
 
     // Rounded keys, slightly inside their design size.
     for (QPushButton *key : m_CommandButton1) {
@@ -479,7 +509,7 @@ bool frmCtl::queryUnload()
         form->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSnd();
     mdlM_Tape::ReleaseSpeech();
-    mdlIniIoEx::WriteIniFile();
+    writeSettingsFile();
     endSystem();
     return true;
 }
@@ -509,13 +539,13 @@ void frmCtl::Option4_Click(qint16 k)
 void frmCtl::Command4_Click()
 {
     Form1 *form = Windows::form1();
-    frmOption *opt = Windows::option();
+    OptionsView *opt = Windows::options();
     if (!opt)
         return;
     if (form)
         form->setEnabled(false);
     setEnabled(false);
-    opt->exec();
+    opt->showModal();
     if (form)
         form->setEnabled(true);
     setEnabled(true);

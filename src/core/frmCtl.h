@@ -103,7 +103,7 @@ public:
     // Backlight state k (0 OFF, 1 ON1, 2 ON2): the panel picture and label colours (mdlModel).
     Q_INVOKABLE void Option4_Click(qint16 k);
     // Section 7 of the settings record (mdlIniIoEx::Record().CtrlData) from and into the window;
-    // defined with the settings file (settings/mdlIniIoExCtl.cpp).
+    // defined with the settings file (settings/mdlIniIoExCtl.cpp), which sits above core.
     Q_INVOKABLE void GetCtrlDataInfo();
     Q_INVOKABLE void SetCtrlDataInfo();
 
@@ -111,7 +111,8 @@ public:
     void showCurrentStopName();
 
     // The confirmed close: asks, and on Yes clears the name, closes the sounds, releases the
-    // speech engine, writes the settings file and ends the system. Returns false on No.
+    // speech engine, writes the settings file (writeSettingsFile) and ends the system. Returns
+    // false on No.
     bool queryUnload();
 
     // Text of the version box, lines ending in CR LF.
@@ -149,6 +150,12 @@ private:
     void buildListPanel();
     void buildKeypadPanel();
     void buildRightSide();
+    void buildStepButtons();
+    void buildTapeGroup();
+    void buildBacklightButtons();
+    void buildDialogButtons();
+    void buildScrollBars();
+    void buildPreviewToggle();
     void buildPreviewArea();
     void Form_Load();
     void setFrameWidthTwips(int twips);

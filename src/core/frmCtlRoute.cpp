@@ -4,17 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QThread>
 
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/OptionsView.h"
 #include "core/RouteRules.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
-#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
@@ -22,8 +20,8 @@ namespace {
 
 QString soundFile(int index)
 {
-    frmOption *opt = Windows::option();
-    return opt ? opt->txtSelectSound(index)->text() : QString();
+    const OptionsView *opt = Windows::options();
+    return opt ? opt->soundFile(index) : QString();
 }
 
 // The selected item's text, nothing when no item is selected.
@@ -37,10 +35,10 @@ QString selectedDigit(const QListWidget *list)
 
 void frmCtl::Command1_Click(int index)
 {
-    frmOption *opt = Windows::option();
+    const OptionsView *opt = Windows::options();
     Form1 *form = Windows::form1();
-    const QString fareFolder = DataIo::normaliseFolder(opt ? opt->Text2(0)->text() : QString());
-    const QString announceFolder = DataIo::normaliseFolder(opt ? opt->Text2(1)->text() : QString());
+    const QString fareFolder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
+    const QString announceFolder = DataIo::normaliseFolder(opt ? opt->announceDataFolder() : QString());
 
     // The route-setting sound plays even when the route is refused.
     mdlSndAPI::PlaySnd(soundFile(0), QStringLiteral("S1"), 0, 0);
@@ -69,24 +67,24 @@ void frmCtl::Command1_Click(int index)
     chimei->SetChimei(QStringLiteral("系統設定"));
     chimei->setTsugiwaMode(SavedTsugiwaMode);
 
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->ResetDegit(true);
 
     // Paint the lit cells and the text, then hold the interface as the real unit does.
     QCoreApplication::processEvents();
     QThread::msleep(static_cast<unsigned long>(m_resetHold.count()));
 
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->setValue(QVariant::fromValue(qint16(0)));
 
     m_Command2[0]->setEnabled(true);
     m_Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
 
-    if (opt && (opt->Option4(0)->isChecked() || opt->Option4(1)->isChecked()))
+    if (opt && opt->ticketDate() != OptionsView::TicketDate::Fixed)
         SeiriDate = RouteRules::dateText(QDate::currentDate());
     else
-        SeiriDate = opt ? opt->Label10->text() : QString();
+        SeiriDate = opt ? opt->fixedTicketDate() : QString();
 
     chimei->setTsugiwaMode(SavedTsugiwaMode);
     DispData(qint16(DataIo::CurStop + 1));

@@ -4,82 +4,64 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QTime>
 
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/OptionsView.h"
 #include "core/RouteRules.h"
 #include "core/Windows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
-#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
-namespace {
-
-bool checked(const QAbstractButton *button)
-{
-    return button && button->isChecked();
-}
-
-int listIndex(const QComboBox *list)
-{
-    return list ? list->currentIndex() : -1;
-}
-
-} // namespace
-
 void frmCtl::DispData(qint16 row)
 {
     Form1 *form = Windows::form1();
-    frmOption *opt = Windows::option();
+    const OptionsView *opt = Windows::options();
     const StopRecord &stop = DataIo::FareTable(row);
     const quint64 generation = ++m_dispGeneration;
     m_dispRow = row;
 
     // 1. Fares from the section on; cells below it keep what route setting wrote.
     const bool lateNight = Check2->isChecked();
-    for (int i = qMax<int>(DataIo::StartSection, 1); i <= Form1::kCellCount; ++i)
+    for (int i = qMax<int>(DataIo::StartSection, 1); i <= kCellCount; ++i)
         form->Degit(i)->setValue(QVariant::fromValue(RouteRules::lateNightFare(stop.Fare[i], lateNight)));
 
     // 2. Information cells, each overwriting what is there. A list with nothing selected gives
     //    cell 0, the hidden Degit(0).
     if (opt) {
-        auto cell = [&](int info) {
-            return form->Degit(qBound(0, listIndex(opt->Combo4(info)) + 1, Form1::kCellCount));
-        };
-        if (checked(opt->Check3(0)))
-            cell(0)->setValue(QVariant::fromValue(qint16(checked(opt->Check3(4)) ? row - 1 : row)));
-        if (checked(opt->Check3(1)))
+        auto cell = [&](int info) { return form->Degit(qBound(0, opt->infoCell(info) + 1, kCellCount)); };
+        if (opt->infoShown(0))
+            cell(0)->setValue(QVariant::fromValue(qint16(opt->infoFromZero() ? row - 1 : row)));
+        if (opt->infoShown(1))
             cell(1)->setValue(QVariant::fromValue(stop.SeiriNum));
-        if (checked(opt->Check3(2)))
+        if (opt->infoShown(2))
             cell(2)->setValue(QVariant(DataIo::RouteNo));
-        if (checked(opt->Check3(3)))
-            cell(3)->setValue(QVariant::fromValue(RouteRules::fareColumn(stop, listIndex(opt->Combo4(4)) + 1)));
+        if (opt->infoShown(3))
+            cell(3)->setValue(QVariant::fromValue(RouteRules::fareColumn(stop, opt->infoColumn() + 1)));
     }
 
     // 3. Ticket date.
     QString date;
-    if (opt && checked(opt->Option4(0)))
+    if (opt && opt->ticketDate() == OptionsView::TicketDate::EachDrawing)
         date = RouteRules::dateText(QDate::currentDate());
-    else if (opt && checked(opt->Option4(1)))
+    else if (opt && opt->ticketDate() == OptionsView::TicketDate::FromRouteSetting)
         date = SeiriDate;
     else if (opt)
-        date = opt->Label10->text();
+        date = opt->fixedTicketDate();
 
     // 4, 5. Ticket preview.
     picSeirikenPrev->Cls();
-    if (opt && checked(opt->chkUseSeiriPrev)) {
+    if (opt && opt->previewInUse()) {
         const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
         const qint32 routeNo = qint32(DataIo::RouteNo.toLongLong());
-        QV4_DrawSeiriken(Sjis::encode(opt->txtSeiriPlgDir->text()).bytes, &picSeirikenPrev->image(),
+        QV4_DrawSeiriken(Sjis::encode(opt->pluginPath()).bytes, &picSeirikenPrev->image(),
                          Sjis::encode(stop.Chimei).bytes, Sjis::encode(date).bytes, Sjis::encode(time).bytes, routeNo,
-                         stop.SeiriNum, row, qint16(listIndex(Combo1)));
+                         stop.SeiriNum, row, qint16(Combo1->currentIndex()));
         picSeirikenPrev->Refresh();
     }
 
@@ -99,9 +81,9 @@ void frmCtl::DispData(qint16 row)
 void frmCtl::showChimeiForRow(qint16 row)
 {
     Form1 *form = Windows::form1();
-    frmOption *opt = Windows::option();
+    const OptionsView *opt = Windows::options();
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
-    const int tsugiwa = opt ? listIndex(opt->Combo6) : -1;
+    const int tsugiwa = opt ? opt->tsugiwaMode() : -1;
     const QString name = DataIo::FareTable(row).Chimei;
     if (row < 2) {
         // The first stop is never announced as "next".
@@ -138,17 +120,16 @@ void frmCtl::Command2_Click(int index)
         return;
     }
 
-    frmOption *opt = Windows::option();
+    const OptionsView *opt = Windows::options();
     const qint16 row = qint16(DataIo::CurStop + 1);
     if (opt) {
         int sound = 7;
-        if (!checked(opt->Option2(0))) {
-            const qint16 v = RouteRules::fareColumn(DataIo::FareTable(row), listIndex(opt->Combo1) + 1);
+        if (!opt->stepSoundAlways()) {
+            const qint16 v = RouteRules::fareColumn(DataIo::FareTable(row), opt->stepSoundColumn() + 1);
             sound = RouteRules::stepSoundIndex(v);
         }
         if (sound >= 0)
-            mdlSndAPI::PlaySnd(opt->txtSelectSound(sound)->text(), QStringLiteral("S2"),
-                               checked(opt->Option6(0)) ? -1 : 0, 0);
+            mdlSndAPI::PlaySnd(opt->soundFile(sound), QStringLiteral("S2"), opt->stepSoundSynchronous() ? -1 : 0, 0);
     }
     DispData(row);
 }
@@ -158,7 +139,7 @@ void frmCtl::Check1_Click()
     Form1 *form = Windows::form1();
     if (Check1->isChecked()) {
         form->ChimeiCtl->SetChimei(QString());
-        for (int i = 1; i <= Form1::kCellCount; ++i)
+        for (int i = 1; i <= kCellCount; ++i)
             form->Degit(i)->ResetDegit(false);
         form->Timer1->stop();
         form->TimeDegit(0)->setValue(QVariant(QString()));

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/BgrColor.h"
+#include "base/BgrColor.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
 #include "supportlib/QVP4Res.h"
@@ -25,7 +25,7 @@ namespace {
 using namespace ChimeiLayout;
 
 constexpr double kPassesPerSecond = 20000.0;
-// After a longer stall (a blocking wait inside a handler) the text holds still, it does not jump.
+// A frame longer than this is a stall (a blocking wait inside a handler).
 constexpr qint64 kMaxFrameNs = 100'000'000;
 constexpr int kFramePixels14pt = 19; // 14 pt and 14.25 pt at 96 dots per inch
 constexpr int kFramePixels12pt = 16;
@@ -475,6 +475,99 @@ void ChimeiCtl_C2::startWait()
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+// The wait between display frames: a real event loop, so that exit() ends it, left when the frame
+// timer fires.
+class FrameWait
+{
+public:
+    explicit FrameWait(int intervalMs)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, &loop, [this] {
+            m_due = true;
+            if (loop.isRunning())
+                loop.exit(0);
+        });
+    }
+    void start() { m_timer.start(); }
+    int intervalMs() const { return m_timer.interval(); }
+    // Lets pending events run until the next frame; false when the loop was ended otherwise.
+    bool wait()
+    {
+        m_due = false;
+        loop.exec();
+        return m_due;
+    }
+
+    QEventLoop loop;
+
+private:
+    QTimer m_timer;
+    bool m_due = false;
+};
+
+// The position of one pass through the frame, on the cycle's own clock.
+struct ScrollRun
+{
+    QElapsedTimer clock;
+    qint64 lastNs = 0;
+    double carry = 0.0;
+    double position = 0.0;
+
+    void restart()
+    {
+        clock.start();
+        lastNs = 0;
+        carry = 0.0;
+        position = 0.0;
+    }
+
+    // The passes due since the last frame; after a longer stall (a blocking wait inside a handler)
+    // one frame's worth, so the text holds still instead of jumping.
+    qint64 passesDue(int frameMs)
+    {
+        const qint64 now = clock.nsecsElapsed();
+        qint64 elapsed = now - lastNs;
+        lastNs = now;
+        if (elapsed > kMaxFrameNs)
+            elapsed = frameMs * 1'000'000LL;
+        const double due = elapsed * (kPassesPerSecond / 1e9) + carry;
+        const auto passes = static_cast<qint64>(due);
+        carry = due - static_cast<double>(passes);
+        return passes;
+    }
+
+    // Performs the passes, each moving speed / 200 pixel; true when the name has left the frame
+    // and one more frame width has passed.
+    bool advance(qint64 passes, int speed, int width, int frameWidth)
+    {
+        for (qint64 k = 0; k < passes; ++k) {
+            position -= speed / 200.0;
+            if (static_cast<int>(std::lround(position)) + width <= -frameWidth)
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int ChimeiCtl_C2::frameIntervalMs() const
+{
+    const double rate = (screen() && screen()->refreshRate() > 1.0) ? screen()->refreshRate() : 60.0;
+    return std::clamp(static_cast<int>(std::lround(1000.0 / rate)), 4, 50);
+}
+
+// The wait at the end of a pass before the name comes round again, unless the cycle is ending.
+void ChimeiCtl_C2::passEndWait()
+{
+    if (!m_StopScroll && !m_restart && !quitting() && m_ScrollStartWait > 0)
+        QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+}
+
 void ChimeiCtl_C2::ScrollChimei()
 {
     if (quitting())
@@ -483,32 +576,12 @@ void ChimeiCtl_C2::ScrollChimei()
     m_cycleRunning = true;
     m_restart = false;
 
-    QEventLoop frameLoop;
-    QTimer frameTimer;
-    bool frameDue = false;
-    frameTimer.setTimerType(Qt::PreciseTimer);
-    const double rate = (screen() && screen()->refreshRate() > 1.0) ? screen()->refreshRate() : 60.0;
-    frameTimer.setInterval(std::clamp(static_cast<int>(std::lround(1000.0 / rate)), 4, 50));
-    QObject::connect(&frameTimer, &QTimer::timeout, &frameLoop, [&] {
-        frameDue = true;
-        if (frameLoop.isRunning())
-            frameLoop.exit(0);
-    });
-    m_frameLoop = &frameLoop;
-
-    QElapsedTimer clock;
-    qint64 lastNs = 0;
-    double carry = 0.0;
-    double position = 0.0;
+    FrameWait frame(frameIntervalMs());
+    m_frameLoop = &frame.loop;
+    ScrollRun run;
     bool needStart = true;
-    auto resetClock = [&] {
-        clock.start();
-        lastNs = 0;
-        carry = 0.0;
-        position = 0.0;
-    };
 
-    frameTimer.start();
+    frame.start();
     for (;;) {
         if (!self || quitting())
             break;
@@ -519,46 +592,26 @@ void ChimeiCtl_C2::ScrollChimei()
         if (needStart) {
             needStart = false;
             startWait();
-            resetClock();
+            run.restart();
             continue;
         }
         if (m_StopScroll)
             break;
 
-        const qint64 now = clock.nsecsElapsed();
-        qint64 elapsed = now - lastNs;
-        lastNs = now;
-        if (elapsed > kMaxFrameNs)
-            elapsed = frameTimer.interval() * 1'000'000LL;
-        const double due = elapsed * (kPassesPerSecond / 1e9) + carry;
-        const auto passes = static_cast<qint64>(due);
-        carry = due - static_cast<double>(passes);
-
-        const int frameWidth = Picture2->width();
-        const int width = Picture1->width();
-        bool cycleEnd = false;
-        for (qint64 k = 0; k < passes; ++k) {
-            position -= m_Speed / 200.0;
-            if (static_cast<int>(std::lround(position)) + width <= -frameWidth) {
-                cycleEnd = true;
-                break;
-            }
-        }
-        if (cycleEnd) {
-            // The name has left the frame and one more frame width has passed: back to the start.
+        const qint64 passes = run.passesDue(frame.intervalMs());
+        if (run.advance(passes, m_Speed, Picture1->width(), Picture2->width())) {
+            // Back to the start.
             Picture1->move(0, -1);
             QCoreApplication::processEvents();
             if (!self)
                 break;
-            if (!m_StopScroll && !m_restart && !quitting() && m_ScrollStartWait > 0)
-                QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
-            resetClock();
+            passEndWait();
+            run.restart();
             continue;
         }
-        Picture1->move(static_cast<int>(std::lround(position)), -1);
+        Picture1->move(static_cast<int>(std::lround(run.position)), -1);
 
-        frameDue = false;
-        frameLoop.exec();
+        const bool frameDue = frame.wait();
         if (!self)
             break;
         // Leaving the wait without the frame timer means every loop was told to end.

@@ -98,9 +98,12 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The scroll cycle and its phases: the start wait, the interval of the display frames, the
+    // wait at the end of each pass.
     void ScrollChimei();
     void startWait();
-    bool waitForFrame();
+    int frameIntervalMs() const;
+    void passEndWait();
     void markChanged(const char *name);
     void selectGlyphFace(const QString &face);
     void sampleGlyph(int x, int y, int color, int drawY, const QString &piece);

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "display/BgrColor.h"
+#include "base/BgrColor.h"
 
 ChimeiSurface::ChimeiSurface(QWidget *parent) : QWidget(parent)
 {

@@ -8,19 +8,13 @@
 
 #include <algorithm>
 
-#include "display/BgrColor.h"
+#include "base/BgrColor.h"
+#include "base/Twips.h"
 #include "display/DegitFormat.h"
 #include "display/SevenSegment.h"
 #include "supportlib/QVP4Res.h"
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-int twipsToPixels(int twips)
-{
-    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
-}
 
 // Values of the design are 16-bit; wider ints are held to that range before any limit applies.
 int to16(int value)
@@ -105,7 +99,7 @@ V_Edavo::V_Edavo(const OsVersion &os, QWidget *parent) : QWidget(parent), m_os(o
     }
     // Until a setter sizes it, the element has the size of a new one: four digits of step 0.
     const SizeStep s0 = sizeStep(0);
-    resize(4 * twipsToPixels(s0.widthTwips), twipsToPixels(s0.heightTwips));
+    resize(4 * Twips::toPixels(s0.widthTwips), Twips::toPixels(s0.heightTwips));
     m_buffer = QImage(size(), QImage::Format_RGB32);
     // First draw while every field is still zero: only the background.
     DrawDegit(QStringLiteral("0"), 0, 0);
@@ -288,14 +282,14 @@ void V_Edavo::setBackColor(int color)
 QSize V_Edavo::sizeHint() const
 {
     const SizeStep s = sizeStep(m_DegitSize);
-    return {std::max(m_Keta, 1) * twipsToPixels(s.widthTwips), twipsToPixels(s.heightTwips)};
+    return {std::max(m_Keta, 1) * Twips::toPixels(s.widthTwips), Twips::toPixels(s.heightTwips)};
 }
 
 void V_Edavo::resizeToSteps()
 {
     // An out-of-range DegitSize (only from a stored description) sizes as step 0.
     const SizeStep s = sizeStep(m_DegitSize);
-    resize(m_Keta * twipsToPixels(s.widthTwips), twipsToPixels(s.heightTwips));
+    resize(m_Keta * Twips::toPixels(s.widthTwips), Twips::toPixels(s.heightTwips));
 }
 
 void V_Edavo::redraw()
@@ -310,8 +304,8 @@ void V_Edavo::DrawDegit(const QVariant &value, int baseColor, int litColor)
     m_buffer.fill(bgrColor(m_BackColor));
 
     const SizeStep step = sizeStep(m_DegitSize);
-    const int cellW = twipsToPixels(step.widthTwips);
-    const int cellH = twipsToPixels(step.heightTwips);
+    const int cellW = Twips::toPixels(step.widthTwips);
+    const int cellH = Twips::toPixels(step.heightTwips);
     const int advance = cellW + m_spacing;
     const int face = static_cast<int>(SevenSegment::faceFor(m_DegitStyle));
     const QString shown = DegitFormat::shownText(value, m_ZeroMode, m_FillZero, m_Shift, m_Keta);

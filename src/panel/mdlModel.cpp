@@ -3,7 +3,9 @@
 // picture. What touches the windows lives in mdlModelWindows.cpp.
 #include "mdlModel.h"
 
-#include <QDir>
+#include "base/BgrColor.h"
+#include "base/FileLookup.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QImageReader>
@@ -18,30 +20,21 @@
 
 namespace mdlModel {
 
+PanelHost &windowsHost(); // app/PanelHostWindows.cpp
+
 namespace {
-
-// Design positions of the main window (twips), turned into pixels as the window places its controls.
-constexpr int kTwipsPerPixel = 15;
-int px(int twips)
-{
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
-
-constexpr std::array<int, 10> kCellLeftRows123 = {285, 1243, 2201, 3159, 4117, 5075, 6033, 6991, 7949, 8910};
-constexpr std::array<int, 10> kCellLeftRow4 = {285, 1245, 2205, 3165, 4110, 5070, 6030, 6990, 7950, 8910};
-constexpr std::array<int, 10> kLabelLeftRows13 = {322, 1280, 2238, 3196, 4154, 5112, 6070, 7028, 7986, 8947};
-constexpr std::array<int, 10> kLabelLeftRows24 = {315, 1275, 2235, 3195, 4155, 5115, 6075, 7035, 7980, 8940};
-constexpr std::array<int, 4> kCellTop = {1995, 2760, 3540, 4305};
-constexpr std::array<int, 4> kLabelTop = {1740, 2490, 3255, 4035};
-constexpr int kCellWidth = 855, kCellHeight = 435;
-constexpr int kLabelWidth = 780, kLabelHeight = 240;
-
-QColor fromBgr(unsigned bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
+PanelHost *g_host = nullptr;
 } // namespace
+
+void setHost(PanelHost *h)
+{
+    g_host = h;
+}
+
+PanelHost &host()
+{
+    return g_host ? *g_host : windowsHost();
+}
 
 QString seiriNumFace()
 {
@@ -103,26 +96,6 @@ QString seirikenErrorText(int number, const QString &description)
 
 namespace {
 
-// The exact name first, then the folder's entries without regard to case, as pictures named on a
-// case-insensitive system would be found ("Panel.BMP"). Empty when nothing matches.
-QString findExisting(const QString &path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo exact(path);
-    if (exact.exists())
-        return path;
-    const QDir dir = exact.absoluteDir();
-    if (!dir.exists())
-        return {};
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    }
-    return {};
-}
-
 // Qt's JPEG reader decodes a file that ends too soon as far as it goes, fills the rest with grey
 // and says so only in a warning of its own category. While one picture is read, those warnings of
 // this thread are caught here; every other message goes on to the handler installed before.
@@ -168,28 +141,31 @@ private:
 
 bool FileExists(const QString &path)
 {
-    const QString found = findExisting(path);
+    // Pictures named on a case-insensitive system are found too ("Panel.BMP").
+    const QString found = FileLookup::lookup(path).path;
     return !found.isEmpty() && !QFileInfo(found).isDir();
 }
 
 PictureLoad loadPanelPicture(const QString &wanted)
 {
     PictureLoad result;
-    const QString path = findExisting(wanted);
+    const FileLookup::Result found = FileLookup::lookup(wanted);
+    const QString &path = found.path;
     if (path.isEmpty()) {
         // A missing folder on the way is a different fault from a missing file in an existing one.
-        result.error = !wanted.isEmpty() && !QFileInfo(wanted).absoluteDir().exists() ? PathNotFound : FileNotFound;
+        result.error =
+            found.status == FileLookup::Status::NoFolder ? ErrorNumber::PathNotFound : ErrorNumber::FileNotFound;
         return result;
     }
     const QFileInfo info(path);
     if (info.isDir() || !info.isReadable()) {
-        result.error = PathFileAccessError;
+        result.error = ErrorNumber::PathFileAccessError;
         return result;
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
-        result.error = InvalidPicture;
+        result.error = ErrorNumber::InvalidPicture;
         return result;
     }
     const QSize size = reader.size();
@@ -197,7 +173,7 @@ PictureLoad loadPanelPicture(const QString &wanted)
         const qint64 bytes = qint64(size.width()) * size.height() * 4;
         const int limitMb = QImageReader::allocationLimit();
         if (limitMb > 0 && bytes > qint64(limitMb) * 1024 * 1024) {
-            result.error = OutOfMemory;
+            result.error = ErrorNumber::OutOfMemory;
             return result;
         }
     }
@@ -209,19 +185,19 @@ PictureLoad loadPanelPicture(const QString &wanted)
         truncated = warnings.truncated();
     }
     if (truncated) {
-        result.error = InvalidPicture;
+        result.error = ErrorNumber::InvalidPicture;
         return result;
     }
     if (image.isNull()) {
         switch (reader.error()) {
         case QImageReader::FileNotFoundError:
-            result.error = FileNotFound;
+            result.error = ErrorNumber::FileNotFound;
             break;
         case QImageReader::DeviceError:
-            result.error = PathFileAccessError;
+            result.error = ErrorNumber::PathFileAccessError;
             break;
         default:
-            result.error = InvalidPicture;
+            result.error = ErrorNumber::InvalidPicture;
             break;
         }
         return result;
@@ -234,21 +210,21 @@ QString backlightErrorText(int number)
 {
     QString text = QStringLiteral("エラーです。\n\nエラーコード：%1").arg(number);
     switch (number) {
-    case 7:
-    case 28:
-    case 51:
+    case ErrorNumber::OutOfMemory:
+    case ErrorNumber::OutOfStackSpace:
+    case ErrorNumber::InternalError:
         text += QStringLiteral("　内部的なエラーです。とろみ舎へ報告してください。エラー場所：frmCtl.Option4_Click()");
         break;
-    case 53:
-    case 75:
-    case 76:
+    case ErrorNumber::FileNotFound:
+    case ErrorNumber::PathFileAccessError:
+    case ErrorNumber::PathNotFound:
         text += QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
         break;
-    case 57:
-    case 68:
+    case ErrorNumber::DeviceIoError:
+    case ErrorNumber::DeviceUnavailable:
         text += QStringLiteral("　デバイスエラーもしくは準備が出来ていません。");
         break;
-    case 481:
+    case ErrorNumber::InvalidPicture:
         text += QStringLiteral("　指定した画像の内容が不正です。この部分では扱えません。");
         break;
     default:
@@ -258,31 +234,6 @@ QString backlightErrorText(int number)
 }
 
 // ---- Built-in panel picture ----
-
-QRect panelCellRect(int cell)
-{
-    Q_ASSERT(cell >= 1 && cell <= kCellCount);
-    const int row = (cell - 1) / 10, col = (cell - 1) % 10;
-    const int left = row == 3 ? kCellLeftRow4[col] : kCellLeftRows123[col];
-    return QRect(px(left), px(kCellTop[row]), px(kCellWidth), px(kCellHeight));
-}
-
-QRect panelLabelRect(int cell)
-{
-    Q_ASSERT(cell >= 1 && cell <= kCellCount);
-    const int row = (cell - 1) / 10, col = (cell - 1) % 10;
-    int left = row % 2 == 0 ? kLabelLeftRows13[col] : kLabelLeftRows24[col];
-    if (cell == 16 || cell == 36)
-        left = 5115;
-    else if (cell == 26)
-        left = 5112;
-    return QRect(px(left), px(kLabelTop[row]), px(kLabelWidth), px(kLabelHeight));
-}
-
-QRect panelChimeiRect()
-{
-    return QRect(px(2565), px(435), px(6480), px(840));
-}
 
 namespace {
 
@@ -332,40 +283,40 @@ QFont panelFont(int pixelSize, bool bold)
 
 QImage builtInPanelPicture()
 {
-    QImage img(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
-    img.fill(fromBgr(kBorderEdge));
+    QImage img(MainGrid::kWidth, MainGrid::kHeight, QImage::Format_RGB32);
+    img.fill(bgrColor(kBorderEdge));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // Bezel and face.
-    const QRectF outer(0.5, 0.5, kPanelWidth - 1, kPanelHeight - 1);
+    const QRectF outer(0.5, 0.5, MainGrid::kWidth - 1, MainGrid::kHeight - 1);
     p.setPen(Qt::NoPen);
     // Moulded bezel: lit from above.
-    QLinearGradient bezel(0, 0, 0, kPanelHeight);
-    bezel.setColorAt(0, fromBgr(kBorderLight));
-    bezel.setColorAt(1, fromBgr(kBorderColor));
+    QLinearGradient bezel(0, 0, 0, MainGrid::kHeight);
+    bezel.setColorAt(0, bgrColor(kBorderLight));
+    bezel.setColorAt(1, bgrColor(kBorderColor));
     p.setBrush(bezel);
     p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 9, 9);
-    const QRectF face(8, 8, kPanelWidth - 16, kPanelHeight - 16);
-    p.setPen(QPen(fromBgr(0xA8A8A8), 1));
-    p.setBrush(fromBgr(kFaceColor));
+    const QRectF face(8, 8, MainGrid::kWidth - 16, MainGrid::kHeight - 16);
+    p.setPen(QPen(bgrColor(0xA8A8A8), 1));
+    p.setBrush(bgrColor(kFaceColor));
     p.drawRoundedRect(face, 5, 5);
 
     // Top line: 次は [stop name] です.
-    const QRect win = panelChimeiRect();
+    const QRect win = MainGrid::chimeiRect();
     p.setPen(Qt::black);
     p.setFont(panelFont(54, true));
     p.drawText(QRect(14, 14, win.left() - 18, 72), Qt::AlignCenter, QStringLiteral("次は"));
     p.setFont(panelFont(27, true));
-    p.drawText(QRect(win.right() + 4, win.top(), kPanelWidth - 10 - win.right() - 4, win.height()), Qt::AlignCenter,
-               QStringLiteral("です"));
+    p.drawText(QRect(win.right() + 4, win.top(), MainGrid::kWidth - 10 - win.right() - 4, win.height()),
+               Qt::AlignCenter, QStringLiteral("です"));
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     p.drawRect(win.adjusted(-3, -3, 3, 3));
-    p.setBrush(fromBgr(kWindowColor));
+    p.setBrush(bgrColor(kWindowColor));
     p.drawRect(win);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -378,23 +329,23 @@ QImage builtInPanelPicture()
 
     // Thin rules between the rows of ticket numbers and fares, as printed on the face.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(fromBgr(kRuleColor), 1));
+    p.setPen(QPen(bgrColor(kRuleColor), 1));
     for (int row = 1; row < 4; ++row) {
-        const int y = (panelCellRect(row * 10).bottom() + panelLabelRect(row * 10 + 1).top()) / 2 + 1;
+        const int y = (MainGrid::cellRect(row * 10).bottom() + MainGrid::labelRect(row * 10 + 1).top()) / 2 + 1;
         p.drawLine(int(face.left()) + 6, y, int(face.right()) - 6, y);
     }
 
     // Forty grey cells with their unlit digits (three per cell).
     for (int cell = 1; cell <= kCellCount; ++cell) {
-        const QRect r = panelCellRect(cell);
+        const QRect r = MainGrid::cellRect(cell);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
-        p.setBrush(fromBgr(kCellFrame));
+        p.setBrush(bgrColor(kCellFrame));
         p.drawRect(r.adjusted(-1, -1, 1, 1));
-        p.setBrush(fromBgr(kCellColor));
+        p.setBrush(bgrColor(kCellColor));
         p.drawRect(r);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(fromBgr(kUnlitColor));
+        p.setBrush(bgrColor(kUnlitColor));
         const qreal w = r.width() / 3.0;
         for (int d = 0; d < 3; ++d)
             drawUnlitEight(p, QRectF(r.left() + d * w, r.top(), w, r.height()));

@@ -8,38 +8,18 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ErrorNumber.h"
+#include "base/MainGrid.h"
+#include "panel/PanelHost.h"
+
 // mdlModel: panel defaults, backlight pictures and the ticket-number (Seiriken) labels of the main
-// window.
+// window. It reaches the windows through its host (panel/PanelHost.h).
 //
-// What this module expects of the windows (reached through core/Windows.h):
-//  Form1
-//   - QLabel *lblSeiriNum(int index) const, index 0..40 (0 hidden, never written here). The text
-//     colour of a label is its palette's QPalette::WindowText; setSeiriNumColor() sets it.
-//   - QLabel *imgRes(int index) const, index 0..2: hidden picture holders outside the visible area;
-//     their pixmap() is the picture. InitPanel puts builtInPanelPicture() into imgRes(0) when the
-//     window has not, and copies it into imgRes(1) and imgRes(2).
-//   - void setPanelPicture(const QImage &picture): draws the picture into the window's persistent
-//     back buffer from the top-left corner at its own size over the window's grey (cut off at the
-//     right and bottom when larger); QImage panelPicture() const gives the buffer back.
-//  frmCtl
-//   - QPushButton *Option4(int index) const, 0..2 (OFF, ON1, ON2; checkable, exclusive).
-//   - Q_INVOKABLE void Option4_Click(qint16 k): calls mdlModel::applyBacklight(index), nothing more.
-//  frmOption
-//   - QCheckBox *Check1; QComboBox *Combo2; QCheckBox *Check2;
-//   - QPushButton *Command5(int index) const, 0..2: colour buttons; their back colour (0x00BBGGRR)
-//     through the static frmOption::backColor(button) / setBackColor(button, colour);
-//   - QRadioButton *Option3(int index) const, 0..7; QLineEdit *txtSelectPanel(int index) const, 0..2.
-//  SetProp of frmOption calls SeirikenNumSet(Combo2 index, Check2 state) and then frmCtl::Option4_Click
-//  with the current state. Start-up calls InitPanel() right after the fare cells are blanked; as the
-//  first touch of the options dialog, InitPanel creates frmOption hidden (and registers it) when no
-//  options dialog exists yet.
+// Its callers: start-up calls InitPanel() right after the fare cells are blanked (as the first
+// touch of the options dialog, InitPanel has the host create it hidden when none exists yet);
+// frmCtl::Option4_Click(k) calls applyBacklight(k) and nothing more; frmOption's SetProp calls
+// SeirikenNumSet(Combo2 index, Check2 state) and then frmCtl::Option4_Click with the current state.
 namespace mdlModel {
-
-inline constexpr int kCellCount = 40;
-
-// Built-in panel picture size: the main window's client area in pixels.
-inline constexpr int kPanelWidth = 671;
-inline constexpr int kPanelHeight = 335;
 
 // Faces of the ticket-number labels: the number face, and the face of a worded first label.
 QString seiriNumFace();  // "ケイラン数字平体"
@@ -82,34 +62,20 @@ void InitPanel();
 // True when the path names an existing file (not a folder).
 bool FileExists(const QString &path);
 
-// The built-in panel picture, drawn by code: white face in a light grey rounded border, "次は",
-// the dark window under the stop-name display, "です", "運　賃", the fare note, and four rows of ten
+// The built-in panel picture, the main window's size (MainGrid), drawn by code: white face in a light grey rounded
+// border, "次は", the dark window under the stop-name display, "です", "運　賃", the fare note, and four rows of ten
 // grey cells with unlit seven-segment digits at the fare cells' places. The same picture serves
 // all three backlight states.
 QImage builtInPanelPicture();
 
-// Geometry of the built-in picture (pixels), shared with its tests.
-QRect panelCellRect(int cell);  // 1..40: where Degit(cell) lies
-QRect panelLabelRect(int cell); // 1..40: where lblSeiriNum(cell) lies
-QRect panelChimeiRect();        // where the stop-name display lies
-
-// Error numbers of picture loading.
-enum PictureError : int {
-    PictureOk = 0,
-    OutOfMemory = 7,
-    FileNotFound = 53,
-    PathFileAccessError = 75,
-    PathNotFound = 76,
-    InvalidPicture = 481,
-};
-
 struct PictureLoad
 {
-    QImage image; // null unless error == PictureOk
-    int error = PictureOk;
+    QImage image; // null unless error == ErrorNumber::NoError
+    int error = ErrorNumber::NoError;
 };
 
-// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number.
+// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number: OutOfMemory,
+// FileNotFound, PathFileAccessError, PathNotFound or InvalidPicture.
 PictureLoad loadPanelPicture(const QString &path);
 
 // Text of the backlight's error box for an error number ("エラーです。" …).

@@ -4,17 +4,12 @@
 
 #include <QLabel>
 
-#include "core/Form1.h"
-#include "core/MsgBox.h"
-#include "core/Windows.h"
+#include "base/BgrColor.h"
+#include "base/MsgBox.h"
 
 namespace mdlModel {
 
 namespace {
-
-// Failure numbers and descriptions as the labels' error box reports them.
-constexpr int kObjectNotSet = 91;
-constexpr int kNoSuchElement = 340;
 
 QString objectNotSetText()
 {
@@ -28,13 +23,8 @@ QString noSuchElementText(int index)
 
 void showSeirikenError(int number, const QString &description)
 {
-    MsgBox::show(Windows::form1(), seirikenErrorText(number, description), QStringLiteral("エラー！"),
+    MsgBox::show(host().form(), seirikenErrorText(number, description), QStringLiteral("エラー！"),
                  QMessageBox::Critical, QMessageBox::Ok);
-}
-
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
 } // namespace
@@ -43,14 +33,14 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
 {
     if (!isSeiriMode(mode))
         return;
-    Form1 *form = Windows::form1();
-    if (!form) {
-        showSeirikenError(kObjectNotSet, objectNotSetText());
+    PanelHost &windows = host();
+    if (!windows.form()) {
+        showSeirikenError(ErrorNumber::ObjectNotSet, objectNotSetText());
         return;
     }
-    QLabel *first = form->lblSeiriNum(1);
+    QLabel *first = windows.lblSeiriNum(1);
     if (!first) {
-        showSeirikenError(kNoSuchElement, noSuchElementText(1));
+        showSeirikenError(ErrorNumber::ControlArrayElementMissing, noSuchElementText(1));
         return;
     }
     // Only the face changes: size and weight stay as designed.
@@ -58,9 +48,9 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
     font.setFamilies({seiriFirstLabelIsNumber(mode) ? seiriNumFace() : seiriWordFace()});
     first->setFont(font);
     for (int n = 1; n <= kCellCount; ++n) {
-        QLabel *label = form->lblSeiriNum(n);
+        QLabel *label = windows.lblSeiriNum(n);
         if (!label) {
-            showSeirikenError(kNoSuchElement, noSuchElementText(n));
+            showSeirikenError(ErrorNumber::ControlArrayElementMissing, noSuchElementText(n));
             return;
         }
         label->setText(seiriLabelText(mode, zeroPad, n));
@@ -69,12 +59,12 @@ void SeirikenNumSet(std::int16_t mode, std::int16_t zeroPad)
 
 void setSeiriNumColor(int color)
 {
-    Form1 *form = Windows::form1();
-    if (!form)
+    PanelHost &windows = host();
+    if (!windows.form())
         return;
-    const QColor c = fromBgr(color);
+    const QColor c = bgrColor(color);
     for (int n = 1; n <= kCellCount; ++n) {
-        if (QLabel *label = form->lblSeiriNum(n)) {
+        if (QLabel *label = windows.lblSeiriNum(n)) {
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, c);
             label->setPalette(pal);

@@ -13,11 +13,7 @@
 
 #include <optional>
 
-#include "core/Form1.h"
-#include "core/MsgBox.h"
-#include "core/Windows.h"
-#include "core/frmCtl.h"
-#include "settings/frmOption.h"
+#include "base/MsgBox.h"
 
 namespace mdlModel {
 
@@ -45,58 +41,55 @@ std::optional<Failure> g_told;
 
 void InitPanel()
 {
-    frmOption *option = Windows::option();
-    if (!option) {
+    PanelHost &windows = host();
+    if (!windows.hasOption()) {
         // The first touch of the options dialog brings it into being, hidden.
-        option = new frmOption;
-        Windows::setOption(option);
+        windows.createOption();
     }
-    option->Check1->setChecked(true);
+    windows.Check1()->setChecked(true);
     for (int k = 0; k < 3; ++k)
-        frmOption::setBackColor(option->Command5(k), kDefaultSeiriColor[static_cast<std::size_t>(k)]);
+        windows.setBackColor(windows.Command5(k), kDefaultSeiriColor[static_cast<std::size_t>(k)]);
 
-    Form1 *form = Windows::form1();
-    if (!form)
+    if (!windows.form())
         return;
-    if (form->imgRes(0)->pixmap().isNull())
-        form->imgRes(0)->setPixmap(QPixmap::fromImage(builtInPanelPicture()));
-    const QPixmap panel = form->imgRes(0)->pixmap();
-    form->setPanelPicture(panel.toImage());
-    form->imgRes(1)->setPixmap(panel);
-    form->imgRes(2)->setPixmap(panel);
+    if (windows.imgRes(0)->pixmap().isNull())
+        windows.imgRes(0)->setPixmap(QPixmap::fromImage(builtInPanelPicture()));
+    const QPixmap panel = windows.imgRes(0)->pixmap();
+    windows.setPanelPicture(panel.toImage());
+    windows.imgRes(1)->setPixmap(panel);
+    windows.imgRes(2)->setPixmap(panel);
 }
 
 void applyBacklight(int k)
 {
     if (k < 0 || k > 2)
         return;
-    Form1 *form = Windows::form1();
-    frmOption *option = Windows::option();
-    if (!form || !option)
+    PanelHost &windows = host();
+    if (!windows.form() || !windows.hasOption())
         return;
     const std::size_t state = static_cast<std::size_t>(k);
-    const int color = frmOption::backColor(option->Command5(k));
+    const int color = windows.backColor(windows.Command5(k));
 
-    int error = PictureOk;
+    int error = ErrorNumber::NoError;
     QString path;
-    if (option->Option3(1)->isChecked() && option->Option3(kUserPanelOption[state])->isChecked()) {
-        path = option->txtSelectPanel(k)->text();
+    if (windows.Option3(1)->isChecked() && windows.Option3(kUserPanelOption[state])->isChecked()) {
+        path = windows.txtSelectPanel(k)->text();
         // A file that is gone leaves the background as it is, without a word.
         if (FileExists(path)) {
             PictureLoad loaded = loadPanelPicture(path);
             error = loaded.error;
-            if (error == PictureOk)
-                form->setPanelPicture(loaded.image);
+            if (error == ErrorNumber::NoError)
+                windows.setPanelPicture(loaded.image);
         }
     } else {
-        form->setPanelPicture(form->imgRes(k)->pixmap().toImage());
+        windows.setPanelPicture(windows.imgRes(k)->pixmap().toImage());
     }
-    if (error == PictureOk) {
+    if (error == ErrorNumber::NoError) {
         g_told.reset();
     } else {
         const Failure failure{k, path, error};
         if (g_told != failure) {
-            MsgBox::show(Windows::ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
+            MsgBox::show(windows.ctl(), backlightErrorText(error), QStringLiteral("エラー"), QMessageBox::Critical,
                          QMessageBox::Ok);
             g_told = failure;
             QTimer::singleShot(0, QCoreApplication::instance(), [] { g_told.reset(); });

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "base/MainGrid.h"
 #include "supportlib/QVP4Res.h"
 
 #include <array>
@@ -133,8 +134,8 @@ struct CellSetting
     bool operator==(const CellSetting &) const = default;
 };
 
-// kCustColorCount (17, section 9) comes from the support library's colour chooser.
-inline constexpr int kCellCount = 40; // section 11 always holds this many entries
+// kCustColorCount (17, section 9) comes from the support library's colour chooser; section 11
+// always holds kCellCount entries.
 
 struct SettingsRecord
 {
@@ -164,11 +165,6 @@ enum class FieldKind {
 constexpr bool isWide(FieldKind k)
 {
     return k == FieldKind::Int32 || k == FieldKind::Colour || k == FieldKind::Position;
-}
-// Bytes of a fixed-size kind (a String is 2 + its byte count).
-constexpr int fixedSize(FieldKind k)
-{
-    return k == FieldKind::String ? 2 : isWide(k) ? 4 : 2;
 }
 
 template <FieldKind K>
@@ -292,6 +288,118 @@ inline constexpr FieldDesc kFields[] = {
 #undef VED4_FIELD
 
 inline constexpr int kFieldCount = int(std::size(kFields));
+
+// Sections 1 to 6 are OptionInfo: the options dialog's controls hold them during a run.
+constexpr bool isOptionField(const FieldDesc &f)
+{
+    return f.section <= 6;
+}
+
+// The order in which SetOptionInfo puts sections 1 to 6 into the options dialog's controls (each
+// field into the control its table entry names), with the dialog's refreshes where they fall.
+// GetOptionInfo reads the same controls in any order.
+struct OptionStep
+{
+    enum class Kind {
+        Field,            // fields[0] into its control
+        Group,            // option buttons set together: the fields in the order they are set
+        BacklightRefresh, // the control panel's backlight state shown again with the panel options
+        DigitPreview,     // the dialog's preview digits take the three digit colours
+        PluginListing,    // the ticket plug-in now named is listed
+    };
+    Kind kind;
+    std::array<const char *, 3> fields{};
+    // Group: the position of the option shown when the stored flags select none or more than one.
+    int groupDefault = 0;
+};
+
+namespace OptionSteps {
+constexpr OptionStep field(const char *name)
+{
+    return {OptionStep::Kind::Field, {name, nullptr, nullptr}, 0};
+}
+constexpr OptionStep group(const char *a, const char *b, int defaultPosition)
+{
+    return {OptionStep::Kind::Group, {a, b, nullptr}, defaultPosition};
+}
+constexpr OptionStep group(const char *a, const char *b, const char *c, int defaultPosition)
+{
+    return {OptionStep::Kind::Group, {a, b, c}, defaultPosition};
+}
+constexpr OptionStep refresh(OptionStep::Kind kind)
+{
+    return {kind, {nullptr, nullptr, nullptr}, 0};
+}
+} // namespace OptionSteps
+
+inline constexpr OptionStep kSetOptionOrder[] = {
+    // data folders
+    OptionSteps::field("FareDataDir"),
+    OptionSteps::field("AnnounceDataDir"),
+    // ticket numbers
+    OptionSteps::field("SeiriNumShow"),
+    OptionSteps::field("SeiriNumColorOff"),
+    OptionSteps::field("SeiriNumColorOn1"),
+    OptionSteps::field("SeiriNumColorOn2"),
+    OptionSteps::field("SeiriNumMode"),
+    OptionSteps::field("SeiriNumZeroPad"),
+    // panel pictures (the default of each pair is its first: automatic, built-in)
+    OptionSteps::group("PanelAuto", "PanelIndividual", 0),
+    OptionSteps::group("PanelOffBuiltIn", "PanelOffUser", 0),
+    OptionSteps::group("PanelOn1BuiltIn", "PanelOn1User", 0),
+    OptionSteps::group("PanelOn2BuiltIn", "PanelOn2User", 0),
+    OptionSteps::field("PanelOffFile"),
+    OptionSteps::field("PanelOn1File"),
+    OptionSteps::field("PanelOn2File"),
+    OptionSteps::refresh(OptionStep::Kind::BacklightRefresh),
+    // digit colours and information digits
+    OptionSteps::field("DigitBackColor"),
+    OptionSteps::field("DigitUnlitColor"),
+    OptionSteps::field("DigitLitColor"),
+    OptionSteps::field("InfoOrderShow"),
+    OptionSteps::field("InfoOrderCell"),
+    OptionSteps::field("InfoOrderFromZero"),
+    OptionSteps::field("InfoSeiriShow"),
+    OptionSteps::field("InfoSeiriCell"),
+    OptionSteps::field("InfoRouteShow"),
+    OptionSteps::field("InfoRouteCell"),
+    OptionSteps::field("InfoColumnShow"),
+    OptionSteps::field("InfoColumnNo"),
+    OptionSteps::field("InfoColumnCell"),
+    OptionSteps::refresh(OptionStep::Kind::DigitPreview),
+    // stop-name display
+    OptionSteps::field("ChimeiBackColor"),
+    OptionSteps::field("ChimeiTextColor"),
+    OptionSteps::field("ChimeiFont"),
+    OptionSteps::field("ChimeiFontBold"),
+    OptionSteps::field("TsugiwaShowMode"),
+    OptionSteps::field("TsugiwaTextColor"),
+    OptionSteps::field("TsugiwaFont"),
+    OptionSteps::field("TsugiwaFontBold"),
+    // sounds (defaults: not synchronous for steps, always the one sound, synchronous announcements)
+    OptionSteps::field("RouteSetSound"),
+    OptionSteps::field("ResetSound"),
+    OptionSteps::group("StepSoundSync", "StepSoundAsync", 1),
+    OptionSteps::group("StepSoundAlways", "StepSoundByColumn", 0),
+    OptionSteps::field("StepSound"),
+    OptionSteps::field("StepSoundColumn"),
+    OptionSteps::field("StepSound1"),
+    OptionSteps::field("StepSound2"),
+    OptionSteps::field("StepSound3"),
+    OptionSteps::group("AnnounceSoundSync", "AnnounceSoundAsync", 0),
+    OptionSteps::group("AnnounceSoundAlways", "AnnounceSoundByFlag", 0),
+    OptionSteps::field("AnnounceSound"),
+    OptionSteps::field("AnnounceSound1"),
+    OptionSteps::field("AnnounceSound2"),
+    OptionSteps::field("AnnounceSound3"),
+    // ticket preview
+    OptionSteps::field("UseSeiriPrev"),
+    OptionSteps::field("SeiriPlgPath"),
+    OptionSteps::group("DateUpdate", "DateHold", "DateFixed", 0),
+    OptionSteps::field("FixedDate"),
+    // a missing or invalid plug-in says nothing here
+    OptionSteps::refresh(OptionStep::Kind::PluginListing),
+};
 
 // One entry of section 11, in entry order. The same names are the JSON keys of a CellSetting.
 struct CellFieldDesc

@@ -4,6 +4,10 @@
 // ticket plug-in listing in frmOptionPlugin.cpp.
 #include "settings/frmOption.h"
 
+#include "base/BgrColor.h"
+#include "base/MainGrid.h"
+#include "base/Twips.h"
+#include "core/FareFile.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
@@ -188,11 +192,6 @@ void frmOption::groupOptions()
 
 namespace {
 const char kBackColorProperty[] = "BackColor";
-
-QColor toQColor(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 } // namespace
 
 int frmOption::backColor(const QPushButton *button)
@@ -208,7 +207,7 @@ void frmOption::setBackColor(QPushButton *button, int color)
         return;
     button->setProperty(kBackColorProperty, color);
     QPalette pal = button->palette();
-    const QColor c = toQColor(color);
+    const QColor c = bgrColor(color);
     pal.setColor(QPalette::Button, c);
     pal.setColor(QPalette::Window, c);
     button->setPalette(pal);
@@ -222,7 +221,7 @@ void frmOption::buildWindow()
     // Fixed dialog without minimise, maximise or close box: "OK" is the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("オプション"));
-    setFixedSize(px(9570), px(5610));
+    setFixedSize(Twips::toPixels(9570), Twips::toPixels(5610));
     setSizeGripEnabled(false);
 
     QPalette pal = palette();
@@ -255,12 +254,12 @@ void frmOption::buildWindow()
 
     m_pageGroup = new QButtonGroup(this);
     m_pageGroup->setExclusive(true);
-    const int buttonWidth = px(1250);
+    const int buttonWidth = Twips::toPixels(1250);
     for (int i = 0; i < kPageCount; ++i) {
         // Stacked from the top, 833 twips each; the edges are rounded from the running total so
         // that the six buttons fill 4998 twips without a one-pixel drift.
-        const int top = px(833 * i);
-        const int bottom = px(833 * (i + 1));
+        const int top = Twips::toPixels(833 * i);
+        const int bottom = Twips::toPixels(833 * (i + 1));
         auto *b = make<WrappingPushButton>(this, arrayName("Option1", i), QRect(4, 4 + top, buttonWidth, bottom - top));
         b->setCheckable(true);
         b->setAutoDefault(false);
@@ -268,14 +267,16 @@ void frmOption::buildWindow()
         m_pageGroup->addButton(b, i);
         m_Option1[i] = b;
 
-        auto *page = make<QGroupBox>(this, arrayName("Frame1", i), QRect(4 + buttonWidth + 6, 0, px(8000), px(5000)));
+        auto *page = make<QGroupBox>(this, arrayName("Frame1", i),
+                                     QRect(4 + buttonWidth + 6, 0, Twips::toPixels(8000), Twips::toPixels(5000)));
         page->setTitle(QString::fromUtf8(pageCaptions[i]));
         page->setAutoFillBackground(true);
         m_Frame1[i] = page;
     }
 
     Command4 = make<QPushButton>(this, QStringLiteral("Command4"),
-                                 QRect(width() - 8 - px(1215), height() - 8 - px(375), px(1215), px(375)));
+                                 QRect(width() - 8 - Twips::toPixels(1215), height() - 8 - Twips::toPixels(375),
+                                       Twips::toPixels(1215), Twips::toPixels(375)));
     Command4->setText(QStringLiteral("OK"));
     // Not the default button: Enter while typing a path must not close the dialog.
     Command4->setAutoDefault(false);
@@ -315,12 +316,12 @@ void frmOption::loadDialog()
 {
     V_Edavo1->setDegitSize(0);
     for (int i = 0; i <= 3; ++i) {
-        for (int n = 1; n <= 40; ++n)
+        for (int n = 1; n <= kCellCount; ++n)
             Combo4(i)->addItem(QString::number(n));
         Combo4(i)->setCurrentIndex(0);
     }
     for (QComboBox *list : {Combo1, Combo4(4)}) {
-        for (int n = 1; n <= 150; ++n)
+        for (int n = 1; n <= kFareColumns; ++n)
             list->addItem(QString::number(n));
         list->setCurrentIndex(0);
     }

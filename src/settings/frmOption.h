@@ -2,9 +2,10 @@
 #pragma once
 
 // frmOption "オプション": the options dialog. Its controls are the live store of every option of
-// the program; the other windows and modules read an option straight from its control when they
-// need it (check box: isChecked(); option button: isChecked(); list: currentIndex(), -1 for none;
-// colour button: frmOption::backColor()). It is created hidden at start-up, shown modally by the
+// the program; the other windows and modules read an option from its control when they need it
+// (core through OptionsView, the panel and the announcements through their hosts; check box:
+// isChecked(); option button: isChecked(); list: currentIndex(), -1 for none; colour button:
+// frmOption::backColor()). It is created hidden at start-up, shown modally by the
 // control panel's "設定..." and left only through "OK", which applies the look of the display
 // (SetProp) and hides it.
 //
@@ -13,8 +14,12 @@
 //   3 stop-name display, 4 sounds (sub-pages Frame2(0)/Frame2(1)), 5 ticket preview.
 
 #include <QDialog>
+#include <QHash>
 
 #include <array>
+
+#include "core/OptionsView.h"
+#include "settings/SettingsRecord.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -29,7 +34,7 @@ class QPushButton;
 class QRadioButton;
 class V_Edavo;
 
-class frmOption : public QDialog
+class frmOption : public QDialog, public OptionsView
 {
     Q_OBJECT
 
@@ -140,10 +145,29 @@ public:
     // Colour chooser for a colour button; a cancelled chooser changes nothing.
     void GetBtnColor(QPushButton *button);
 
-    // Copy the controls into the settings record and back. Defined with the settings file
-    // (src/settings/mdlIniIoEx*), not in this dialog's sources.
+    // Copy the controls into the settings record and back, each field into the control the field
+    // table names, SetOptionInfo in the order of kSetOptionOrder. Defined with the settings file
+    // (src/settings/mdlIniIoExOption.cpp), not in this dialog's sources.
     Q_INVOKABLE void GetOptionInfo();
     Q_INVOKABLE void SetOptionInfo();
+
+    // --- what core reads (OptionsView; frmOptionView.cpp) --------------------------------------
+    QString fareDataFolder() const override;
+    QString announceDataFolder() const override;
+    QString soundFile(int index) const override;
+    bool infoShown(int info) const override;
+    int infoCell(int info) const override;
+    bool infoFromZero() const override;
+    int infoColumn() const override;
+    TicketDate ticketDate() const override;
+    QString fixedTicketDate() const override;
+    bool previewInUse() const override;
+    QString pluginPath() const override;
+    int tsugiwaMode() const override;
+    bool stepSoundAlways() const override;
+    int stepSoundColumn() const override;
+    bool stepSoundSynchronous() const override;
+    void showModal() override;
 
     // --- handlers -----------------------------------------------------------------------------
     void Option1_Click(int index);
@@ -171,6 +195,13 @@ protected:
     void reject() override;
 
 private:
+    // The control that holds a field of sections 1 to 6, by the field table's objectName.
+    QWidget *control(const FieldDesc &field) const;
+    // The steps of SetOptionInfo; false when a control refused its value.
+    bool setOptionField(const FieldDesc &field, const SettingsRecord &record);
+    void setOptionGroup(const OptionStep &step, const SettingsRecord &record);
+    bool refreshAfterOptions(OptionStep::Kind kind);
+
     void buildWindow();
     void buildPage0();
     void buildPage1();
@@ -225,4 +256,7 @@ private:
     std::array<QRadioButton *, 2> m_Option7{};
 
     std::array<QRadioButton *, 3> m_Option4{};
+
+    // The controls of the field table, by their objectName (control()).
+    mutable QHash<const char *, QWidget *> m_fieldControls;
 };

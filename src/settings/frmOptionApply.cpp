@@ -34,7 +34,7 @@ void frmOption::SetProp()
 
     if (form) {
         const bool shown = Check1->checkState() != Qt::Unchecked;
-        for (int i = 1; i <= Form1::kCellCount; ++i)
+        for (int i = 1; i <= kCellCount; ++i)
             form->lblSeiriNum(i)->setVisible(shown);
     }
 
@@ -63,7 +63,7 @@ void frmOption::SetProp()
             cell->setBaseForeColor(unlit);
             cell->setDegitForeColor(lit);
         };
-        for (int i = 1; i <= Form1::kCellCount; ++i)
+        for (int i = 1; i <= kCellCount; ++i)
             colour(form->Degit(i));
         colour(form->TimeDegit(0));
         colour(form->TimeDegit(1));

@@ -20,12 +20,6 @@
 
 namespace frmOptionBuild {
 
-// Twips to logical pixels, rounded to the nearest.
-constexpr int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
 // objectName of element index of a control array: "Text2(0)".
 inline QString arrayName(const char *name, int index)
 {

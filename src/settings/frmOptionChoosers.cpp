@@ -3,7 +3,7 @@
 // support library, and the opening of a data folder in the file manager.
 #include "settings/frmOption.h"
 
-#include "core/MsgBox.h"
+#include "base/MsgBox.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/mdlIniIoEx.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The file side of the settings: path, errors, atomic writing. The windows side (collecting and
-// applying the record) is in mdlIniIoExApply.cpp.
+// applying the record) is the wiring's, app/IniFileWindows.cpp.
 #include "settings/mdlIniIoEx.h"
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -34,13 +34,13 @@ int codeOf(QFileDevice::FileError e)
 {
     switch (e) {
     case QFileDevice::ResourceError:
-        return DiskFull;
+        return ErrorNumber::DiskFull;
     case QFileDevice::PermissionsError:
-        return PermissionDenied;
+        return ErrorNumber::PermissionDenied;
     case QFileDevice::OpenError:
-        return PathFileAccessError;
+        return ErrorNumber::PathFileAccessError;
     default:
-        return DeviceIoError;
+        return ErrorNumber::DeviceIoError;
     }
 }
 

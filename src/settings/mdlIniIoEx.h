@@ -3,15 +3,17 @@
 
 // mdlIniIoEx: the settings file. ReadIniFile runs once, as the last step of start-up, and pushes
 // the file's record into the windows' controls; WriteIniFile runs once, at the confirmed close,
-// and collects the record from the controls. Between the two the controls are the live store of
-// every setting; the record (Record()) is only the staging copy, except CustColors, which the
-// colour chooser of the options dialog uses in place during the run.
+// and collects the record from the controls (both walk all three windows: they are the wiring's,
+// app/IniFileWindows.h). Between the two the controls are the live store of every setting; the
+// record (Record()) is only the staging copy, except CustColors, which the colour chooser of the
+// options dialog uses in place during the run.
 
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+#include "base/ErrorNumber.h"
 #include "settings/SettingsRecord.h"
 
 class QIODevice;
@@ -26,18 +28,6 @@ QString IniFilePath();
 // Test seam: another file for IniFilePath() (an empty path restores the program's own).
 void setIniFilePath(const QString &path);
 
-// Reads the settings file and applies it to the windows (fare cells, clock cells, stop-name
-// display, options dialog, control panel, main window, then SetProp). A missing file is silent
-// and changes nothing. A value a control refuses stops the read with the error message box;
-// what was applied before stays.
-void ReadIniFile();
-void ReadIniFile(const QString &path);
-
-// Collects the record from the windows and writes it atomically. A failed write keeps the
-// previous file and shows the error message box; the caller ends the program as usual.
-void WriteIniFile();
-void WriteIniFile(const QString &path);
-
 // The windows' own halves live with this module: frmOption::GetOptionInfo / SetOptionInfo
 // (sections 1 to 6, mdlIniIoExOption.cpp) and frmCtl::GetCtrlDataInfo / SetCtrlDataInfo
 // (section 7, mdlIniIoExCtl.cpp) copy between their controls and Record(). SetOptionInfo sets
@@ -47,25 +37,16 @@ void WriteIniFile(const QString &path);
 // --- Errors -------------------------------------------------------------------------------------
 // The apply steps (SetOptionInfo, frmCtl::SetCtrlDataInfo, …) have no result, as the windows'
 // operations have none; a step that meets a value its control refuses raises the error here and
-// returns, and ReadIniFile stops at the first raised error and reports it.
-
-enum ErrorCode : int {
-    Overflow = 6,       // a number too large for the 16-bit property it goes to
-    BadFileName = 52,   // silent when reading
-    FileNotFound = 53,  // silent when reading
-    DeviceIoError = 57, // a read or write that failed half-way
-    DiskFull = 61,
-    InputPastEnd = 62, // not raised: a short file reads its missing fields as defaults
-    PermissionDenied = 70,
-    ControlArrayElementMissing = 340, // a stored panel index with no entry panel
-    PathFileAccessError = 75,
-    InvalidPropertyValue = 380, // a list index beyond its list, a scroll value out of range, …
-    UnrepresentableText = 1001, // a text the code page cannot hold was written empty
-};
+// returns, and ReadIniFile stops at the first raised error and reports it. The codes are
+// ErrorNumber's: Overflow (a number too large for its 16-bit property), InvalidPropertyValue (a list
+// index beyond its list, a scroll value out of range, …), ControlArrayElementMissing (a stored panel
+// index with no entry panel), the file errors when writing (DeviceIoError, DiskFull,
+// PermissionDenied, PathFileAccessError) and UnrepresentableText. A missing file (FileNotFound,
+// BadFileName) is silent when reading; a short file reads its missing fields as defaults.
 
 struct IniError
 {
-    int code = 0;
+    int code = ErrorNumber::NoError;
     QString description;
 };
 

@@ -13,7 +13,8 @@ namespace mdlIniIoEx::Controls {
 
 void refuse(const QString &control, qint64 value)
 {
-    RaiseError(InvalidPropertyValue, QStringLiteral("プロパティの値が不正です。（%1 = %2）").arg(control).arg(value));
+    RaiseError(ErrorNumber::InvalidPropertyValue,
+               QStringLiteral("プロパティの値が不正です。（%1 = %2）").arg(control).arg(value));
 }
 
 bool setCheck(QAbstractButton *box, qint32 value)
@@ -46,7 +47,7 @@ qint16 listIndex(const QComboBox *list)
     return qint16(list->currentIndex());
 }
 
-void setExclusive(std::initializer_list<std::pair<QAbstractButton *, qint32>> group, int defaultPosition)
+void setExclusive(const std::vector<std::pair<QAbstractButton *, qint32>> &group, int defaultPosition)
 {
     int chosen = -1;
     int selecting = 0;
@@ -78,7 +79,8 @@ qint16 optionFlag(const QAbstractButton *button)
 bool setScroll(QScrollBar *bar, qint32 value)
 {
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max()) {
-        RaiseError(Overflow, QStringLiteral("オーバーフローしました。（%1 = %2）").arg(bar->objectName()).arg(value));
+        RaiseError(ErrorNumber::Overflow,
+                   QStringLiteral("オーバーフローしました。（%1 = %2）").arg(bar->objectName()).arg(value));
         return false;
     }
     if (value < bar->minimum() || value > bar->maximum()) {

@@ -8,8 +8,8 @@
 
 #include <QtGlobal>
 
-#include <initializer_list>
 #include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -31,7 +31,7 @@ qint16 listIndex(const QComboBox *list);
 // selected option: when the flags select exactly one (any non-zero flag selects, -1 as stored),
 // that one; when they select none or more than one, the default. GetOptionInfo then writes the
 // shown choice, so the odd pair does not come back.
-void setExclusive(std::initializer_list<std::pair<QAbstractButton *, qint32>> group, int defaultPosition);
+void setExclusive(const std::vector<std::pair<QAbstractButton *, qint32>> &group, int defaultPosition);
 qint16 optionFlag(const QAbstractButton *button);
 
 // A scroll bar from a stored 32-bit number, taken as 16 bits as the bar's value is: a number

@@ -3,7 +3,7 @@
 // frmCtl::GetCtrlDataInfo and frmCtl::SetCtrlDataInfo, kept with the settings file.
 #include "core/frmCtl.h"
 
-#include "core/Twips.h"
+#include "base/Twips.h"
 #include "settings/mdlIniIoEx.h"
 #include "settings/mdlIniIoExControls.h"
 
@@ -44,7 +44,7 @@ void frmCtl::SetCtrlDataInfo()
 
     if (InputPanel != 0 && InputPanel != 1) {
         mdlIniIoEx::RaiseError(
-            mdlIniIoEx::ControlArrayElementMissing,
+            ErrorNumber::ControlArrayElementMissing,
             QStringLiteral("コントロール配列の要素 '%1' は存在しません。（Frame1）").arg(InputPanel));
         return;
     }

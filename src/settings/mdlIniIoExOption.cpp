@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Sections 1 to 6 of the settings record between the options dialog's controls and the record:
-// frmOption::GetOptionInfo and frmOption::SetOptionInfo, kept with the settings file.
+// frmOption::GetOptionInfo and frmOption::SetOptionInfo, kept with the settings file. Both are
+// driven by the field table: each field's control is the one its entry names, read or set by the
+// field's kind; SetOptionInfo follows kSetOptionOrder.
 #include "settings/frmOption.h"
 
 #include "core/Windows.h"
 #include "core/frmCtl.h"
-#include "display/V_Edavo.h"
 #include "settings/mdlIniIoEx.h"
 #include "settings/mdlIniIoExControls.h"
 
@@ -16,170 +17,156 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <vector>
+
 using namespace mdlIniIoEx::Controls;
+
+namespace {
+
+const FieldDesc &fieldNamed(const char *name)
+{
+    const FieldDesc *f = findField(QLatin1StringView(name));
+    Q_ASSERT_X(f && isOptionField(*f), "kSetOptionOrder", name);
+    return *f;
+}
+
+// The text of a text box, or the caption of the date label.
+QString textOf(const QWidget *control)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    return qobject_cast<const QLabel *>(control)->text();
+}
+
+void setTextOf(QWidget *control, const QString &text)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(text);
+    else
+        qobject_cast<QLabel *>(control)->setText(text);
+}
+
+} // namespace
+
+QWidget *frmOption::control(const FieldDesc &field) const
+{
+    // Looked up once: the dialog's controls live as long as the dialog.
+    QWidget *&w = m_fieldControls[field.control];
+    if (!w)
+        w = findChild<QWidget *>(QLatin1StringView(field.control));
+    Q_ASSERT_X(w, "frmOption::control", field.control);
+    return w;
+}
 
 void frmOption::GetOptionInfo()
 {
-    OptionInfo &o = mdlIniIoEx::Record().Option;
+    SettingsRecord &r = mdlIniIoEx::Record();
+    for (const FieldDesc &f : kFields) {
+        if (!isOptionField(f))
+            continue;
+        const QWidget *w = control(f);
+        switch (f.kind) {
+        case FieldKind::String:
+            *f.string(r) = textOf(w);
+            break;
+        case FieldKind::CheckState:
+            f.setNumber(r, checkState(qobject_cast<const QAbstractButton *>(w)));
+            break;
+        case FieldKind::OptionFlag:
+            f.setNumber(r, optionFlag(qobject_cast<const QAbstractButton *>(w)));
+            break;
+        case FieldKind::ListIndex:
+            f.setNumber(r, listIndex(qobject_cast<const QComboBox *>(w)));
+            break;
+        case FieldKind::Colour:
+            f.setNumber(r, backColor(qobject_cast<const QPushButton *>(w)));
+            break;
+        case FieldKind::Int16:
+        case FieldKind::Int32:
+        case FieldKind::Position:
+            Q_ASSERT_X(false, "GetOptionInfo", f.name); // none in sections 1 to 6
+            break;
+        }
+    }
+}
 
-    o.FareDataDir = Text2(0)->text();
-    o.AnnounceDataDir = Text2(1)->text();
+bool frmOption::setOptionField(const FieldDesc &f, const SettingsRecord &record)
+{
+    auto &r = const_cast<SettingsRecord &>(record); // the field table hands out mutable refs; nothing is changed
+    QWidget *w = control(f);
+    switch (f.kind) {
+    case FieldKind::String:
+        setTextOf(w, *f.string(r));
+        return true;
+    case FieldKind::CheckState:
+        return setCheck(qobject_cast<QAbstractButton *>(w), f.number(r));
+    case FieldKind::ListIndex:
+        return setList(qobject_cast<QComboBox *>(w), f.number(r));
+    case FieldKind::Colour:
+        setBackColor(qobject_cast<QPushButton *>(w), f.number(r));
+        return true;
+    case FieldKind::OptionFlag: // only in groups
+    case FieldKind::Int16:
+    case FieldKind::Int32:
+    case FieldKind::Position:
+        break;
+    }
+    Q_ASSERT_X(false, "SetOptionInfo", f.name);
+    return true;
+}
 
-    o.SeiriNumShow = checkState(Check1);
-    o.SeiriNumColorOff = backColor(Command5(0));
-    o.SeiriNumColorOn1 = backColor(Command5(1));
-    o.SeiriNumColorOn2 = backColor(Command5(2));
-    o.SeiriNumMode = listIndex(Combo2);
-    o.SeiriNumZeroPad = checkState(Check2);
-    o.PanelAuto = optionFlag(Option3(0));
-    o.PanelIndividual = optionFlag(Option3(1));
-    o.PanelOffBuiltIn = optionFlag(Option3(7));
-    o.PanelOffUser = optionFlag(Option3(6));
-    o.PanelOn1BuiltIn = optionFlag(Option3(3));
-    o.PanelOn1User = optionFlag(Option3(2));
-    o.PanelOn2BuiltIn = optionFlag(Option3(4));
-    o.PanelOn2User = optionFlag(Option3(5));
-    o.PanelOffFile = txtSelectPanel(0)->text();
-    o.PanelOn1File = txtSelectPanel(1)->text();
-    o.PanelOn2File = txtSelectPanel(2)->text();
+void frmOption::setOptionGroup(const OptionStep &step, const SettingsRecord &record)
+{
+    std::vector<std::pair<QAbstractButton *, qint32>> group;
+    for (const char *name : step.fields) {
+        if (!name)
+            break;
+        const FieldDesc &f = fieldNamed(name);
+        group.emplace_back(qobject_cast<QAbstractButton *>(control(f)), f.number(record));
+    }
+    setExclusive(group, step.groupDefault);
+}
 
-    o.DigitBackColor = backColor(Command8(0));
-    o.DigitUnlitColor = backColor(Command8(1));
-    o.DigitLitColor = backColor(Command8(2));
-    o.InfoOrderShow = checkState(Check3(0));
-    o.InfoOrderCell = listIndex(Combo4(0));
-    o.InfoOrderFromZero = checkState(Check3(4));
-    o.InfoSeiriShow = checkState(Check3(1));
-    o.InfoSeiriCell = listIndex(Combo4(1));
-    o.InfoRouteShow = checkState(Check3(2));
-    o.InfoRouteCell = listIndex(Combo4(2));
-    o.InfoColumnShow = checkState(Check3(3));
-    o.InfoColumnNo = listIndex(Combo4(4));
-    o.InfoColumnCell = listIndex(Combo4(3));
-
-    o.ChimeiBackColor = backColor(Command9(0));
-    o.ChimeiTextColor = backColor(Command9(1));
-    o.ChimeiFont = listIndex(Combo3);
-    o.ChimeiFontBold = checkState(Check4);
-    o.TsugiwaShowMode = listIndex(Combo6);
-    o.TsugiwaTextColor = backColor(Command9(2));
-    o.TsugiwaFont = listIndex(Combo5);
-    o.TsugiwaFontBold = checkState(Check5);
-
-    o.RouteSetSound = txtSelectSound(0)->text();
-    o.ResetSound = txtSelectSound(1)->text();
-    o.StepSoundAlways = optionFlag(Option2(0));
-    o.StepSoundByColumn = optionFlag(Option2(1));
-    o.StepSoundSync = optionFlag(Option6(0));
-    o.StepSoundAsync = optionFlag(Option6(1));
-    o.StepSound = txtSelectSound(7)->text();
-    o.StepSoundColumn = listIndex(Combo1);
-    o.StepSound1 = txtSelectSound(8)->text();
-    o.StepSound2 = txtSelectSound(9)->text();
-    o.StepSound3 = txtSelectSound(10)->text();
-    o.AnnounceSoundAlways = optionFlag(Option2(2));
-    o.AnnounceSoundByFlag = optionFlag(Option2(3));
-    o.AnnounceSoundSync = optionFlag(Option7(0));
-    o.AnnounceSoundAsync = optionFlag(Option7(1));
-    o.AnnounceSound = txtSelectSound(3)->text();
-    o.AnnounceSound1 = txtSelectSound(4)->text();
-    o.AnnounceSound2 = txtSelectSound(5)->text();
-    o.AnnounceSound3 = txtSelectSound(6)->text();
-
-    o.UseSeiriPrev = checkState(chkUseSeiriPrev);
-    o.SeiriPlgPath = txtSeiriPlgDir->text();
-    o.DateUpdate = optionFlag(Option4(0));
-    o.DateHold = optionFlag(Option4(1));
-    o.DateFixed = optionFlag(Option4(2));
-    o.FixedDate = Label10->text();
+bool frmOption::refreshAfterOptions(OptionStep::Kind kind)
+{
+    switch (kind) {
+    case OptionStep::Kind::BacklightRefresh:
+        // The picture of the backlight state selected on the control panel follows.
+        if (frmCtl *ctl = Windows::ctl()) {
+            const qint16 k = ctl->Option4(0)->isChecked() ? 0 : ctl->Option4(1)->isChecked() ? 1 : 2;
+            ctl->Option4_Click(k);
+            return !mdlIniIoEx::HasError();
+        }
+        return true;
+    case OptionStep::Kind::DigitPreview:
+        updatePreview();
+        return true;
+    case OptionStep::Kind::PluginListing:
+        SetPlgin(txtSeiriPlgDir->text());
+        return true;
+    case OptionStep::Kind::Field:
+    case OptionStep::Kind::Group:
+        break;
+    }
+    return true;
 }
 
 void frmOption::SetOptionInfo()
 {
-    const OptionInfo &o = mdlIniIoEx::Record().Option;
-
-    // 1. data folders
-    Text2(0)->setText(o.FareDataDir);
-    Text2(1)->setText(o.AnnounceDataDir);
-
-    // 2. ticket numbers
-    if (!setCheck(Check1, o.SeiriNumShow))
-        return;
-    setBackColor(Command5(0), o.SeiriNumColorOff);
-    setBackColor(Command5(1), o.SeiriNumColorOn1);
-    setBackColor(Command5(2), o.SeiriNumColorOn2);
-    if (!setList(Combo2, o.SeiriNumMode) || !setCheck(Check2, o.SeiriNumZeroPad))
-        return;
-
-    // 3. panel pictures (the default of each pair is its first: automatic, built-in)
-    setExclusive({{Option3(0), o.PanelAuto}, {Option3(1), o.PanelIndividual}}, 0);
-    setExclusive({{Option3(7), o.PanelOffBuiltIn}, {Option3(6), o.PanelOffUser}}, 0);
-    setExclusive({{Option3(3), o.PanelOn1BuiltIn}, {Option3(2), o.PanelOn1User}}, 0);
-    setExclusive({{Option3(4), o.PanelOn2BuiltIn}, {Option3(5), o.PanelOn2User}}, 0);
-    txtSelectPanel(0)->setText(o.PanelOffFile);
-    txtSelectPanel(1)->setText(o.PanelOn1File);
-    txtSelectPanel(2)->setText(o.PanelOn2File);
-
-    // 4. the picture of the backlight state selected on the control panel follows
-    if (frmCtl *ctl = Windows::ctl()) {
-        const qint16 k = ctl->Option4(0)->isChecked() ? 0 : ctl->Option4(1)->isChecked() ? 1 : 2;
-        ctl->Option4_Click(k);
-        if (mdlIniIoEx::HasError())
-            return;
+    const SettingsRecord &r = mdlIniIoEx::Record();
+    for (const OptionStep &step : kSetOptionOrder) {
+        switch (step.kind) {
+        case OptionStep::Kind::Field:
+            if (!setOptionField(fieldNamed(step.fields[0]), r))
+                return;
+            break;
+        case OptionStep::Kind::Group:
+            setOptionGroup(step, r);
+            break;
+        default:
+            if (!refreshAfterOptions(step.kind))
+                return;
+            break;
+        }
     }
-
-    // 5. digit colours
-    setBackColor(Command8(0), o.DigitBackColor);
-    setBackColor(Command8(1), o.DigitUnlitColor);
-    setBackColor(Command8(2), o.DigitLitColor);
-
-    // 6. information digits
-    if (!setCheck(Check3(0), o.InfoOrderShow) || !setList(Combo4(0), o.InfoOrderCell) ||
-        !setCheck(Check3(4), o.InfoOrderFromZero) || !setCheck(Check3(1), o.InfoSeiriShow) ||
-        !setList(Combo4(1), o.InfoSeiriCell) || !setCheck(Check3(2), o.InfoRouteShow) ||
-        !setList(Combo4(2), o.InfoRouteCell) || !setCheck(Check3(3), o.InfoColumnShow) ||
-        !setList(Combo4(4), o.InfoColumnNo) || !setList(Combo4(3), o.InfoColumnCell))
-        return;
-
-    // 7. digit preview
-    V_Edavo1->setBackColor(backColor(Command8(0)));
-    V_Edavo1->setBaseForeColor(backColor(Command8(1)));
-    V_Edavo1->setDegitForeColor(backColor(Command8(2)));
-
-    // 8. stop-name display
-    setBackColor(Command9(0), o.ChimeiBackColor);
-    setBackColor(Command9(1), o.ChimeiTextColor);
-    if (!setList(Combo3, o.ChimeiFont) || !setCheck(Check4, o.ChimeiFontBold) || !setList(Combo6, o.TsugiwaShowMode))
-        return;
-    setBackColor(Command9(2), o.TsugiwaTextColor);
-    if (!setList(Combo5, o.TsugiwaFont) || !setCheck(Check5, o.TsugiwaFontBold))
-        return;
-
-    // 9. sounds (defaults: not synchronous for steps, always the one sound, synchronous announcements)
-    txtSelectSound(0)->setText(o.RouteSetSound);
-    txtSelectSound(1)->setText(o.ResetSound);
-    setExclusive({{Option6(0), o.StepSoundSync}, {Option6(1), o.StepSoundAsync}}, 1);
-    setExclusive({{Option2(0), o.StepSoundAlways}, {Option2(1), o.StepSoundByColumn}}, 0);
-    txtSelectSound(7)->setText(o.StepSound);
-    if (!setList(Combo1, o.StepSoundColumn))
-        return;
-    txtSelectSound(8)->setText(o.StepSound1);
-    txtSelectSound(9)->setText(o.StepSound2);
-    txtSelectSound(10)->setText(o.StepSound3);
-    setExclusive({{Option7(0), o.AnnounceSoundSync}, {Option7(1), o.AnnounceSoundAsync}}, 0);
-    setExclusive({{Option2(2), o.AnnounceSoundAlways}, {Option2(3), o.AnnounceSoundByFlag}}, 0);
-    txtSelectSound(3)->setText(o.AnnounceSound);
-    txtSelectSound(4)->setText(o.AnnounceSound1);
-    txtSelectSound(5)->setText(o.AnnounceSound2);
-    txtSelectSound(6)->setText(o.AnnounceSound3);
-
-    // 10. ticket preview
-    if (!setCheck(chkUseSeiriPrev, o.UseSeiriPrev))
-        return;
-    txtSeiriPlgDir->setText(o.SeiriPlgPath);
-    setExclusive({{Option4(0), o.DateUpdate}, {Option4(1), o.DateHold}, {Option4(2), o.DateFixed}}, 0);
-    Label10->setText(o.FixedDate);
-
-    // 11. the plug-in listing; a missing or invalid plug-in says nothing here
-    SetPlgin(txtSeiriPlgDir->text());
 }

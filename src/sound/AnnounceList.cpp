@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "sound/FileLookup.h"
+#include "base/FileLookup.h"
 #include "supportlib/Sjis.h"
 
 namespace AnnounceFile {

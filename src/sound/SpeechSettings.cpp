@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 
 namespace {
 

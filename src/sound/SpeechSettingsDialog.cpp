@@ -17,8 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/AppInfo.h"
-#include "core/MsgBox.h"
+#include "base/AppInfo.h"
+#include "base/MsgBox.h"
 
 namespace {
 

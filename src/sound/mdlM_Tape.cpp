@@ -3,13 +3,13 @@
 
 #include <QFile>
 
-#include "sound/FileLookup.h"
+#include "base/FileLookup.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/mdlSndAPI.h"
 
 namespace mdlM_Tape {
 
-TapeHost &windowsHost(); // TapeHostWindows.cpp
+TapeHost &windowsHost(); // app/TapeHostWindows.cpp
 
 namespace {
 

@@ -17,7 +17,8 @@ class QWidget;
 namespace mdlM_Tape {
 
 // What the tape needs of the windows: the options it reads, the display step and the group it
-// enables. The real host reaches frmCtl and frmOption through Windows::; tests install a fake.
+// enables. The real host (app/TapeHostWindows.cpp) reaches frmCtl and frmOption through the
+// window registry; tests install a fake.
 class TapeHost
 {
 public:
@@ -36,7 +37,7 @@ public:
     virtual QString fareFolder() { return QString(); }
 };
 
-// Installs the host (nullptr = the real windows, reached through Windows::). The caller keeps
+// Installs the host (nullptr = the real windows). The caller keeps
 // ownership.
 void setHost(TapeHost *host);
 // Installs the factory InitSpeech uses (an empty one = the real Japanese engine).

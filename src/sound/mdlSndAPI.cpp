@@ -3,9 +3,9 @@
 
 #include <QThread>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
+#include "base/FileLookup.h"
 #include "sound/ApiLib.h"
-#include "sound/FileLookup.h"
 
 namespace mdlSndAPI {
 

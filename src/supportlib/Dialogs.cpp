@@ -3,6 +3,7 @@
 #include "FileFilter.h"
 #include "QVP4Res.h"
 #include "Sjis.h"
+#include "base/BgrColor.h"
 
 #include <QCalendarWidget>
 #include <QColorDialog>
@@ -13,16 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor fromBgr(qint32 bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-qint32 toBgr(const QColor &c)
-{
-    return qint32(c.red()) | (qint32(c.green()) << 8) | (qint32(c.blue()) << 16);
-}
 
 // Windows patterns are ";"-separated and match without regard to case; Qt's are blank-separated
 // and follow the file system. "*.wav" becomes "*.[wW][aA][vV]", so CHIME.WAV is offered too.
@@ -136,9 +127,9 @@ qint32 Qv3ChooseColor(QWidget *owner, qint32 &color, qint32 *custColors)
     const int shared = qMin(QColorDialog::customCount(), kCustColorCount - 1);
     if (custColors) {
         for (int i = 0; i < shared; ++i)
-            QColorDialog::setCustomColor(i, fromBgr(custColors[i]));
+            QColorDialog::setCustomColor(i, bgrColor(custColors[i]));
     }
-    QColorDialog dialog(fromBgr(color), owner);
+    QColorDialog dialog(bgrColor(color), owner);
     dialog.setObjectName(QStringLiteral("Qv3ChooseColor"));
     dialog.setOption(QColorDialog::DontUseNativeDialog); // the custom colours live in our table
     const bool chosen = dialog.exec() == QDialog::Accepted;

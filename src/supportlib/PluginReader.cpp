@@ -243,152 +243,199 @@ public:
         return true;
     }
 
+    // The keys of one item's object, each with its place in an error message.
+    struct Keys
+    {
+        const QJsonObject &object;
+        const QString &where;
+        bool has(const char *key) const { return object.contains(QLatin1String(key)); }
+        QJsonValue at(const char *key) const { return object.value(QLatin1String(key)); }
+        QString sub(const char *key) const { return where + QLatin1Char(' ') + QLatin1String(key); }
+    };
+
     bool item(const QJsonValue &value, int companyCount, Item &out, const QString &where)
     {
         if (!value.isObject())
             return fail(QStringLiteral("%1: not an object").arg(where));
         const QJsonObject o = value.toObject();
+        const Keys k{o, where};
         QString type;
-        if (!string(o.value(QLatin1String("type")), 10, type, where + QStringLiteral(" type")))
+        if (!string(k.at("type"), 10, type, k.sub("type")))
             return false;
-        auto has = [&](const char *key) { return o.contains(QLatin1String(key)); };
-        auto at = [&](const char *key) { return o.value(QLatin1String(key)); };
-        auto sub = [&](const char *key) { return where + QLatin1Char(' ') + QLatin1String(key); };
-        if (has("color") && !color(at("color"), out.color, sub("color")))
+        if (k.has("color") && !color(k.at("color"), out.color, k.sub("color")))
             return false;
-        if (has("corps") && !corps(at("corps"), companyCount, out.corps, where))
+        if (k.has("corps") && !corps(k.at("corps"), companyCount, out.corps, where))
             return false;
 
-        if (type == QLatin1String("text")) {
-            out.kind = Item::Kind::Text;
-            if (!keysAllowed(o,
-                             {"type", "rect", "text", "face", "size", "weight", "spacing", "align", "valign", "fit",
-                              "color", "fill", "dateFormat", "timeFormat", "corps"},
-                             where))
-                return false;
-            if (!rect(at("rect"), out.rect, sub("rect")) || !parseTemplate(at("text"), out.text, sub("text")))
-                return false;
-            if (has("face") && !string(at("face"), 64, out.face, sub("face")))
-                return false;
-            qint64 n = 0;
-            if (has("size")) {
-                if (!integer(at("size"), 1, 300, n, sub("size")))
-                    return false;
-                out.size = int(n);
-            }
-            if (has("spacing")) {
-                if (!integer(at("spacing"), -50, 100, n, sub("spacing")))
-                    return false;
-                out.spacing = int(n);
-            }
-            if (has("weight")) {
-                const QJsonValue w = at("weight");
-                if (w.isString() && w.toString() == QLatin1String("bold"))
-                    out.weight = 700;
-                else if (w.isString() && w.toString() == QLatin1String("normal"))
-                    out.weight = 400;
-                else if (!w.isString() && integer(w, 100, 900, n, sub("weight")))
-                    out.weight = int(n);
-                else
-                    return fail(QStringLiteral("%1: weight is normal, bold or 100…900").arg(where));
-            }
-            Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
-            if (has("align")) {
-                QString a;
-                if (!string(at("align"), 10, a, sub("align")))
-                    return false;
-                if (a == QLatin1String("left"))
-                    h = Qt::AlignLeft;
-                else if (a == QLatin1String("center"))
-                    h = Qt::AlignHCenter;
-                else if (a == QLatin1String("right"))
-                    h = Qt::AlignRight;
-                else
-                    return fail(QStringLiteral("%1: align is left, center or right").arg(where));
-            }
-            if (has("valign")) {
-                QString a;
-                if (!string(at("valign"), 10, a, sub("valign")))
-                    return false;
-                if (a == QLatin1String("top"))
-                    v = Qt::AlignTop;
-                else if (a == QLatin1String("middle"))
-                    v = Qt::AlignVCenter;
-                else if (a == QLatin1String("bottom"))
-                    v = Qt::AlignBottom;
-                else
-                    return fail(QStringLiteral("%1: valign is top, middle or bottom").arg(where));
-            }
-            out.align = h | v;
-            if (has("fit")) {
-                if (!at("fit").isBool())
-                    return fail(QStringLiteral("%1: fit is true or false").arg(where));
-                out.fit = at("fit").toBool();
-            }
-            if (has("fill") && !color(at("fill"), out.fill, sub("fill")))
-                return false;
-            if (has("dateFormat") && !string(at("dateFormat"), kMaxFormatLength, out.dateFormat, sub("dateFormat")))
-                return false;
-            if (has("timeFormat") && !string(at("timeFormat"), kMaxFormatLength, out.timeFormat, sub("timeFormat")))
-                return false;
-            return true;
-        }
-        if (type == QLatin1String("line")) {
-            out.kind = Item::Kind::Line;
-            if (!keysAllowed(o, {"type", "from", "to", "width", "style", "color", "corps"}, where))
-                return false;
-            qreal a[2], b[2];
-            if (!numbers(at("from"), 2, a, sub("from")) || !numbers(at("to"), 2, b, sub("to")))
-                return false;
-            out.line = QLineF(a[0], a[1], b[0], b[1]);
-        } else if (type == QLatin1String("frame")) {
-            out.kind = Item::Kind::Frame;
-            if (!keysAllowed(o, {"type", "rect", "width", "radius", "style", "color", "fill", "corps"}, where))
-                return false;
-            if (!rect(at("rect"), out.rect, sub("rect")))
-                return false;
-            if (has("radius") && !real(at("radius"), 0, 1000, out.radius, sub("radius")))
-                return false;
-            if (has("fill") && !color(at("fill"), out.fill, sub("fill")))
-                return false;
-        } else if (type == QLatin1String("barcode")) {
-            out.kind = Item::Kind::Barcode;
-            if (!keysAllowed(o, {"type", "rect", "symbology", "data", "color", "dateFormat", "timeFormat", "corps"},
-                             where))
-                return false;
-            // Codes carry digits: the date and time go in without separators unless asked otherwise.
-            out.dateFormat = QStringLiteral("yyMMdd");
-            out.timeFormat = QStringLiteral("HHmm");
-            if (has("dateFormat") && !string(at("dateFormat"), kMaxFormatLength, out.dateFormat, sub("dateFormat")))
-                return false;
-            if (has("timeFormat") && !string(at("timeFormat"), kMaxFormatLength, out.timeFormat, sub("timeFormat")))
-                return false;
-            if (!rect(at("rect"), out.rect, sub("rect")) || !parseTemplate(at("data"), out.text, sub("data")))
-                return false;
-            if (out.text.empty())
-                return fail(QStringLiteral("%1: empty data").arg(where));
-            QString name;
-            if (!string(at("symbology"), 16, name, sub("symbology")))
-                return false;
-            bool known = false;
-            for (const Symbology &s : kSymbologies) {
-                if (name == QLatin1String(s.name)) {
-                    out.symbology = s.zint;
-                    out.twoD = s.twoD;
-                    known = true;
-                }
-            }
-            if (!known)
-                return fail(QStringLiteral("%1: unknown symbology \"%2\"").arg(where, name));
-            return true;
-        } else {
-            return fail(QStringLiteral("%1: unknown type \"%2\"").arg(where, type));
-        }
-        // Lines and frames.
-        if (has("width") && !real(at("width"), 0, 100, out.penWidth, sub("width")))
+        if (type == QLatin1String("text"))
+            return textItem(k, out);
+        if (type == QLatin1String("line"))
+            return lineItem(k, out) && stroke(k, out);
+        if (type == QLatin1String("frame"))
+            return frameItem(k, out) && stroke(k, out);
+        if (type == QLatin1String("barcode"))
+            return barcodeItem(k, out);
+        return fail(QStringLiteral("%1: unknown type \"%2\"").arg(where, type));
+    }
+
+    bool textItem(const Keys &k, Item &out)
+    {
+        out.kind = Item::Kind::Text;
+        if (!keysAllowed(k.object,
+                         {"type", "rect", "text", "face", "size", "weight", "spacing", "align", "valign", "fit",
+                          "color", "fill", "dateFormat", "timeFormat", "corps"},
+                         k.where))
             return false;
-        if (has("style") && !penStyle(at("style"), out.penStyle, sub("style")))
+        if (!rect(k.at("rect"), out.rect, k.sub("rect")) || !parseTemplate(k.at("text"), out.text, k.sub("text")))
             return false;
+        if (!textFont(k, out) || !textAlignment(k, out))
+            return false;
+        if (k.has("fit")) {
+            if (!k.at("fit").isBool())
+                return fail(QStringLiteral("%1: fit is true or false").arg(k.where));
+            out.fit = k.at("fit").toBool();
+        }
+        if (k.has("fill") && !color(k.at("fill"), out.fill, k.sub("fill")))
+            return false;
+        return formats(k, out);
+    }
+
+    bool textFont(const Keys &k, Item &out)
+    {
+        if (k.has("face") && !string(k.at("face"), 64, out.face, k.sub("face")))
+            return false;
+        qint64 n = 0;
+        if (k.has("size")) {
+            if (!integer(k.at("size"), 1, 300, n, k.sub("size")))
+                return false;
+            out.size = int(n);
+        }
+        if (k.has("spacing")) {
+            if (!integer(k.at("spacing"), -50, 100, n, k.sub("spacing")))
+                return false;
+            out.spacing = int(n);
+        }
+        if (k.has("weight")) {
+            const QJsonValue w = k.at("weight");
+            if (w.isString() && w.toString() == QLatin1String("bold"))
+                out.weight = 700;
+            else if (w.isString() && w.toString() == QLatin1String("normal"))
+                out.weight = 400;
+            else if (!w.isString() && integer(w, 100, 900, n, k.sub("weight")))
+                out.weight = int(n);
+            else
+                return fail(QStringLiteral("%1: weight is normal, bold or 100…900").arg(k.where));
+        }
+        return true;
+    }
+
+    bool textAlignment(const Keys &k, Item &out)
+    {
+        Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
+        if (k.has("align")) {
+            QString a;
+            if (!string(k.at("align"), 10, a, k.sub("align")))
+                return false;
+            if (a == QLatin1String("left"))
+                h = Qt::AlignLeft;
+            else if (a == QLatin1String("center"))
+                h = Qt::AlignHCenter;
+            else if (a == QLatin1String("right"))
+                h = Qt::AlignRight;
+            else
+                return fail(QStringLiteral("%1: align is left, center or right").arg(k.where));
+        }
+        if (k.has("valign")) {
+            QString a;
+            if (!string(k.at("valign"), 10, a, k.sub("valign")))
+                return false;
+            if (a == QLatin1String("top"))
+                v = Qt::AlignTop;
+            else if (a == QLatin1String("middle"))
+                v = Qt::AlignVCenter;
+            else if (a == QLatin1String("bottom"))
+                v = Qt::AlignBottom;
+            else
+                return fail(QStringLiteral("%1: valign is top, middle or bottom").arg(k.where));
+        }
+        out.align = h | v;
+        return true;
+    }
+
+    // The date and time formats of a text or a barcode.
+    bool formats(const Keys &k, Item &out)
+    {
+        if (k.has("dateFormat") && !string(k.at("dateFormat"), kMaxFormatLength, out.dateFormat, k.sub("dateFormat")))
+            return false;
+        if (k.has("timeFormat") && !string(k.at("timeFormat"), kMaxFormatLength, out.timeFormat, k.sub("timeFormat")))
+            return false;
+        return true;
+    }
+
+    bool lineItem(const Keys &k, Item &out)
+    {
+        out.kind = Item::Kind::Line;
+        if (!keysAllowed(k.object, {"type", "from", "to", "width", "style", "color", "corps"}, k.where))
+            return false;
+        qreal a[2], b[2];
+        if (!numbers(k.at("from"), 2, a, k.sub("from")) || !numbers(k.at("to"), 2, b, k.sub("to")))
+            return false;
+        out.line = QLineF(a[0], a[1], b[0], b[1]);
+        return true;
+    }
+
+    bool frameItem(const Keys &k, Item &out)
+    {
+        out.kind = Item::Kind::Frame;
+        if (!keysAllowed(k.object, {"type", "rect", "width", "radius", "style", "color", "fill", "corps"}, k.where))
+            return false;
+        if (!rect(k.at("rect"), out.rect, k.sub("rect")))
+            return false;
+        if (k.has("radius") && !real(k.at("radius"), 0, 1000, out.radius, k.sub("radius")))
+            return false;
+        if (k.has("fill") && !color(k.at("fill"), out.fill, k.sub("fill")))
+            return false;
+        return true;
+    }
+
+    // The pen of lines and frames.
+    bool stroke(const Keys &k, Item &out)
+    {
+        if (k.has("width") && !real(k.at("width"), 0, 100, out.penWidth, k.sub("width")))
+            return false;
+        if (k.has("style") && !penStyle(k.at("style"), out.penStyle, k.sub("style")))
+            return false;
+        return true;
+    }
+
+    bool barcodeItem(const Keys &k, Item &out)
+    {
+        out.kind = Item::Kind::Barcode;
+        if (!keysAllowed(k.object, {"type", "rect", "symbology", "data", "color", "dateFormat", "timeFormat", "corps"},
+                         k.where))
+            return false;
+        // Codes carry digits: the date and time go in without separators unless asked otherwise.
+        out.dateFormat = QStringLiteral("yyMMdd");
+        out.timeFormat = QStringLiteral("HHmm");
+        if (!formats(k, out))
+            return false;
+        if (!rect(k.at("rect"), out.rect, k.sub("rect")) || !parseTemplate(k.at("data"), out.text, k.sub("data")))
+            return false;
+        if (out.text.empty())
+            return fail(QStringLiteral("%1: empty data").arg(k.where));
+        QString name;
+        if (!string(k.at("symbology"), 16, name, k.sub("symbology")))
+            return false;
+        bool known = false;
+        for (const Symbology &s : kSymbologies) {
+            if (name == QLatin1String(s.name)) {
+                out.symbology = s.zint;
+                out.twoD = s.twoD;
+                known = true;
+            }
+        }
+        if (!known)
+            return fail(QStringLiteral("%1: unknown symbology \"%2\"").arg(k.where, name));
         return true;
     }
 
@@ -480,6 +527,27 @@ public:
 
     std::optional<Plugin> document(QByteArrayView bytes)
     {
+        const std::optional<QJsonObject> root = header(bytes);
+        if (!root)
+            return {};
+        Plugin p;
+        if (!info(root->value(QLatin1String("info")), p.info))
+            return {};
+        p.info.Head = qint32(sizeof(PlgInfo));
+        if (!comment(root->value(QLatin1String("comment")), p.comment) ||
+            !companies(root->value(QLatin1String("companies")), p.companies))
+            return {};
+        if (root->contains(QLatin1String("paper")) &&
+            !color(root->value(QLatin1String("paper")), p.paper, QStringLiteral("paper")))
+            return {};
+        if (!items(root->value(QLatin1String("items")), p) || !consistent(p))
+            return {};
+        return p;
+    }
+
+    // The file as a JSON object of our format and version, or nothing.
+    std::optional<QJsonObject> header(QByteArrayView bytes)
+    {
         if (bytes.size() > kMaxFileSize) {
             fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
             return {};
@@ -511,76 +579,65 @@ public:
         qint64 version = 0;
         if (!integer(root.value(QLatin1String("version")), 1, 1, version, QStringLiteral("version")))
             return {};
+        return root;
+    }
 
-        Plugin p;
-        if (!info(root.value(QLatin1String("info")), p.info))
-            return {};
-        p.info.Head = qint32(sizeof(PlgInfo));
-
-        const QJsonValue comment = root.value(QLatin1String("comment"));
-        if (comment.isArray()) {
+    // A text or a list of lines.
+    bool comment(const QJsonValue &value, QString &out)
+    {
+        if (value.isArray()) {
             QStringList lines;
-            for (const QJsonValue &line : comment.toArray()) {
+            for (const QJsonValue &line : value.toArray()) {
                 QString text;
                 if (!string(line, kMaxCommentLength, text, QStringLiteral("comment")))
-                    return {};
+                    return false;
                 lines << text;
             }
-            p.comment = lines.join(QLatin1Char('\n'));
-        } else if (!comment.isUndefined() &&
-                   !string(comment, kMaxCommentLength, p.comment, QStringLiteral("comment"))) {
-            return {};
+            out = lines.join(QLatin1Char('\n'));
+        } else if (!value.isUndefined() && !string(value, kMaxCommentLength, out, QStringLiteral("comment"))) {
+            return false;
         }
-        if (p.comment.size() > kMaxCommentLength) {
-            fail(QStringLiteral("comment: longer than %1 characters").arg(kMaxCommentLength));
-            return {};
-        }
+        if (out.size() > kMaxCommentLength)
+            return fail(QStringLiteral("comment: longer than %1 characters").arg(kMaxCommentLength));
+        return true;
+    }
 
-        const QJsonValue companies = root.value(QLatin1String("companies"));
-        if (!companies.isUndefined()) {
-            const QJsonArray array = companies.toArray();
-            if (!companies.isArray() || array.size() > kMaxCompanies) {
-                fail(QStringLiteral("companies: a list of at most %1 names").arg(kMaxCompanies));
-                return {};
-            }
-            for (const QJsonValue &name : array) {
-                QString text;
-                if (!string(name, kMaxCompanyLength, text, QStringLiteral("companies")))
-                    return {};
-                if (text.trimmed().isEmpty()) {
-                    fail(QStringLiteral("companies: an empty name"));
-                    return {};
-                }
-                p.companies << text;
-            }
+    bool companies(const QJsonValue &value, QStringList &out)
+    {
+        if (value.isUndefined())
+            return true;
+        const QJsonArray array = value.toArray();
+        if (!value.isArray() || array.size() > kMaxCompanies)
+            return fail(QStringLiteral("companies: a list of at most %1 names").arg(kMaxCompanies));
+        for (const QJsonValue &name : array) {
+            QString text;
+            if (!string(name, kMaxCompanyLength, text, QStringLiteral("companies")))
+                return false;
+            if (text.trimmed().isEmpty())
+                return fail(QStringLiteral("companies: an empty name"));
+            out << text;
         }
+        return true;
+    }
 
-        if (root.contains(QLatin1String("paper")) &&
-            !color(root.value(QLatin1String("paper")), p.paper, QStringLiteral("paper")))
-            return {};
-
-        const QJsonValue items = root.value(QLatin1String("items"));
-        const QJsonArray array = items.toArray();
-        if (!items.isArray() || array.isEmpty() || array.size() > kMaxItems) {
-            fail(QStringLiteral("items: a list of 1…%1 items").arg(kMaxItems));
-            return {};
-        }
+    bool items(const QJsonValue &value, Plugin &p)
+    {
+        const QJsonArray array = value.toArray();
+        if (!value.isArray() || array.isEmpty() || array.size() > kMaxItems)
+            return fail(QStringLiteral("items: a list of 1…%1 items").arg(kMaxItems));
         qsizetype totalText = 0;
         for (qsizetype n = 0; n < array.size(); ++n) {
             Item it;
             if (!item(array.at(n), int(p.companies.size()), it, QStringLiteral("item %1").arg(n + 1)))
-                return {};
+                return false;
             for (const Segment &segment : it.text)
                 totalText += segment.literal.size() + 1;
-            if (totalText > kMaxTotalTemplateLength) {
-                fail(QStringLiteral("items: more than %1 characters of text in all").arg(kMaxTotalTemplateLength));
-                return {};
-            }
+            if (totalText > kMaxTotalTemplateLength)
+                return fail(
+                    QStringLiteral("items: more than %1 characters of text in all").arg(kMaxTotalTemplateLength));
             p.items.push_back(std::move(it));
         }
-        if (!consistent(p))
-            return {};
-        return p;
+        return true;
     }
 };
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "core/MsgBox.h"
+#include "base/MsgBox.h"
 
 namespace TestSupport {
 

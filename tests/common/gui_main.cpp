@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "core/AppInfo.h"
+#include "base/AppInfo.h"
 
 int main(int argc, char **argv)
 {

@@ -20,14 +20,14 @@
 
 #include <functional>
 
+#include "app/Windows.h"
+#include "base/AppInfo.h"
+#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
-#include "core/AppInfo.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
-#include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
@@ -86,7 +86,7 @@ QList<StopRecord> route0()
     return stops;
 }
 
-class Windows_ : public ::testing::Test
+class Windows_ : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
@@ -95,32 +95,10 @@ protected:
         ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("12.hy3")), route12()));
         ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("7.hy3")), route7()));
         ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("0.hy3")), route0()));
-        QFile::remove(mdlIniIoEx::IniFilePath());
-        DataIo::StopCount = 0;
-        DataIo::CurStop = 0;
-        DataIo::StartSection = 0;
-        DataIo::RouteNo.clear();
-        DataIo::ClearFareData();
-
-        form = startUp();
-        ctl = Windows::ctl();
-        opt = Windows::option();
-        ASSERT_TRUE(form && ctl && opt);
-        ctl->setResetHold(0ms);
-        ctl->setEndSystem([this] { ++endCalls; });
+        startProgram();
+        ASSERT_FALSE(HasFatalFailure());
         opt->Text2(0)->setText(m_data.path());
         opt->Text2(1)->setText(m_data.path());
-    }
-
-    void TearDown() override
-    {
-        delete ctl;
-        delete opt;
-        delete form;
-        Windows::setCtl(nullptr);
-        Windows::setOption(nullptr);
-        Windows::setForm1(nullptr);
-        QFile::remove(mdlIniIoEx::IniFilePath());
     }
 
     template <typename T> T *ctlChild(const QString &name) const
@@ -128,20 +106,6 @@ protected:
         T *w = ctl->findChild<T *>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
-    }
-
-    void click(const QString &name) { ctlChild<QAbstractButton>(name)->click(); }
-
-    // Route setting on the keypad: "系統" digits "区間" digits "リセット".
-    void setRouteByKeypad(const QString &route, const QString &section)
-    {
-        click(QStringLiteral("CommandButton1(10)"));
-        for (QChar d : route)
-            click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-        click(QStringLiteral("CommandButton1(11)"));
-        for (QChar d : section)
-            click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-        click(QStringLiteral("Command1(1)"));
     }
 
     QString cell(int k) const { return form->Degit(k)->Value().toString(); }
@@ -171,10 +135,6 @@ protected:
     QImage chimeiShown() const { return form->ChimeiCtl->Picture1->image(); }
 
     QTemporaryDir m_data;
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
-    frmOption *opt = nullptr;
-    int endCalls = 0;
 };
 
 TEST_F(Windows_, StartsWithSteppingLockedAndTheListPanelInFront)

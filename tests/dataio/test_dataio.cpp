@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "base/AppInfo.h"
 #include "common/TestSupport.h"
-#include "core/AppInfo.h"
 #include "core/DataIo.h"
 
 using TestSupport::MessageBoxRecorder;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ChimeiTestSupport.h"
-#include "display/BgrColor.h"
+#include "base/BgrColor.h"
 #include "display/ChimeiLayout.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"

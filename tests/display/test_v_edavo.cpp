@@ -11,8 +11,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "base/BgrColor.h"
 #include "common/TestSupport.h"
-#include "display/BgrColor.h"
 #include "display/SevenSegment.h"
 #include "display/V_Edavo.h"
 

@@ -13,10 +13,10 @@
 
 #include <gst/gst.h>
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"
@@ -126,8 +126,8 @@ void Trip::SetUp()
     run.start(QStringLiteral("bash"), {sourceRoot() + QStringLiteral("/scripts/first-run.sh"), m_dir.path()});
     ASSERT_TRUE(run.waitForFinished(30000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    useSettingsFile(m_dir.filePath(QStringLiteral("bin/ved4.in4")));
     ASSERT_TRUE(QFile::exists(settingsFile()));
-    mdlIniIoEx::setIniFilePath(settingsFile());
     sounds = new ListeningBackend;
     start();
 }
@@ -137,53 +137,19 @@ void Trip::TearDown()
     stop();
     delete sounds;
     sounds = nullptr;
-    mdlIniIoEx::setIniFilePath(QString());
-}
-
-QString Trip::settingsFile() const
-{
-    return m_dir.filePath(QStringLiteral("bin/ved4.in4"));
 }
 
 void Trip::start()
 {
-    DataIo::StopCount = 0;
-    DataIo::CurStop = 0;
-    DataIo::StartSection = 0;
-    DataIo::RouteNo.clear();
-    DataIo::ClearFareData();
-    form = startUp();
-    ctl = Windows::ctl();
-    opt = Windows::option();
-    ASSERT_TRUE(form && ctl && opt);
-    ctl->setResetHold(0ms);
-    ctl->setEndSystem([this] { ++endCalls; });
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
     form->show();
     QCoreApplication::processEvents();
 }
 
 void Trip::stop()
 {
-    delete ctl;
-    delete opt;
-    delete form;
-    ctl = nullptr;
-    opt = nullptr;
-    form = nullptr;
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
-    Windows::setForm1(nullptr);
-}
-
-void Trip::setRouteByKeypad(const QString &route, const QString &section)
-{
-    click(QStringLiteral("CommandButton1(10)"));
-    for (QChar d : route)
-        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-    click(QStringLiteral("CommandButton1(11)"));
-    for (QChar d : section)
-        click(QStringLiteral("CommandButton1(%1)").arg(d.digitValue()));
-    click(QStringLiteral("Command1(1)"));
+    stopProgram();
 }
 
 void Trip::choosePrefixMode(int mode)

@@ -16,11 +16,8 @@
 
 #include <functional>
 
+#include "common/ProgramTest.h"
 #include "sound/ApiLib.h"
-
-class Form1;
-class frmCtl;
-class frmOption;
 
 namespace E2e {
 
@@ -60,7 +57,7 @@ private:
     ApiLib::MediaBackend *m_previous = nullptr;
 };
 
-class Trip : public ::testing::Test
+class Trip : public TestSupport::ProgramTest
 {
 protected:
     static void SetUpTestSuite();
@@ -88,9 +85,6 @@ protected:
     {
         return root ? root->findChild<T *>(name) : nullptr;
     }
-    void click(const QString &name) { ctlChild<QAbstractButton>(name)->click(); }
-    // "系統" digits "区間" digits "リセット" on the keypad.
-    void setRouteByKeypad(const QString &route, const QString &section);
 
     // The "次は" mode chosen in the options dialog ("設定..." then OK), as the operator does.
     void choosePrefixMode(int mode);
@@ -115,14 +109,8 @@ protected:
     // Saves a picture of a window under <build>/e2e-shots/.
     void shoot(QWidget *window, const QString &name) const;
 
-    QString settingsFile() const;
-
     QTemporaryDir m_dir;
     ListeningBackend *sounds = nullptr;
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
-    frmOption *opt = nullptr;
-    int endCalls = 0;
 };
 
 } // namespace E2e

@@ -2,9 +2,10 @@
 // SetProp and the "設定..." flow against the running program's windows.
 #include "settings/frmOption.h"
 
+#include "app/Windows.h"
+#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
@@ -24,30 +25,15 @@ int textColor(const QLabel *label)
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-class SetPropTest : public ::testing::Test
+class SetPropTest : public TestSupport::ProgramTest
 {
 protected:
-    // The three windows of the program, created once and registered as start-up does.
-    static void SetUpTestSuite()
-    {
-        if (!Windows::form1())
-            Windows::setForm1(new Form1);
-        if (!Windows::ctl())
-            Windows::setCtl(new frmCtl);
-        if (!Windows::option())
-            Windows::setOption(new frmOption);
-    }
     void SetUp() override
     {
-        form = Windows::form1();
-        ctl = Windows::ctl();
-        dlg = Windows::option();
-        ASSERT_NE(form, nullptr);
-        ASSERT_NE(ctl, nullptr);
+        startProgram();
+        dlg = opt;
         ASSERT_NE(dlg, nullptr);
     }
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
     frmOption *dlg = nullptr;
 };
 
@@ -55,12 +41,12 @@ TEST_F(SetPropTest, UncheckingCheck1HidesAllLabelsAndCheckingShowsThemAgain)
 {
     dlg->Check1->setChecked(false);
     dlg->SetProp();
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         EXPECT_TRUE(form->lblSeiriNum(i)->isHidden()) << i;
     dlg->Check1->setChecked(true);
     dlg->Combo2->setCurrentIndex(1); // "0,1,2... 39"
     dlg->SetProp();
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         EXPECT_FALSE(form->lblSeiriNum(i)->isHidden()) << i;
     EXPECT_NE(form->lblSeiriNum(40)->text(), QString());
     const QString modeOne40 = form->lblSeiriNum(40)->text();
@@ -92,7 +78,7 @@ TEST_F(SetPropTest, DigitColoursReachEveryCellAndBothClockCellsKeepingValues)
     frmOption::setBackColor(dlg->Command8(2), 0x0000FF);
     dlg->SetProp();
     std::vector<V_Edavo *> cells;
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         cells.push_back(form->Degit(i));
     cells.push_back(form->TimeDegit(0));
     cells.push_back(form->TimeDegit(1));

@@ -3,8 +3,8 @@
 // and company list, the chooser's load error and the clear.
 #include "settings/frmOption.h"
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 
 using namespace mdlModel;
 using TestSupport::MessageBoxRecorder;

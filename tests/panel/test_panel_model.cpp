@@ -59,7 +59,7 @@ TEST(BuiltInPanel, SizeFaceBorderAndWindow)
     EXPECT_EQ(img.pixel(300, 110) & 0xFFFFFF, 0xFFFFFFu);
 
     // The dark window under the stop-name display, framed in black.
-    const QRect win = panelChimeiRect();
+    const QRect win = MainGrid::chimeiRect();
     EXPECT_EQ(win, QRect(171, 29, 432, 56));
     EXPECT_TRUE(allPixels(img, win, bgr(0x3C3C3C)));
     EXPECT_EQ(img.pixel(win.left() - 2, win.center().y()) & 0xFFFFFF, 0u);
@@ -69,7 +69,7 @@ TEST(BuiltInPanel, SizeFaceBorderAndWindow)
 TEST(BuiltInPanel, WordsStandWhereTheFaceSaysThem)
 {
     const QImage img = builtInPanelPicture();
-    const QRect win = panelChimeiRect();
+    const QRect win = MainGrid::chimeiRect();
     EXPECT_GT(darkPixels(img, QRect(14, 14, win.left() - 20, 72)), 800) << "次は";
     EXPECT_GT(darkPixels(img, QRect(win.right() + 5, win.top(), 60, win.height())), 150) << "です";
     EXPECT_GT(darkPixels(img, QRect(14, 88, win.left() - 20, 26)), 100) << "運　賃";
@@ -82,12 +82,12 @@ TEST(BuiltInPanel, WordsStandWhereTheFaceSaysThem)
 TEST(BuiltInPanel, FortyGreyCellsWithUnlitEightsAndWhiteLabelGaps)
 {
     const QImage img = builtInPanelPicture();
-    EXPECT_EQ(panelCellRect(1), QRect(19, 133, 57, 29));
-    EXPECT_EQ(panelCellRect(40), QRect(594, 287, 57, 29));
-    EXPECT_EQ(panelLabelRect(16).left(), 341);
+    EXPECT_EQ(MainGrid::cellRect(1), QRect(19, 133, 57, 29));
+    EXPECT_EQ(MainGrid::cellRect(40), QRect(594, 287, 57, 29));
+    EXPECT_EQ(MainGrid::labelRect(16).left(), 341);
     for (int cell = 1; cell <= kCellCount; ++cell) {
         SCOPED_TRACE(cell);
-        const QRect r = panelCellRect(cell);
+        const QRect r = MainGrid::cellRect(cell);
         const int w = r.width() / 3;
         for (int d = 0; d < 3; ++d) {
             const int cx = r.left() + d * w + w / 2;
@@ -97,7 +97,7 @@ TEST(BuiltInPanel, FortyGreyCellsWithUnlitEightsAndWhiteLabelGaps)
             EXPECT_EQ(img.pixel(cx, r.top() + 3 * r.height() / 4) & 0xFFFFFF, bgr(0x808080) & 0xFFFFFF);
         }
         // The ticket numbers stand on plain white.
-        EXPECT_TRUE(allPixels(img, panelLabelRect(cell), qRgb(255, 255, 255)));
+        EXPECT_TRUE(allPixels(img, MainGrid::labelRect(cell), qRgb(255, 255, 255)));
     }
 }
 
@@ -206,16 +206,16 @@ TEST(PanelPictureFile, LoadsEveryOfferedFormat)
     ASSERT_TRUE(src.save(dir.filePath(QStringLiteral("p.jpg"))));
     for (const QString &name : {dir.filePath(QStringLiteral("p.bmp")), dir.filePath(QStringLiteral("p.jpg"))}) {
         const PictureLoad l = loadPanelPicture(name);
-        EXPECT_EQ(l.error, PictureOk) << name.toStdString();
+        EXPECT_EQ(l.error, ErrorNumber::NoError) << name.toStdString();
         EXPECT_EQ(l.image.size(), QSize(30, 10));
     }
     // Named on a case-insensitive system: found all the same.
     ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("p.bmp")), dir.filePath(QStringLiteral("Panel.BMP"))));
     EXPECT_TRUE(FileExists(dir.filePath(QStringLiteral("panel.bmp"))));
-    EXPECT_EQ(loadPanelPicture(dir.filePath(QStringLiteral("panel.bmp"))).error, PictureOk);
+    EXPECT_EQ(loadPanelPicture(dir.filePath(QStringLiteral("panel.bmp"))).error, ErrorNumber::NoError);
 
     const PictureLoad gif = loadPanelPicture(TestSupport::fixture(QStringLiteral("halves.gif")));
-    ASSERT_EQ(gif.error, PictureOk);
+    ASSERT_EQ(gif.error, ErrorNumber::NoError);
     EXPECT_EQ(gif.image.size(), QSize(40, 20));
     EXPECT_EQ(gif.image.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(gif.image.pixel(37, 17) & 0xFFFFFF, 0xFFFF00u);
@@ -244,12 +244,12 @@ TEST(PanelPictureFile, EachFailureHasItsNumber)
         int error;
     };
     const Case cases[] = {
-        {"file not found", dir.filePath(QStringLiteral("none.bmp")), FileNotFound},
-        {"path not found", dir.filePath(QStringLiteral("nofolder/none.bmp")), PathNotFound},
-        {"a folder is unreadable as a picture", dir.path(), PathFileAccessError},
-        {"not a picture", TestSupport::fixture(QStringLiteral("notapicture.jpg")), InvalidPicture},
-        {"a JPEG that ends too soon", cut, InvalidPicture},
-        {"too large for memory", TestSupport::fixture(QStringLiteral("huge.bmp")), OutOfMemory},
+        {"file not found", dir.filePath(QStringLiteral("none.bmp")), ErrorNumber::FileNotFound},
+        {"path not found", dir.filePath(QStringLiteral("nofolder/none.bmp")), ErrorNumber::PathNotFound},
+        {"a folder is unreadable as a picture", dir.path(), ErrorNumber::PathFileAccessError},
+        {"not a picture", TestSupport::fixture(QStringLiteral("notapicture.jpg")), ErrorNumber::InvalidPicture},
+        {"a JPEG that ends too soon", cut, ErrorNumber::InvalidPicture},
+        {"too large for memory", TestSupport::fixture(QStringLiteral("huge.bmp")), ErrorNumber::OutOfMemory},
     };
     for (const Case &c : cases) {
         const PictureLoad l = loadPanelPicture(c.path);

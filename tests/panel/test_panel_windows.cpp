@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/IniFileWindows.h"
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
@@ -78,7 +79,7 @@ protected:
     // Every one of the forty labels has this text colour.
     void expectLabelColour(int bgr)
     {
-        for (int n = 1; n <= mdlModel::kCellCount; ++n)
+        for (int n = 1; n <= kCellCount; ++n)
             ASSERT_EQ(toBgr(label(n)->palette().color(QPalette::WindowText)), bgr) << "label " << n;
     }
 
@@ -146,7 +147,7 @@ TEST_F(PanelWindows, UserPictureIsDrawnFromTheTopLeftAtItsOwnSize)
     useUserPictureForOn1(TestSupport::fixture(QStringLiteral("halves.gif")));
     switchTo(1);
     const QImage shown = rgb32(form->panelPicture());
-    ASSERT_EQ(shown.size(), QSize(kPanelWidth, kPanelHeight));
+    ASSERT_EQ(shown.size(), QSize(MainGrid::kWidth, MainGrid::kHeight));
     EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(shown.pixel(37, 17) & 0xFFFFFF, 0xFFFF00u);
     const QRgb grey = QColor(form->backgroundColor() & 0xFF, (form->backgroundColor() >> 8) & 0xFF,
@@ -174,7 +175,7 @@ TEST_F(PanelWindows, UserPictureIsDrawnFromTheTopLeftAtItsOwnSize)
     panelFile(2)->setText(bigPath);
     switchTo(2);
     const QImage cut = rgb32(form->panelPicture());
-    ASSERT_EQ(cut.size(), QSize(kPanelWidth, kPanelHeight));
+    ASSERT_EQ(cut.size(), QSize(MainGrid::kWidth, MainGrid::kHeight));
     EXPECT_EQ(cut.pixel(670, 334), big.pixel(670, 334));
     EXPECT_EQ(cut.pixel(600, 300), big.pixel(600, 300));
     EXPECT_TRUE(boxes.requests().isEmpty());
@@ -240,7 +241,7 @@ TEST_F(PanelWindows, BadPictureIsToldOncePerAction)
     mdlIniIoEx::ReadIniFile(file);
     ASSERT_TRUE(option3(1)->isChecked());
     ASSERT_EQ(boxes.requests().size(), 1);
-    EXPECT_EQ(boxes.requests()[0].text, backlightErrorText(InvalidPicture));
+    EXPECT_EQ(boxes.requests()[0].text, backlightErrorText(ErrorNumber::InvalidPicture));
 
     QCoreApplication::processEvents();
     switchTo(0);

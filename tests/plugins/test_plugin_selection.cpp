@@ -18,11 +18,12 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "app/Windows.h"
+#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/PictureBox.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/frmOption.h"
@@ -40,30 +41,18 @@ QString samplePath(const char *name)
     return QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/") + QLatin1String(name);
 }
 
-class PluginSelection : public ::testing::Test
+class PluginSelection : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        form = startUp();
-        ctl = Windows::ctl();
-        opt = Windows::option();
-        ASSERT_TRUE(form && ctl && opt);
-        // The plug-in frame is usable while the preview is in use, as the operator sets it; whatever a
-        // settings file beside the tests listed at start-up is forgotten.
+        startProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        // The plug-in frame is usable while the preview is in use, as the operator sets it; the tests
+        // start from no plug-in and no companies.
         optChild<QCheckBox>("chkUseSeiriPrev")->setChecked(true);
         optChild<QPushButton>("Command11")->click();
         companies()->clear();
-    }
-
-    void TearDown() override
-    {
-        delete ctl;
-        delete opt;
-        delete form;
-        Windows::setCtl(nullptr);
-        Windows::setOption(nullptr);
-        Windows::setForm1(nullptr);
     }
 
     template <typename T> T *optChild(const char *name) const
@@ -91,10 +80,6 @@ protected:
     PictureBox *preview() const { return ctlChild<PictureBox>("picSeirikenPrev"); }
     QString comment() const { return optChild<QPlainTextEdit>("txtPlginComment")->toPlainText(); }
     QString pathText() const { return optChild<QLineEdit>("txtSeiriPlgDir")->text(); }
-
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
-    frmOption *opt = nullptr;
 };
 
 struct Listing

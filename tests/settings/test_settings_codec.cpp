@@ -5,6 +5,7 @@
 #include "settings/SettingsRecord.h"
 #include "supportlib/Sjis.h"
 
+#include <QMap>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -68,6 +69,40 @@ TEST(SettingsRecord, FieldNamesAreUnique)
         EXPECT_EQ(findField(QLatin1StringView(kFields[i].name)), &kFields[i]) << kFields[i].name;
     }
     EXPECT_EQ(findField(u"NoSuchField"), nullptr);
+}
+
+// SetOptionInfo sets every option once, option buttons only in their groups, and GetOptionInfo
+// reads the same fields back.
+TEST(SettingsRecord, SetOptionOrderNamesEveryOptionOnce)
+{
+    QMap<QString, int> seen;
+    for (const OptionStep &step : kSetOptionOrder) {
+        int n = 0;
+        for (const char *name : step.fields) {
+            if (!name)
+                continue;
+            ++n;
+            const FieldDesc *f = findField(QLatin1StringView(name));
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_TRUE(isOptionField(*f)) << name;
+            EXPECT_EQ(f->kind == FieldKind::OptionFlag, step.kind == OptionStep::Kind::Group) << name;
+            ++seen[QString::fromLatin1(name)];
+        }
+        if (step.kind == OptionStep::Kind::Field)
+            EXPECT_EQ(n, 1);
+        else if (step.kind == OptionStep::Kind::Group)
+            EXPECT_TRUE(n >= 2 && step.groupDefault >= 0 && step.groupDefault < n) << step.fields[0];
+        else
+            EXPECT_EQ(n, 0);
+    }
+    int options = 0;
+    for (const FieldDesc &f : kFields) {
+        if (!isOptionField(f))
+            continue;
+        ++options;
+        EXPECT_EQ(seen.value(QString::fromLatin1(f.name)), 1) << f.name;
+    }
+    EXPECT_EQ(seen.size(), options);
 }
 
 TEST(SettingsCodec, RecordWithEmptyStringsIs488Bytes)

@@ -105,7 +105,7 @@ TEST(ListIndex, TakesMinusOneUpToTheLastEntryAndRefusesTheRest)
         EXPECT_EQ(list.currentIndex(), 1) << "a refused value leaves the list as it was";
         const std::optional<IniError> e = TakeError();
         ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->code, InvalidPropertyValue);
+        EXPECT_EQ(e->code, ErrorNumber::InvalidPropertyValue);
         EXPECT_EQ(e->description, QStringLiteral("プロパティの値が不正です。（Combo6 = %1）").arg(bad));
     }
 }
@@ -122,7 +122,7 @@ TEST(CheckState, ZeroOrOne)
     EXPECT_EQ(toggled.count(), 2);
     EXPECT_FALSE(setCheck(&box, 2));
     EXPECT_FALSE(setCheck(&box, -1));
-    EXPECT_EQ(TakeError()->code, InvalidPropertyValue) << "the first error is kept";
+    EXPECT_EQ(TakeError()->code, ErrorNumber::InvalidPropertyValue) << "the first error is kept";
     EXPECT_FALSE(HasError());
 }
 
@@ -137,9 +137,9 @@ TEST(ScrollValue, SixteenBitsWithinTheRange)
     EXPECT_EQ(changed.count(), 1);
 
     EXPECT_FALSE(setScroll(&bar, 0));
-    EXPECT_EQ(TakeError()->code, InvalidPropertyValue);
+    EXPECT_EQ(TakeError()->code, ErrorNumber::InvalidPropertyValue);
     EXPECT_FALSE(setScroll(&bar, 70000));
-    EXPECT_EQ(TakeError()->code, Overflow);
+    EXPECT_EQ(TakeError()->code, ErrorNumber::Overflow);
     EXPECT_EQ(bar.value(), 2000);
 }
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "FailDevice.h"
+#include "app/IniFileWindows.h"
+#include "base/AppInfo.h"
 #include "common/TestSupport.h"
-#include "core/AppInfo.h"
 #include "settings/mdlIniIoEx.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ TEST_P(SettingsFileFailing, FailedWriteKeepsThePreviousFile)
 
     const std::optional<IniError> e = writeFileAtomically(m_path, sampleBytes(QStringLiteral("/new")));
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->code, DeviceIoError);
+    EXPECT_EQ(e->code, ErrorNumber::DeviceIoError);
     EXPECT_TRUE(e->description.contains(m_path));
     EXPECT_EQ(passed, GetParam().limit) << "the write did get under way";
     EXPECT_EQ(TestSupport::readAll(m_path), old);

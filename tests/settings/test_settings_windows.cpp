@@ -3,10 +3,12 @@
 // is read into them and written back from them.
 #include <gtest/gtest.h>
 
+#include "app/IniFileWindows.h"
+#include "app/Windows.h"
+#include "base/Twips.h"
+#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
-#include "core/Twips.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
@@ -92,30 +94,16 @@ SettingsRecord storedRecord()
     return r;
 }
 
-class SettingsWindows : public ::testing::Test
+class SettingsWindows : public TestSupport::ProgramTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The three windows as start-up makes them; the settings need nothing else of start-up.
-        if (Windows::form1())
-            return;
-        auto *form = new Form1;
-        Windows::setForm1(form);
-        Windows::setOption(new frmOption);
-        auto *ctl = new frmCtl;
-        Windows::setCtl(ctl);
-        ctl->show();
-        form->show();
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        form = Windows::form1();
-        ctl = Windows::ctl();
-        option = Windows::option();
-        ASSERT_TRUE(form && ctl && option);
+        startProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        form->show();
+        option = opt;
         // The state start-up leaves, whatever an earlier test read.
         Record() = SettingsCodec::defaults({option->Label10->text(), 0, 0});
         ASSERT_TRUE(writeRecord("start.in4", SettingsCodec::defaults({option->Label10->text(), 15 * 300, 15 * 200})));
@@ -133,8 +121,6 @@ protected:
 
     TestSupport::MessageBoxRecorder boxes;
     QTemporaryDir m_dir;
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
     frmOption *option = nullptr;
 };
 

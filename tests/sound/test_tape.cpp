@@ -11,9 +11,9 @@
 
 #include "AudioProbe.h"
 #include "RecordingBackend.h"
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"

@@ -13,10 +13,11 @@
 #include <QTemporaryDir>
 
 #include "AudioProbe.h"
+#include "app/Windows.h"
+#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/frmOption.h"
@@ -32,21 +33,14 @@ namespace {
 // The sample routes the build prepares (fare data files made from data/routes).
 const QString kSamples = QStringLiteral(VED4_BIN_DIR "/../data/routes");
 
-class TapeInProgram : public ::testing::Test
+class TapeInProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::exists(kSamples + "/12.hy3")) << "build the sample routes first";
-        QFile::remove(mdlIniIoEx::IniFilePath());
-        DataIo::StopCount = 0;
-        DataIo::CurStop = 0;
-        form = startUp();
-        ctl = Windows::ctl();
-        opt = Windows::option();
-        ASSERT_TRUE(form && ctl && opt);
-        ctl->setResetHold(0ms);
-        ctl->setEndSystem([] {});
+        startProgram();
+        ASSERT_FALSE(HasFatalFailure());
         opt->Text2(0)->setText(kSamples);
         opt->Text2(1)->setText(kSamples);
         // Short chimes, played without waiting, so the test stays quick.
@@ -59,13 +53,7 @@ protected:
     {
         mdlSndAPI::CloseAllSnd();
         mdlM_Tape::ReleaseSpeech();
-        delete ctl;
-        delete opt;
-        delete form;
-        Windows::setCtl(nullptr);
-        Windows::setOption(nullptr);
-        Windows::setForm1(nullptr);
-        QFile::remove(mdlIniIoEx::IniFilePath());
+        stopProgram();
     }
 
     void click(const QString &name)
@@ -85,9 +73,6 @@ protected:
     }
 
     AudioProbe probe;
-    Form1 *form = nullptr;
-    frmCtl *ctl = nullptr;
-    frmOption *opt = nullptr;
 };
 
 TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)

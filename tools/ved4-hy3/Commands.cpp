@@ -3,8 +3,8 @@
 
 #include "Hy3Csv.h"
 #include "InputFile.h"
+#include "base/MsgBox.h"
 #include "core/DataIo.h"
-#include "core/MsgBox.h"
 #include "sound/AnnounceList.h"
 #include "supportlib/Sjis.h"
 

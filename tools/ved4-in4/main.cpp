@@ -4,6 +4,9 @@
 //   ved4-in4 build FILE.json -o FILE.in4  writes a settings file; keys left out take their defaults
 #include "In4Json.h"
 
+#include "base/CtlSize.h"
+#include "base/MainGrid.h"
+#include "base/Twips.h"
 #include "settings/SettingsRecord.h"
 #include "settings/mdlIniIoEx.h"
 
@@ -19,15 +22,11 @@
 
 namespace {
 
-// Size of the control panel's frame, twips: start-up places it at the screen's bottom right. The
-// window is 190 pixels high (its entry panels need more than the design height) under a title bar
-// of up to 30 pixels; it is 9000 wide with the ticket preview open, 5385 with it closed.
-constexpr int kCtlClosedWidthTwips = 5385;
-constexpr int kCtlOpenWidthTwips = 9000;
-constexpr int kCtlHeightTwips = (190 + 30) * 15;
-// Without a screen the panel goes just below the main window (10065 × 5025 at the top left),
-// which keeps it visible on any screen the main window fits on.
-constexpr int kFormHeightTwips = 5025;
+// Height of the control panel's frame, twips: start-up places it at the screen's bottom right, its
+// client area under a title bar of up to 30 pixels.
+constexpr int kCtlHeightTwips = Twips::fromPixels(CtlSize::kClientHeight + 30);
+// Without a screen the panel goes just below the main window (at the top left), which keeps it
+// visible on any screen the main window fits on.
 
 int fail(const QString &text)
 {
@@ -56,11 +55,12 @@ DynamicDefaults dynamicDefaults(bool previewOpen = false)
         qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (screen) {
         const QRect g = screen->geometry();
-        d.ctlLeft = (g.x() + g.width()) * 15 - (previewOpen ? kCtlOpenWidthTwips : kCtlClosedWidthTwips);
-        d.ctlTop = (g.y() + g.height()) * 15 - kCtlHeightTwips;
+        d.ctlLeft = Twips::fromPixels(g.x() + g.width()) -
+                    (previewOpen ? CtlSize::kOpenWidthTwips : CtlSize::kClosedWidthTwips);
+        d.ctlTop = Twips::fromPixels(g.y() + g.height()) - kCtlHeightTwips;
     } else {
         d.ctlLeft = 0;
-        d.ctlTop = kFormHeightTwips;
+        d.ctlTop = MainGrid::kHeightTwips;
     }
     return d;
 }

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/Windows.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 

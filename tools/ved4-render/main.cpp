@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/AppInfo.h"
+#include "app/Windows.h"
+#include "base/AppInfo.h"
+#include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/mdlIniIoEx.h"

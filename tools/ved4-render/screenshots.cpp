@@ -17,9 +17,9 @@
 #include <functional>
 #include <vector>
 
-#include "core/AppInfo.h"
+#include "app/Windows.h"
+#include "base/AppInfo.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/frmOption.h"

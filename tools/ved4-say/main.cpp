@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/FileLookup.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
-#include "sound/FileLookup.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/SpeechSettings.h"
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Windows.h"
+#include "app/Windows.h"
+
+#include "settings/frmOption.h"
 
 namespace Windows {
 
@@ -13,11 +15,18 @@ Form1 *form1()
 {
     return g_form1;
 }
+
 frmCtl *ctl()
 {
     return g_ctl;
 }
+
 frmOption *option()
+{
+    return g_option;
+}
+
+OptionsView *options()
 {
     return g_option;
 }
@@ -26,10 +35,12 @@ void setForm1(Form1 *w)
 {
     g_form1 = w;
 }
+
 void setCtl(frmCtl *w)
 {
     g_ctl = w;
 }
+
 void setOption(frmOption *w)
 {
     g_option = w;

@@ -12,6 +12,9 @@ QString title();
 // file's name and the prefix of the sound channel aliases.
 QString programName();
 
+// Caption of the main window: "ミチシルベ - 型番:" and the program name.
+QString mainWindowCaption();
+
 // Folder of the executable, ending in "/". The settings file lives there.
 QString programFolder();
 

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // ReadIniFile and WriteIniFile: between the settings file and the windows' controls. A window
 // that does not exist (tests building part of the program) is left out of its steps.
-#include "settings/mdlIniIoEx.h"
+#include "app/IniFileWindows.h"
 
+#include "app/Windows.h"
+#include "base/MsgBox.h"
+#include "base/Twips.h"
 #include "core/Form1.h"
-#include "core/MsgBox.h"
-#include "core/Twips.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
 
 #include <QDate>
 #include <QFile>
@@ -119,13 +120,14 @@ void ReadIniFile(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        report({PathFileAccessError,
+        report({ErrorNumber::PathFileAccessError,
                 QStringLiteral("パス名またはファイル名が無効です。（") + path + QStringLiteral("）")});
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        report({DeviceIoError, QStringLiteral("デバイス I/O エラーです。（") + path + QStringLiteral("）")});
+        report(
+            {ErrorNumber::DeviceIoError, QStringLiteral("デバイス I/O エラーです。（") + path + QStringLiteral("）")});
         return;
     }
     file.close();
@@ -191,7 +193,7 @@ void WriteIniFile(const QString &path)
         return;
     }
     if (!out.problems.isEmpty())
-        report({UnrepresentableText, problemText(out.problems, rec)});
+        report({ErrorNumber::UnrepresentableText, problemText(out.problems, rec)});
 }
 
 } // namespace mdlIniIoEx

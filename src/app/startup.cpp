@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "startup.h"
+// The start-up sequence (declared in core/startup.h, the contract tools and tests start the program
+// by): the windows made and registered, the settings file read at the start and written at the
+// confirmed close.
+#include "core/startup.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/IniFileWindows.h"
+#include "app/Windows.h"
 #include "core/Form1.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
 #include "panel/mdlModel.h"
 #include "settings/frmOption.h"
-#include "settings/mdlIniIoEx.h"
 
 // The load of the main window, in its order.
 Form1 *startUp()
@@ -19,7 +22,7 @@ Form1 *startUp()
     Windows::setForm1(form);
 
     // 1. Every fare cell blank.
-    for (int i = 1; i <= Form1::kCellCount; ++i)
+    for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->ResetDegit(false);
 
     // 2, 3. The panel defaults touch the options dialog first: it comes into being here, hidden
@@ -49,4 +52,9 @@ Form1 *startUp()
     // 10. The stored settings, when there are any.
     mdlIniIoEx::ReadIniFile();
     return form;
+}
+
+void writeSettingsFile()
+{
+    mdlIniIoEx::WriteIniFile();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "AppInfo.h"
+#include "base/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +23,11 @@ QString programName()
     return base.isEmpty() || !base.startsWith(QLatin1String("ved4")) || base.contains(QLatin1Char('-'))
                ? QStringLiteral("ved4")
                : base;
+}
+
+QString mainWindowCaption()
+{
+    return QStringLiteral("ミチシルベ - 型番:") + programName();
 }
 
 QString programFolder()

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/Windows.h"
 #include "core/DataIo.h"
-#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "MsgBox.h"
+#include "base/MsgBox.h"
 
-#include "AppInfo.h"
+#include "base/AppInfo.h"
 
 namespace MsgBox {
 

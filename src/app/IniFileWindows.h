@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The settings file between the file and the three windows: read as the last step of start-up,
+// written at the confirmed close. The file side (record, codec, atomic writing, errors) is
+// settings/mdlIniIoEx.h.
+
+#include <QString>
+
+namespace mdlIniIoEx {
+
+// Reads the settings file and applies it to the windows (fare cells, clock cells, stop-name
+// display, options dialog, control panel, main window, then SetProp). A missing file is silent
+// and changes nothing. A value a control refuses stops the read with the error message box;
+// what was applied before stays.
+void ReadIniFile();
+void ReadIniFile(const QString &path);
+
+// Collects the record from the windows and writes it atomically. A failed write keeps the
+// previous file and shows the error message box; the caller ends the program as usual.
+void WriteIniFile();
+void WriteIniFile(const QString &path);
+
+} // namespace mdlIniIoEx

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// The panel module's view of the real windows, reached through the window registry at every call.
+#include "app/Windows.h"
+#include "core/Form1.h"
+#include "core/frmCtl.h"
+#include "panel/PanelHost.h"
+#include "settings/frmOption.h"
+
+namespace mdlModel {
+namespace {
+
+class WindowsPanelHost final : public PanelHost
+{
+public:
+    QWidget *form() override { return Windows::form1(); }
+    QLabel *lblSeiriNum(int index) override
+    {
+        Form1 *f = Windows::form1();
+        return f ? f->lblSeiriNum(index) : nullptr;
+    }
+    QLabel *imgRes(int index) override
+    {
+        Form1 *f = Windows::form1();
+        return f ? f->imgRes(index) : nullptr;
+    }
+    void setPanelPicture(const QImage &picture) override
+    {
+        if (Form1 *f = Windows::form1())
+            f->setPanelPicture(picture);
+    }
+
+    QWidget *ctl() override { return Windows::ctl(); }
+
+    bool hasOption() override { return Windows::option() != nullptr; }
+    void createOption() override { Windows::setOption(new frmOption); }
+    QCheckBox *Check1() override { return Windows::option()->Check1; }
+    QPushButton *Command5(int index) override { return Windows::option()->Command5(index); }
+    QRadioButton *Option3(int index) override { return Windows::option()->Option3(index); }
+    QLineEdit *txtSelectPanel(int index) override { return Windows::option()->txtSelectPanel(index); }
+    int backColor(const QPushButton *button) override { return frmOption::backColor(button); }
+    void setBackColor(QPushButton *button, int color) override { frmOption::setBackColor(button, color); }
+};
+
+} // namespace
+
+PanelHost &windowsHost()
+{
+    static WindowsPanelHost host;
+    return host;
+}
+
+} // namespace mdlModel
