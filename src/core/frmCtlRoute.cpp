@@ -53,13 +53,16 @@ void frmCtl::Command1_Click(int index)
         routeText = m_Label2[0]->text();
         sectionText = m_Label2[2]->text();
     }
-    DataIo::RouteNo = routeText;
-    DataIo::StartSection = DataIo::startSectionFromText(sectionText);
-    const QString fareFileName = DataIo::fareFileName(DataIo::RouteNo);
+    const qint16 startSection = DataIo::startSectionFromText(sectionText);
+    const QString fareFileName = DataIo::fareFileName(routeText);
 
-    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
-    if (!DataIo::LoadFareData(fareFolder, fareFileName, DataIo::StartSection, this))
+    // A refused entry leaves the running route whole: its number, its section (the first fare
+    // cell stepping writes) and its tape with the readings stay in force until a load succeeds.
+    if (!DataIo::LoadFareData(fareFolder, fareFileName, startSection, this))
         return;
+    DataIo::RouteNo = routeText;
+    DataIo::StartSection = startSection;
+    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
 
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
     SavedTsugiwaMode = qint16(chimei->TsugiwaMode());

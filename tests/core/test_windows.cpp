@@ -165,8 +165,10 @@ TEST_F(Windows_, RouteSettingHoldIsThreeSecondsInTheProgram)
     EXPECT_EQ(fresh.resetHold(), 3000ms);
 }
 
-TEST_F(Windows_, RefusedRoutesLeaveThePreviousRouteRunning)
+TEST_F(Windows_, RefusedEntriesLeaveTheRunningRouteWhole)
 {
+    opt->Check3(2)->setChecked(true); // the route number in cell 10
+    opt->Combo4(2)->setCurrentIndex(9);
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
     ASSERT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
@@ -184,7 +186,9 @@ TEST_F(Windows_, RefusedRoutesLeaveThePreviousRouteRunning)
     };
     const Refusal refusals[] = {
         {"missing file", QStringLiteral("99"), QStringLiteral("1"), DataIo::msgNoData()},
+        {"five-digit route without a file", QStringLiteral("99999"), QStringLiteral("1"), DataIo::msgNoData()},
         {"section equal to the count", QStringLiteral("12"), QStringLiteral("5"), DataIo::msgSectionTooLarge()},
+        {"section read as 300", QStringLiteral("12"), QStringLiteral("999"), DataIo::msgSectionTooLarge()},
     };
     for (const Refusal &r : refusals) {
         const qsizetype before = boxes.requests().size();
@@ -194,14 +198,19 @@ TEST_F(Windows_, RefusedRoutesLeaveThePreviousRouteRunning)
         EXPECT_EQ(cells(), shown) << r.name;
         EXPECT_EQ(DataIo::CurStop, 2) << r.name;
         EXPECT_EQ(DataIo::StopCount, 5) << r.name;
+        EXPECT_EQ(DataIo::RouteNo, QStringLiteral("12")) << r.name;
+        EXPECT_EQ(DataIo::StartSection, 1) << r.name;
         EXPECT_EQ(ctl->SeiriDate, date) << r.name;
         EXPECT_TRUE(ctlChild<QPushButton>(QStringLiteral("Command2(1)"))->isEnabled()) << r.name;
-        // The new entry itself is kept.
-        EXPECT_EQ(DataIo::RouteNo, r.route) << r.name;
+
+        // Stepping runs on in the running route: every fare cell from its section on, its number.
+        click(QStringLiteral("Command2(0)"));
+        EXPECT_EQ(cell(1), QStringLiteral("201")) << r.name;
+        EXPECT_EQ(cell(4), QStringLiteral("204")) << r.name;
+        EXPECT_EQ(cell(10), QStringLiteral("12")) << r.name;
+        click(QStringLiteral("Command2(1)"));
+        EXPECT_EQ(cells(), shown) << r.name;
     }
-    // Stepping still runs within the previous route.
-    click(QStringLiteral("Command2(0)"));
-    EXPECT_EQ(DataIo::CurStop, 1);
 }
 
 TEST_F(Windows_, FirstRouteRefusedKeepsSteppingLocked)
@@ -277,12 +286,18 @@ TEST_F(Windows_, KeypadLimitsAndFieldKeys)
 
 TEST_F(Windows_, SectionLimitsOfTheKeypad)
 {
+    QList<StopRecord> full(DataIo::kFareRows);
+    for (int r = 1; r <= DataIo::kFareRows; ++r)
+        full[r - 1].Fare[1] = qint16(r);
+    ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("301.hy3")), full));
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("0"));
     EXPECT_EQ(DataIo::StartSection, 1);
-    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("999"));
+    EXPECT_EQ(DataIo::CurStop, 0);
+    setRouteByKeypad(QStringLiteral("301"), QStringLiteral("999"));
     EXPECT_EQ(DataIo::StartSection, 300);
-    EXPECT_EQ(boxes.requests().size(), 1); // 300 is refused by the five-stop route
+    EXPECT_EQ(DataIo::CurStop, 299);
+    EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
 TEST_F(Windows_, PanelSwitchingByDoubleClick)
