@@ -160,6 +160,7 @@ private:
     void Form_Load();
     void setFrameWidthTwips(int twips);
     void showChimeiForRow(qint16 row);
+    void connectDigitList(QListWidget *list, std::function<void()> click);
     void endSystem();
 
     std::array<QFrame *, 2> m_Frame1{};

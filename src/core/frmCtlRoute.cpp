@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QMouseEvent>
 #include <QThread>
 
 #include "core/DataIo.h"
@@ -31,7 +32,42 @@ QString selectedDigit(const QListWidget *list)
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+// A press on the digit already selected changes no selection, yet it is a click like any other.
+class SelectedItemPress : public QObject
+{
+public:
+    SelectedItemPress(QListWidget *list, std::function<void()> click)
+        : QObject(list), m_list(list), m_click(std::move(click))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto *press = static_cast<QMouseEvent *>(event);
+        // Ctrl deselects, and the selection change sounds then.
+        if (press->button() != Qt::LeftButton || (press->modifiers() & Qt::ControlModifier))
+            return false;
+        const QListWidgetItem *item = m_list->itemAt(press->position().toPoint());
+        if (item && item->isSelected())
+            m_click();
+        return false;
+    }
+
+private:
+    QListWidget *m_list;
+    std::function<void()> m_click;
+};
+
 } // namespace
+
+void frmCtl::connectDigitList(QListWidget *list, std::function<void()> click)
+{
+    connect(list, &QListWidget::itemSelectionChanged, this, click);
+    list->viewport()->installEventFilter(new SelectedItemPress(list, std::move(click)));
+}
 
 void frmCtl::Command1_Click(int index)
 {

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -33,6 +34,7 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/RecordingBackend.h"
 
 using namespace std::chrono_literals;
 
@@ -312,6 +314,76 @@ TEST_F(Windows_, PanelSwitchingByDoubleClick)
     EXPECT_LT(kids.indexOf(ctl->Frame1(1)), kids.indexOf(ctl->Frame1(0)));
     ctl->Frame1_DblClick(2); // nothing
     EXPECT_EQ(ctl->InputPanel, 1);
+}
+
+TEST_F(Windows_, OnlyThePanelsOwnBackgroundSwitchesOnDoubleClick)
+{
+    struct Case
+    {
+        const char *name;
+        QWidget *target;
+        QPoint at; // in target
+        bool switches;
+    };
+    QFrame *keypad = ctl->Frame1(1);
+    QFrame *lists = ctl->Frame1(0);
+    const QPoint keypadBackground(keypad->width() - 8, keypad->height() / 2);
+    const QPoint listsBackground(lists->width() - 4, lists->height() / 2);
+    ASSERT_EQ(keypad->childAt(keypadBackground), nullptr);
+    ASSERT_EQ(lists->childAt(listsBackground), nullptr);
+    QLabel *routeField = ctlChild<QLabel>(QStringLiteral("Label2(0)"));
+    QLabel *heading = lists->findChildren<QLabel *>().value(0);
+    ASSERT_NE(heading, nullptr);
+    const Case cases[] = {
+        {"route field Label2(0)", routeField, routeField->rect().center(), false},
+        {"section field Label2(2)", ctlChild<QLabel>(QStringLiteral("Label2(2)")),
+         ctlChild<QLabel>(QStringLiteral("Label2(2)"))->rect().center(), false},
+        {"a heading of the list panel", heading, heading->rect().center(), false},
+        {"keypad panel background", keypad, keypadBackground, true},
+        {"list panel background", lists, listsBackground, true},
+    };
+    for (const Case &c : cases) {
+        const QWidget *panel = c.target == lists || c.target->parentWidget() == lists ? lists : keypad;
+        const qint16 other = panel == lists ? 1 : 0;
+        ctl->InputPanel = other;
+        QTest::mouseDClick(c.target, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(ctl->InputPanel, c.switches ? 1 - other : other) << c.name;
+    }
+}
+
+TEST_F(Windows_, EveryClickInADigitListSoundsAlsoOnTheSelectedDigit)
+{
+    const QString keySound = m_data.filePath(QStringLiteral("key.wav"));
+    const QString settingSound = m_data.filePath(QStringLiteral("setting.wav"));
+    ASSERT_TRUE(TestSupport::writeAll(keySound, "RIFF"));
+    ASSERT_TRUE(TestSupport::writeAll(settingSound, "RIFF"));
+    opt->txtSelectSound(1)->setText(keySound);
+    opt->txtSelectSound(0)->setText(settingSound);
+    RecordingBackend backend;
+    auto plays = [&](const QString &file) {
+        return backend.log.filter(QStringLiteral("open \"%1\"").arg(file)).size();
+    };
+    struct Case
+    {
+        QString list, sound;
+    };
+    for (const Case &c : {Case{QStringLiteral("List2(0)"), keySound}, Case{QStringLiteral("List3(2)"), settingSound}}) {
+        auto *list = ctlChild<QListWidget>(c.list);
+        auto clickRow = [&](int row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        };
+        backend.log.clear();
+        clickRow(1);
+        EXPECT_EQ(plays(c.sound), 1) << c.list.toStdString() << ": a new digit";
+        clickRow(1);
+        EXPECT_EQ(plays(c.sound), 2) << c.list.toStdString() << ": the digit already selected";
+        EXPECT_EQ(list->currentRow(), 1);
+        clickRow(2);
+        EXPECT_EQ(plays(c.sound), 3) << c.list.toStdString() << ": another digit";
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_EQ(plays(c.sound), 4) << c.list.toStdString() << ": a digit chosen by key";
+    }
 }
 
 struct InfoCase
