@@ -107,7 +107,8 @@ public:
     Q_INVOKABLE void GetCtrlDataInfo();
     Q_INVOKABLE void SetCtrlDataInfo();
 
-    // Shows row CurStop + 1's name again under the row-1 rule (after the options dialog).
+    // Shows row CurStop + 1's name again under the row-1 rule (after the options dialog); nothing
+    // while the clear display is on.
     void showCurrentStopName();
 
     // The confirmed close: asks, and on Yes clears the name, closes the sounds, releases the

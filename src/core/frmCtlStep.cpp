@@ -99,6 +99,9 @@ void frmCtl::showChimeiForRow(qint16 row)
 
 void frmCtl::showCurrentStopName()
 {
+    // The clear display keeps the unit blank; its release shows the name again.
+    if (Check1->isChecked())
+        return;
     Windows::form1()->ChimeiCtl->SetChimei(QString());
     showChimeiForRow(qint16(DataIo::CurStop + 1));
 }

@@ -554,6 +554,25 @@ TEST_F(Windows_, ClearDisplayLocksAndRestores)
     EXPECT_TRUE(form->Timer1->isActive());
 }
 
+TEST_F(Windows_, OptionsClosedDuringClearDisplayDrawNothing)
+{
+    opt->Combo6->setCurrentIndex(1);
+    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    ctl->Check1->click();
+    ASSERT_TRUE(ctl->Check1->isChecked());
+    const QImage blankName = chimeiShown();
+    const QImage blankCell = form->Degit(1)->buffer();
+    TestSupport::whenModalAppears([this](QWidget *) { opt->Command4->click(); });
+    ctl->Command4->click();
+    EXPECT_EQ(chimeiShown(), blankName);
+    EXPECT_EQ(chimeiShown(), chimeiAs(QString(), 1));
+    EXPECT_EQ(form->Degit(1)->buffer(), blankCell);
+    // The release brings the stop back.
+    ctl->Check1->click();
+    EXPECT_EQ(chimeiShown(), chimeiAs(QStringLiteral("二番"), 1));
+}
+
 TEST_F(Windows_, OptionsDialogDisablesBothWindowsAndKeepsTheFirstStopWithoutPrefix)
 {
     opt->Combo6->setCurrentIndex(1);
