@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QThread>
 
 #include "core/DataIo.h"
@@ -71,6 +72,15 @@ void frmCtl::connectDigitList(QListWidget *list, std::function<void()> click)
 
 void frmCtl::Command1_Click(int index)
 {
+    // A 表示消去 click handled inside this route setting's yields would blank a display that is
+    // then drawn over with stepping enabled: it waits, and takes effect once the route is shown.
+    ++m_routeSettingDepth;
+    const bool clearedAtStart = Check1->isChecked();
+    const auto deferredClear = qScopeGuard([this, clearedAtStart] {
+        if (--m_routeSettingDepth == 0 && Check1->isChecked() != clearedAtStart)
+            Check1_Click();
+    });
+
     const OptionsView *opt = Windows::options();
     Form1 *form = Windows::form1();
     const QString fareFolder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());

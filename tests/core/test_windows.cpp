@@ -554,6 +554,40 @@ TEST_F(Windows_, ClearDisplayLocksAndRestores)
     EXPECT_TRUE(form->Timer1->isActive());
 }
 
+TEST_F(Windows_, ClearDisplayClickedDuringRouteSettingTakesEffectOnceTheRouteIsShown)
+{
+    opt->Combo6->setCurrentIndex(1);
+    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
+    V_Edavo blank;
+    blank.setKeta(3);
+    blank.setDegitSize(2);
+    blank.ResetDegit(false);
+
+    struct Case
+    {
+        const char *name;
+        int clicks; // handled at route setting's first yield
+        bool cleared;
+    };
+    for (const Case &c : {Case{"one click clears", 1, true}, Case{"a second click releases", 2, false}}) {
+        for (int i = 0; i < c.clicks; ++i)
+            QMetaObject::invokeMethod(
+                ctl, [this] { ctl->Check1->click(); }, Qt::QueuedConnection);
+        setRouteByKeypad(QStringLiteral("12"), QStringLiteral("2"));
+        ASSERT_EQ(ctl->Check1->isChecked(), c.cleared) << c.name;
+        EXPECT_EQ(ctl->Command2(1)->isEnabled(), !c.cleared) << c.name;
+        EXPECT_EQ(ctl->Frame1(1)->isEnabled(), !c.cleared) << c.name;
+        if (c.cleared) {
+            for (int k : {1, 2, 40})
+                EXPECT_EQ(form->Degit(k)->buffer(), blank.buffer()) << c.name << " cell " << k;
+            EXPECT_EQ(chimeiShown(), chimeiAs(QString(), 1)) << c.name;
+            ctl->Check1->click(); // released, the route set meanwhile shows
+        }
+        EXPECT_EQ(cell(2), QStringLiteral("202")) << c.name;
+        EXPECT_EQ(chimeiShown(), chimeiAs(QStringLiteral("二番"), 1)) << c.name;
+    }
+}
+
 TEST_F(Windows_, OptionsClosedDuringClearDisplayDrawNothing)
 {
     opt->Combo6->setCurrentIndex(1);
