@@ -266,7 +266,7 @@ TEST_F(Tape, FirstPressAfterLoadSpeaksEntryOne)
 
 TEST_F(Tape, NoDisplayStepWithoutARoute)
 {
-    // A refused route still loads its tape; the fare table has no stops then.
+    // A tape loaded on its own, with no route set: the fare table has no stops to step to.
     host.route = false;
     load("one,1,0\n");
     mdlM_Tape::cmdTapeNext_Click();
