@@ -301,7 +301,7 @@ TEST_F(DesktopProgram, OptionsDialogHasNoBoxesIgnoresCloseAndNeverLeavesTheProgr
             checked = true;
             opt->Command4->click();
         };
-        ASSERT_EQ(dialog, opt);
+        EXPECT_EQ(dialog, opt);
         if (!waitUntil([&] { return x11().viewable(xid(opt)); })) {
             ADD_FAILURE() << "the dialog is mapped";
             return finish();
