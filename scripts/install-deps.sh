@@ -30,6 +30,8 @@ PACKAGES=(
   clang-format git
   # desktop tests: a real X server with a window manager, and X tools to drive and inspect it
   openbox x11-utils xdotool
+  # window-manager hints Qt's window flags cannot give (no task-bar entry, no minimise box)
+  libxcb1-dev
   # speech: the NAIST dictionary made for speech (pronunciations as spoken, accent types); it reads
   # the sample stop names better than IPADIC, which is no longer needed
   open-jtalk-mecab-naist-jdic

@@ -5,7 +5,7 @@
 
 #include "app/Windows.h"
 #include "base/MsgBox.h"
-#include "base/Twips.h"
+#include "core/DesktopWindow.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
@@ -47,9 +47,9 @@ DynamicDefaults currentDynamicDefaults()
     else
         d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     if (frmCtl *ctl = Windows::ctl()) {
-        const QRect frame = ctl->frameGeometry();
-        d.ctlLeft = Twips::fromPixels(frame.left());
-        d.ctlTop = Twips::fromPixels(frame.top());
+        const QPoint frame = DesktopWindow::framePositionTwips(ctl);
+        d.ctlLeft = frame.x();
+        d.ctlTop = frame.y();
     }
     return d;
 }

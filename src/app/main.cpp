@@ -11,6 +11,7 @@ int main(int argc, char **argv)
     // Closing the last window must not quit behind the control panel's back: the system ends
     // only through the confirmed close.
     QApplication::setQuitOnLastWindowClosed(false);
+    AppInfo::nameAfterProgramFile();
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
     Form1 *form = startUp();

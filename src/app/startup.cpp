@@ -5,15 +5,29 @@
 #include "core/startup.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+
+#include <algorithm>
 
 #include "app/IniFileWindows.h"
 #include "app/Windows.h"
+#include "core/DesktopWindow.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
 #include "panel/mdlModel.h"
 #include "settings/frmOption.h"
+
+namespace {
+
+QRect startUpArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
 
 // The load of the main window, in its order.
 Form1 *startUp()
@@ -37,13 +51,20 @@ Form1 *startUp()
     ctl->show();
     ctl->raise();
 
-    // 6, 7. Main window at the top left, control panel at the bottom right of the screen.
-    form->move(0, 0);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize frame = ctl->frameGeometry().size();
-        ctl->move(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height());
-    }
+    // 6, 7. Main window at the top left, control panel at the bottom right of the screen's work
+    //       area, by the frame's size once the window manager has framed it. Where the two
+    //       cannot both fit without overlapping, the control panel is the one kept whole on the
+    //       screen, and it comes in front once the main window shows.
+    const QRect area = startUpArea();
+    form->move(area.topLeft());
+    DesktopWindow::placeFrame(ctl, [area](QSize frame) {
+        return QPoint(std::max(area.left(), area.right() + 1 - frame.width()),
+                      std::max(area.top(), area.bottom() + 1 - frame.height()));
+    });
+    DesktopWindow::whenFramed(form, [ctl = QPointer<frmCtl>(ctl)] {
+        if (ctl)
+            ctl->raise();
+    });
 
     // 8, 9. Rounded corners.
     form->roundCorners();

@@ -15,14 +15,26 @@ QString title()
     return QStringLiteral("ミチシルベVed4");
 }
 
+namespace {
+
+QString &adoptedName()
+{
+    static QString name = QStringLiteral("ved4");
+    return name;
+}
+
+} // namespace
+
 QString programName()
 {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString base = QFileInfo(path).completeBaseName();
-    // Test programs and tools are not the simulator: they still use its names.
-    return base.isEmpty() || !base.startsWith(QLatin1String("ved4")) || base.contains(QLatin1Char('-'))
-               ? QStringLiteral("ved4")
-               : base;
+    return adoptedName();
+}
+
+void nameAfterProgramFile()
+{
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (!base.isEmpty())
+        adoptedName() = base;
 }
 
 QString mainWindowCaption()

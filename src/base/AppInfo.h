@@ -8,9 +8,14 @@ namespace AppInfo {
 // Title of every message box that has none of its own.
 QString title();
 
-// The program's file name without extension ("ved4"): the main window's caption, the settings
-// file's name and the prefix of the sound channel aliases.
+// The program's file name without extension: the main window's caption, the settings file's name
+// and the prefix of the sound channel aliases. A copy named "fare" is "fare", with its own
+// fare.in4. "ved4" until nameAfterProgramFile() runs: the tools and test programs, which are not
+// the simulator, keep its names (and pass the files they need by path).
 QString programName();
+// Takes the name from the running executable's file (the simulator's main calls it once, after the
+// QApplication exists).
+void nameAfterProgramFile();
 
 // Caption of the main window: "ミチシルベ - 型番:" and the program name.
 QString mainWindowCaption();

@@ -11,6 +11,7 @@
 #include "base/BgrColor.h"
 #include "base/MainGrid.h"
 #include "base/Twips.h"
+#include "core/DesktopWindow.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
@@ -113,14 +114,15 @@ void Form1::setPanelPicture(const QImage &picture)
 
 void Form1::GetFormInfo()
 {
-    const QRect frame = frameGeometry();
-    FormInfo.FormLeft = Twips::fromPixels(frame.left());
-    FormInfo.FormTop = Twips::fromPixels(frame.top());
+    const QPoint frame = DesktopWindow::framePositionTwips(this);
+    FormInfo.FormLeft = frame.x();
+    FormInfo.FormTop = frame.y();
 }
 
 void Form1::SetFormInfo()
 {
-    move(Twips::toPixels(FormInfo.FormLeft), Twips::toPixels(FormInfo.FormTop));
+    // Where it was, unless no usable part of it would show on any screen.
+    DesktopWindow::restoreFramePosition(this, QPoint(FormInfo.FormLeft, FormInfo.FormTop));
 }
 
 void Form1::roundCorners()

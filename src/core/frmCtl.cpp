@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "base/CtlSize.h"
 #include "base/MsgBox.h"
 #include "base/Twips.h"
+#include "core/DesktopWindow.h"
 #include "core/Form1.h"
 #include "core/OptionsView.h"
 #include "core/Windows.h"
@@ -53,6 +55,91 @@ const char *const kToggleStyle =
 const char *const kOptionStyle = "QPushButton { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; }"
                                  "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
 
+// A horizontal bar with its largest value at the left end, whose every control goes the way it
+// points: an arrow, a click beside the thumb, a key or the wheel towards the left raises the value,
+// as dragging the thumb there does. Qt's step actions count in values, which on this bar point the
+// other way.
+class LeftHighScrollBar : public QScrollBar
+{
+public:
+    explicit LeftHighScrollBar(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
+    {
+        setInvertedAppearance(true);
+        // QScrollBar turns the wheel round for bars whose small values lie at the left.
+        setInvertedControls(false);
+        connect(this, &QAbstractSlider::actionTriggered, this, &LeftHighScrollBar::mirror);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Keys name directions: left, up, PageUp and Home go towards the left end.
+        SliderAction action = SliderNoAction;
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = SliderSingleStepAdd;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = SliderSingleStepSub;
+            break;
+        case Qt::Key_PageUp:
+            action = SliderPageStepAdd;
+            break;
+        case Qt::Key_PageDown:
+            action = SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            action = SliderToMaximum;
+            break;
+        case Qt::Key_End:
+            action = SliderToMinimum;
+            break;
+        default:
+            QScrollBar::keyPressEvent(event);
+            return;
+        }
+        m_byValue = true;
+        triggerAction(action);
+        m_byValue = false;
+        event->accept();
+    }
+
+private:
+    // The position has taken the action's step already; the value has not.
+    void mirror(int action)
+    {
+        if (m_byValue)
+            return;
+        const int v = value();
+        switch (action) {
+        case SliderSingleStepAdd:
+            setSliderPosition(v - singleStep());
+            break;
+        case SliderSingleStepSub:
+            setSliderPosition(v + singleStep());
+            break;
+        case SliderPageStepAdd:
+            setSliderPosition(v - pageStep());
+            break;
+        case SliderPageStepSub:
+            setSliderPosition(v + pageStep());
+            break;
+        case SliderToMinimum:
+            setSliderPosition(maximum());
+            break;
+        case SliderToMaximum:
+            setSliderPosition(minimum());
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool m_byValue = false;
+};
+
 constexpr int kPanelWidth = 1995, kPanelHeight = 2625; // twips
 constexpr int kRightSide = 142;                        // pixels: left edge of the controls right of the panels
 
@@ -72,6 +159,8 @@ frmCtl::frmCtl(QWidget *parent)
     buildDesign();
     // The frame's width is taken off once the window is shown.
     setFixedSize(Twips::toPixels(CtlSize::kClosedWidthTwips), CtlSize::kClientHeight);
+    // A close box only, and no task-bar entry.
+    DesktopWindow::keepFixedDialogHints(this, DesktopWindow::CloseBox::With);
     m_endSystem = [] {
         // End at once: a scroll cycle of the stop-name
         // display may be running in a nested loop that an ordinary quit would not leave.
@@ -346,11 +435,8 @@ void frmCtl::buildScrollBars()
     caption(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), QRect(0, 21, 56, 16));
     const int maxima[2] = {2000, 3000}, minima[2] = {1, 0};
     for (int i = 0; i < 2; ++i) {
-        auto *bar = new QScrollBar(Qt::Horizontal, Frame6);
+        auto *bar = new LeftHighScrollBar(Frame6);
         bar->setObjectName(QStringLiteral("HScroll1(%1)").arg(i));
-        // The largest value at the left end.
-        bar->setInvertedAppearance(true);
-        bar->setInvertedControls(true);
         bar->setRange(minima[i], maxima[i]);
         bar->setSingleStep(1);
         bar->setPageStep(100);
@@ -494,6 +580,11 @@ void frmCtl::Form_Load()
     connect(cmdTapeStop, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeStop_Click(); });
     connect(cmdTapeSet, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeSet_Click(); });
     mdlM_Tape::InitSpeech();
+
+    // The stop-name display takes the bars' values now, as their labels show them: the stored ones
+    // may equal these, and then no change would bring them over.
+    HScroll1_Change(0);
+    HScroll1_Change(1);
 }
 
 bool frmCtl::queryUnload()

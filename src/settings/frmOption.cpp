@@ -7,6 +7,7 @@
 #include "base/BgrColor.h"
 #include "base/MainGrid.h"
 #include "base/Twips.h"
+#include "core/DesktopWindow.h"
 #include "core/FareFile.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
@@ -218,8 +219,10 @@ void frmOption::setBackColor(QPushButton *button, int color)
 
 void frmOption::buildWindow()
 {
-    // Fixed dialog without minimise, maximise or close box: "OK" is the only way out.
+    // Fixed dialog without minimise, maximise or close box and without a task-bar entry: "OK" is
+    // the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    DesktopWindow::keepFixedDialogHints(this, DesktopWindow::CloseBox::Without);
     setWindowTitle(QStringLiteral("オプション"));
     setFixedSize(Twips::toPixels(9570), Twips::toPixels(5610));
     setSizeGripEnabled(false);

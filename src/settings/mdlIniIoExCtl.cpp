@@ -3,7 +3,7 @@
 // frmCtl::GetCtrlDataInfo and frmCtl::SetCtrlDataInfo, kept with the settings file.
 #include "core/frmCtl.h"
 
-#include "base/Twips.h"
+#include "core/DesktopWindow.h"
 #include "settings/mdlIniIoEx.h"
 #include "settings/mdlIniIoExControls.h"
 
@@ -12,9 +12,9 @@ using namespace mdlIniIoEx::Controls;
 void frmCtl::GetCtrlDataInfo()
 {
     CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
-    const QRect frame = frameGeometry();
-    c.CtlLeft = Twips::fromPixels(frame.left());
-    c.CtlTop = Twips::fromPixels(frame.top());
+    const QPoint frame = DesktopWindow::framePositionTwips(this);
+    c.CtlLeft = frame.x();
+    c.CtlTop = frame.y();
     c.ScrollSpeed = HScroll1(0)->value();
     c.ScrollInterval = HScroll1(1)->value();
     c.InputPanel = InputPanel;
@@ -26,11 +26,13 @@ void frmCtl::SetCtrlDataInfo()
 {
     const CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
 
-    // Restored as stored, without a check against the screen.
-    move(Twips::toPixels(c.CtlLeft), Twips::toPixels(c.CtlTop));
-    // Each change runs the bar's Change handler: its label and the stop-name display follow.
+    // The frame where it was, unless no usable part of it would show on any screen.
+    DesktopWindow::restoreFramePosition(this, QPoint(c.CtlLeft, c.CtlTop));
     if (!setScroll(HScroll1(0), c.ScrollSpeed) || !setScroll(HScroll1(1), c.ScrollInterval))
         return;
+    // As a change does, also for values the bars already had.
+    HScroll1_Change(0);
+    HScroll1_Change(1);
     InputPanel = c.InputPanel;
 
     // ">>" reacts to a click only; a changed value runs its handler as a click does.

@@ -728,6 +728,15 @@ TEST_F(Windows_, ScrollBarsShowTheirValuesAndDriveTheStopNameDisplay)
     EXPECT_EQ(ctl->HScroll1(1)->maximum(), 3000);
 }
 
+TEST_F(Windows_, StartUpGivesTheStopNameDisplayTheValuesTheBarsShow)
+{
+    // No settings file: the bars' own values, which no change brought over.
+    EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(ctl->Label1(1)->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->ChimeiCtl->Speed(), 1);
+    EXPECT_EQ(form->ChimeiCtl->ScrollStartWait(), 0);
+}
+
 TEST_F(Windows_, VersionTextEndsWithThisYear)
 {
     const QString text = frmCtl::versionText();

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -84,7 +86,7 @@ SettingsRecord storedRecord()
     c.ScrollInterval = 2500;
     c.LateNight = 1;
     c.PreviewOpen = 1;
-    c.CtlLeft = 15 * 40000; // far off any screen: restored as stored, not checked
+    c.CtlLeft = 15 * 400 + 4; // on the screen; not a whole pixel, as another program may store it
     c.CtlTop = 15 * 321;
     r.Form = {15 * 12, 15 * 34};
     for (int i = 0; i < kCustColorCount; ++i)
@@ -175,7 +177,7 @@ TEST_F(SettingsWindows, ReadAppliesToTheDisplayAndTheWindows)
     EXPECT_TRUE(form->ChimeiCtl->TsugiwaBold());
     EXPECT_EQ(option->V_Edavo1->DegitForeColor(), 0x708090) << "the dialog's preview follows";
 
-    EXPECT_EQ(ctlPos(), QPoint(40000, 321)) << "restored as stored, off the screen too";
+    EXPECT_EQ(ctlPos(), QPoint(400, 321)) << "restored as stored, to the nearest pixel";
     EXPECT_EQ(formPos(), QPoint(12, 34));
     EXPECT_EQ(ctl->HScroll1(0)->value(), 1500);
     EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("1500"));
@@ -282,7 +284,7 @@ TEST_P(SettingsWindowsCtl, ControlPanelRefusalKeepsWhatCameBefore)
     ReadIniFile(path("a.in4"));
     ASSERT_EQ(boxes.requests().size(), 1);
     EXPECT_EQ(boxes.requests()[0].text, QString::fromUtf8(GetParam().text));
-    EXPECT_EQ(ctlPos(), QPoint(40000, 321)) << "the move comes first";
+    EXPECT_EQ(ctlPos(), QPoint(400, 321)) << "the move comes first";
     EXPECT_EQ(ctl->HScroll1(1)->value() == 2500, GetParam().scrollApplied);
     EXPECT_EQ(formPos(), formBefore) << "the main window is not moved after a refusal";
     EXPECT_EQ(option->txtSelectSound(6)->text(), r.Option.AnnounceSound3) << "the dialog came before";
@@ -298,6 +300,63 @@ INSTANTIATE_TEST_SUITE_P(
                                  "エラー Code:340\r\n内容:コントロール配列の要素 '7' は存在しません。（Frame1）",
                                  true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsWindows, StoredScrollValuesReachTheStopNameDisplayAlsoWhenTheBarsHoldThem)
+{
+    ASSERT_EQ(ctl->HScroll1(0)->value(), 1);
+    ASSERT_EQ(ctl->HScroll1(1)->value(), 0);
+    form->ChimeiCtl->setSpeed(5);
+    form->ChimeiCtl->setScrollStartWait(1500);
+    ReadIniFile(path("start.in4")); // 1 and 0, as the bars are
+    ASSERT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(form->ChimeiCtl->Speed(), 1);
+    EXPECT_EQ(form->ChimeiCtl->ScrollStartWait(), 0);
+    EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(ctl->Label1(1)->text(), QStringLiteral("0"));
+}
+
+struct StoredPosition
+{
+    const char *name;
+    QPoint ctl;      // stored, pixels
+    QPoint ctlShown; // where the frame goes on the 800 × 800 offscreen screen
+};
+
+class SettingsWindowsPosition : public SettingsWindows, public ::testing::WithParamInterface<StoredPosition>
+{
+};
+
+// Each window keeps at least 48 × 24 pixels of its grip on a screen: the top of a framed window
+// (its title bar), any part of one without a frame.
+TEST_P(SettingsWindowsPosition, PositionIsKeptWhenReachableAndBroughtOnTheScreenOtherwise)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    SettingsRecord r = storedRecord();
+    r.CtrlData.PreviewOpen = 0; // a frame of 359 × 194 offscreen
+    r.CtrlData.CtlLeft = 15 * GetParam().ctl.x();
+    r.CtrlData.CtlTop = 15 * GetParam().ctl.y();
+    ASSERT_TRUE(writeRecord("a.in4", r));
+    ReadIniFile(path("a.in4"));
+    ASSERT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(ctlPos(), GetParam().ctlShown);
+
+    // What is written is where the window stands: the stored point when it stayed there.
+    ctl->GetCtrlDataInfo();
+    EXPECT_EQ(Record().CtrlData.CtlLeft, 15 * GetParam().ctlShown.x());
+    EXPECT_EQ(Record().CtrlData.CtlTop, 15 * GetParam().ctlShown.y());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsWindowsPosition,
+                         ::testing::Values(StoredPosition{"on_the_screen", {150, 300}, {150, 300}},
+                                           StoredPosition{"48_pixels_left_at_the_right", {752, 300}, {752, 300}},
+                                           StoredPosition{"47_pixels_left_at_the_right", {753, 300}, {441, 300}},
+                                           StoredPosition{"24_pixels_left_at_the_bottom", {150, 776}, {150, 776}},
+                                           StoredPosition{"23_pixels_left_at_the_bottom", {150, 777}, {150, 606}},
+                                           StoredPosition{"48_pixels_left_at_the_left", {-311, 300}, {-311, 300}},
+                                           StoredPosition{"title_bar_above_the_screen", {150, -1}, {150, 0}},
+                                           StoredPosition{"above_and_left", {-330, -180}, {0, 0}},
+                                           StoredPosition{"far_off_any_screen", {40000, 321}, {441, 321}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindows, ShortFileReadsToTheEndWithDefaults)
 {
