@@ -26,19 +26,31 @@ void frmCtl::SetCtrlDataInfo()
 {
     const CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
 
+    // Each field is noted before it is applied: a read that stops keeps what it never reached.
+    using mdlIniIoEx::NoteApplying;
+
     // Restored as stored, without a check against the screen.
+    NoteApplying("CtlLeft");
+    NoteApplying("CtlTop");
     move(Twips::toPixels(c.CtlLeft), Twips::toPixels(c.CtlTop));
     // Each change runs the bar's Change handler: its label and the stop-name display follow.
-    if (!setScroll(HScroll1(0), c.ScrollSpeed) || !setScroll(HScroll1(1), c.ScrollInterval))
+    NoteApplying("ScrollSpeed");
+    if (!setScroll(HScroll1(0), c.ScrollSpeed))
         return;
+    NoteApplying("ScrollInterval");
+    if (!setScroll(HScroll1(1), c.ScrollInterval))
+        return;
+    NoteApplying("InputPanel");
     InputPanel = c.InputPanel;
 
     // ">>" reacts to a click only; a changed value runs its handler as a click does.
     const bool wasOpen = Check4->isChecked();
+    NoteApplying("PreviewOpen");
     if (!setCheck(Check4, c.PreviewOpen))
         return;
     if (Check4->isChecked() != wasOpen)
         Check4_Click();
+    NoteApplying("LateNight");
     if (!setCheck(Check2, c.LateNight))
         return;
 

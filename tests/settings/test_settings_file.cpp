@@ -2,9 +2,9 @@
 // Writing the settings file: atomic replacement, failures half-way, the error message.
 #include <gtest/gtest.h>
 
-#include "FailDevice.h"
 #include "app/IniFileWindows.h"
 #include "base/AppInfo.h"
+#include "common/FileFaults.h"
 #include "common/TestSupport.h"
 #include "settings/mdlIniIoEx.h"
 
@@ -32,7 +32,6 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("ved4.in4"));
     }
-    void TearDown() override { setWriteDeviceWrapper({}); }
 
     QStringList filesInFolder() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -67,18 +66,13 @@ TEST_P(SettingsFileFailing, FailedWriteKeepsThePreviousFile)
 {
     const QByteArray old = sampleBytes(QStringLiteral("/old"));
     ASSERT_TRUE(TestSupport::writeAll(m_path, old));
-    qint64 passed = -1;
-    setWriteDeviceWrapper([&](QIODevice *file) {
-        auto *d = new FailDevice(file, GetParam().limit);
-        d->reportPassedTo(&passed);
-        return d;
-    });
+    const TestSupport::FailingWrites failing(GetParam().limit);
 
     const std::optional<IniError> e = writeFileAtomically(m_path, sampleBytes(QStringLiteral("/new")));
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, ErrorNumber::DeviceIoError);
     EXPECT_TRUE(e->description.contains(m_path));
-    EXPECT_EQ(passed, GetParam().limit) << "the write did get under way";
+    EXPECT_EQ(failing.passed(), GetParam().limit) << "the write did get under way";
     EXPECT_EQ(TestSupport::readAll(m_path), old);
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("ved4.in4")});
 }
@@ -101,7 +95,7 @@ TEST_F(SettingsFile, FolderThatDoesNotExistIsAnError)
 TEST_F(SettingsFile, WriteIniFileReportsAFailureWithTheErrorBox)
 {
     ASSERT_TRUE(TestSupport::writeAll(m_path, "previous"));
-    setWriteDeviceWrapper([](QIODevice *file) { return new FailDevice(file, 100); });
+    const TestSupport::FailingWrites failing(100);
     TestSupport::MessageBoxRecorder boxes;
     WriteIniFile(m_path);
     ASSERT_EQ(boxes.requests().size(), 1);
