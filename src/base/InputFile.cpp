@@ -202,6 +202,12 @@ Result read(const QString &path, qint64 limit, Beyond beyond)
     return readFrom(fd.fd, limit, beyond);
 }
 
+bool onKernelFileSystem(const QString &path)
+{
+    struct statfs fs;
+    return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 && isKernelFileSystem(fs);
+}
+
 std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error, Beyond beyond)
 {
     Result r = read(path, limit, beyond);

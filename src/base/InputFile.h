@@ -66,6 +66,9 @@ struct Identity
 };
 std::optional<Identity> identify(const QString &path);
 
+// True for a path on one of the kernel's own file systems (/proc, /sys, …), or in a folder there.
+bool onKernelFileSystem(const QString &path);
+
 // In plain words for the tools' messages: "not a regular file (a pipe)", "larger than 16 MiB", …
 QString describe(const Result &result, qint64 limit);
 // The same in the program's own words, for its message boxes ("読み取りが許可されていません。").

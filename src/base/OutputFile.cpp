@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/OutputFile.h"
 
+#include "base/InputFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -244,10 +246,10 @@ int makeFolders(const QString &folder)
 
 QString backupPath(const QString &target)
 {
-    const QByteArray where = QCryptographicHash::hash(nameOf(QFileInfo(target).absoluteFilePath()),
-                                                      QCryptographicHash::Sha1)
-                                 .toHex()
-                                 .left(12);
+    const QByteArray where =
+        QCryptographicHash::hash(nameOf(QFileInfo(target).absoluteFilePath()), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
     return stateFolder() + QFileInfo(target).fileName() + QLatin1Char('-') + QString::fromLatin1(where) +
            QStringLiteral(".old");
 }
@@ -341,6 +343,9 @@ std::optional<Error> prepare(Plan &p)
     const QByteArray name = nameOf(p.target);
     if (name.isEmpty())
         return Error{Cause::BadName, ENOENT, p.path, {}};
+    // The kernel's files take what is written as orders (/proc/sysrq-trigger): never one of them.
+    if (InputFile::onKernelFileSystem(p.target) || InputFile::onKernelFileSystem(folderOf(p.target)))
+        return Error{Cause::NotAFile, 0, p.path, {}};
     if (::stat(name.constData(), &p.old) == 0) {
         if (!S_ISREG(p.old.st_mode))
             return Error{Cause::NotAFile, S_ISDIR(p.old.st_mode) ? EISDIR : 0, p.path, {}};
@@ -373,8 +378,8 @@ std::optional<Error> keepOld(Plan &p)
 {
     if (p.direct || !p.existed)
         return std::nullopt;
-    const QString base = folderOf(p.target) + QStringLiteral("/.") + QFileInfo(p.target).fileName() +
-                         QStringLiteral(".ved4-");
+    const QString base =
+        folderOf(p.target) + QStringLiteral("/.") + QFileInfo(p.target).fileName() + QStringLiteral(".ved4-");
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = base + randomSuffix() + QStringLiteral(".old");
         if (::link(nameOf(p.target).constData(), nameOf(name).constData()) == 0) {
