@@ -54,13 +54,12 @@ QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection
     const FileLookup::Result found = FileLookup::lookup(wanted);
     switch (found.status) {
     case FileLookup::Status::Found:
+    case FileLookup::Status::NotAFile: // the reader says what it is
         break;
     case FileLookup::Status::NoFile:
         return msgNoData();
     case FileLookup::Status::NoFolder:
         return errPathNotFound();
-    case FileLookup::Status::NotAFile:
-        return errFileAccess();
     }
 
     // Read once, no further than the largest file the table can take: bytes after the last record

@@ -143,9 +143,11 @@ private:
 
 bool FileExists(const QString &path)
 {
-    // Pictures named on a case-insensitive system are found too ("Panel.BMP").
+    // Pictures named on a case-insensitive system are found too ("Panel.BMP"). A link that leads
+    // nowhere names no file.
     const QString found = FileLookup::lookup(path).path;
-    return !found.isEmpty() && !QFileInfo(found).isDir();
+    const QFileInfo info(found);
+    return !found.isEmpty() && info.exists() && !info.isDir();
 }
 
 PictureLoad loadPanelPicture(const QString &wanted)
