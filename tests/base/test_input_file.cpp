@@ -74,8 +74,8 @@ TEST(InputFile, TheLimitCountsWhatIsRead)
         {"one byte beyond", small, 9, InputFile::Beyond::Refuse, Status::TooLarge, {}, false},
         {"beyond, kept up to the limit", small, 4, InputFile::Beyond::Ignore, Status::Ok, "0123", true},
         {"within, nothing cut", small, 10, InputFile::Beyond::Ignore, Status::Ok, "0123456789", false},
-        {"a sparse file, read only to the limit", sparse, 3, InputFile::Beyond::Ignore, Status::Ok,
-         QByteArray(3, '\0'), true},
+        {"a sparse file, read only to the limit", sparse, 3, InputFile::Beyond::Ignore, Status::Ok, QByteArray(3, '\0'),
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,8 +57,8 @@ TEST_F(Writer, ReplacesTheFileKeepingItsPermissionsAndLinks)
     EXPECT_FALSE(OutputFile::write(path("link"), kNew).has_value());
     EXPECT_EQ(readAll(path("f")), kNew);
     EXPECT_TRUE(QFileInfo(path("link")).isSymLink()) << "the link stays a link";
-    EXPECT_EQ(QFile::permissions(path("f")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                 QFile::WriteUser | QFile::ReadOther);
+    EXPECT_EQ(QFile::permissions(path("f")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
     EXPECT_FALSE(OutputFile::write(path("new"), "x").has_value());
     EXPECT_EQ(readAll(path("new")), QByteArray("x"));
     EXPECT_EQ(entries(m_dir.path()), (QStringList{"f", "link", "new"}));
@@ -136,8 +136,8 @@ TEST_F(Writer, ReadOnlyDiskFileAndFolderSayWhichTheyAre)
     ASSERT_TRUE(writeAll(path("ro"), kOld));
     ASSERT_TRUE(QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(QDir().mkdir(path("closed")));
-    ASSERT_TRUE(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                          QFile::ExeOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     {
         const TestSupport::AsOrdinaryUser user;
         EXPECT_EQ(OutputFile::write(path("ro"), kNew)->cause, Cause::ReadOnlyFile);
@@ -152,8 +152,8 @@ TEST_F(Writer, AFolderWithoutRoomForANewFileIsWrittenInPlaceWithTheOldKeptAside)
     const QString f = path("closed/f");
     ASSERT_TRUE(writeAll(f, kOld + kOld));
     ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-    ASSERT_TRUE(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                          QFile::ExeOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const TestSupport::AsOrdinaryUser user;
 
     // Shorter than before: the rest of the old bytes go.
@@ -213,14 +213,14 @@ TEST_F(Writer, ABatchThatFailsWhileReplacingPutsBackWhatItReplaced)
 {
     // The second file can only be written in place, after the first has replaced its old one.
     ASSERT_TRUE(writeAll(path("a"), "old a"));
-    ASSERT_TRUE(QFile::setPermissions(path("a"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
-                                                     QFile::WriteOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("a"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
     ASSERT_TRUE(QDir().mkdir(path("closed")));
     const QString b = path("closed/b");
     ASSERT_TRUE(writeAll(b, "old b"));
     ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-    ASSERT_TRUE(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                          QFile::ExeOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const TestSupport::AsOrdinaryUser user;
     OutputFile::Batch batch;
     batch.add(path("a"), "new a");
