@@ -97,10 +97,15 @@ TEST_F(Writer, WhatStandsInTheWayIsNeverReplaced)
     ASSERT_EQ(::stat(QFile::encodeName(path("a pipe")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the pipe";
 
+    // A kernel file takes what is written as an order: this one would rename this thread.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/thread-self/comm"), path("comm")));
+    EXPECT_EQ(OutputFile::write(path("comm"), "renamed")->cause, Cause::NotAFile);
+    EXPECT_NE(readAll(QStringLiteral("/proc/thread-self/comm")), QByteArray("renamed\n"));
+
     ASSERT_TRUE(special.makeAt(QStringLiteral("a loop of links"), path("loop")));
     EXPECT_EQ(OutputFile::write(path("loop"), kNew)->cause, Cause::BadName);
     EXPECT_EQ(OutputFile::write(path("no/such/folder/f"), kNew)->cause, Cause::NoFolder);
-    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a folder", "a pipe", "loop"}));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a folder", "a pipe", "comm", "loop"}));
 }
 
 TEST_F(Writer, AFullDiskKeepsTheOldFile)
