@@ -8,11 +8,17 @@
 #include "common/FileFaults.h"
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
+#include "sound/JaSpeechEngine.h"
 #include "sound/SpeechSettings.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QHash>
+#include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -111,7 +117,7 @@ TEST_F(FullDisk, SayTheWavsOfARoute)
 {
     QDir(m_in.path()).mkdir("a");
     QDir(m_in.path()).mkdir("b");
-    ASSERT_TRUE(writeAll(in("a/5tp.csv"), "\x89\x77,0,0\n\x8e\x9f,0,0\n"));                 // 駅, 次
+    ASSERT_TRUE(writeAll(in("a/5tp.csv"), "\x89\x77,0,0\n\x8e\x9f,0,0\n")); // 駅, 次
     ASSERT_TRUE(writeAll(in("b/5tp.csv"), "\x8e\x9f\x82\xcd\x81\x41\x89\x77\x82\xc5\x82\xb7,0,0\n\x89\x77,0,0\n"));
     writeTwice("ved4-say", {"--route", in("a"), "5", "-o", on("wav")}, {"--route", in("b"), "5", "-o", on("wav")});
 }
@@ -149,6 +155,31 @@ TEST_F(FullDisk, FareFileAndSpeechSettings)
     QHash<QString, QByteArray> after = contents(m_disk.path());
     after.remove(QStringLiteral(".filler"));
     EXPECT_EQ(after, before);
+}
+
+// The speech engine's dialog: its settings apply for the run, and the user learns they are not kept.
+TEST_F(FullDisk, SpeechDialogSaysItsSettingsAreNotKept)
+{
+    JaSpeechEngine::Paths paths;
+    paths.settingsFile = on(QStringLiteral("ved4-speech.json"));
+    const std::unique_ptr<JaSpeechEngine> engine = JaSpeechEngine::create(paths);
+    ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
+    ASSERT_TRUE(SpeechSettings{}.save(paths.settingsFile));
+    const QByteArray before = readAll(paths.settingsFile);
+    ASSERT_TRUE(m_disk.fill());
+    TestSupport::MessageBoxRecorder boxes;
+    TestSupport::whenModalAppears([](QWidget *w) {
+        w->findChild<QSlider *>(QStringLiteral("sldRate"))->setValue(300);
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_EQ(engine->settings().rate, 300);
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.texts().first(), QStringLiteral("音声の設定を保存できませんでした。\r\n"
+                                                    "ディスクの空き容量が不足しています。（%1）")
+                                         .arg(paths.settingsFile));
+    EXPECT_EQ(boxes.requests().first().icon, QMessageBox::Warning);
+    EXPECT_EQ(readAll(paths.settingsFile), before);
 }
 
 } // namespace

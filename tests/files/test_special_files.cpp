@@ -39,9 +39,14 @@ namespace {
 
 using TestSupport::runTool;
 
-const char *const kKinds[] = {"a pipe",           "a link to /dev/zero", "a folder",
-                              "a link to nowhere", "a loop of links",     "an unreadable file",
-                              "a 2 GiB sparse file", "a file of /proc"};
+const char *const kKinds[] = {"a pipe",
+                              "a link to /dev/zero",
+                              "a folder",
+                              "a link to nowhere",
+                              "a loop of links",
+                              "an unreadable file",
+                              "a 2 GiB sparse file",
+                              "a file of /proc"};
 
 // What the program's own words are for each kind, where its reader says them.
 QString programWords(const QString &kind)
@@ -337,8 +342,8 @@ TEST_P(SpecialFilesInTheProgram, TheSettingsFileItself)
     // The close: a pipe, a device, a folder, a loop or a file of /proc is never written over.
     const qsizetype before = boxes.requests().size();
     mdlIniIoEx::WriteIniFile();
-    const bool replaced = kind == u"a link to nowhere" || kind == u"an unreadable file" ||
-                          kind == u"a 2 GiB sparse file";
+    const bool replaced =
+        kind == u"a link to nowhere" || kind == u"an unreadable file" || kind == u"a 2 GiB sparse file";
     ASSERT_EQ(boxes.requests().size(), before + (replaced ? 0 : 1)) << boxes.texts().join(u' ').toStdString();
     if (replaced) {
         EXPECT_TRUE(SettingsCodec::parse(TestSupport::readAll(settings), SettingsRecord{}).complete);
