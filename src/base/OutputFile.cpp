@@ -254,7 +254,26 @@ QString backupPath(const QString &target)
            QStringLiteral(".old");
 }
 
-// A copy of the old file in the state folder, complete before it gets its name.
+// Beside each copy, what the write in place was to leave: the SHA-1 of the new bytes. A copy found
+// later belongs to a write that never ended; the file is then put back unless it holds them.
+QString newBytesNote(const QString &copy)
+{
+    return copy + QStringLiteral(".new");
+}
+
+QByteArray sha1Of(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+void dropCopy(const QString &copy)
+{
+    ::unlink(nameOf(copy).constData());
+    ::unlink(nameOf(newBytesNote(copy)).constData());
+}
+
+// A copy of the old file in the state folder, complete (and its note written) before it gets its
+// name.
 std::optional<Error> keepCopy(Plan &p)
 {
     const QString folder = stateFolder();
@@ -281,6 +300,16 @@ std::optional<Error> keepCopy(Plan &p)
     if (st.st_size != p.old.st_size)
         return fail(kShortFile);
     if (const int e = to.reset())
+        return fail(e);
+    const QByteArray note = sha1Of(p.bytes);
+    Fd noteFd{::open(nameOf(newBytesNote(copy)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (noteFd.fd < 0)
+        return fail(errno);
+    if (const int e = writeAll(noteFd.fd, note.constData(), note.size(), false))
+        return fail(e);
+    if (::fsync(noteFd.fd) != 0)
+        return fail(errno);
+    if (const int e = noteFd.reset())
         return fail(e);
     if (::rename(nameOf(temp).constData(), nameOf(copy).constData()) != 0)
         return fail(errno);
@@ -325,7 +354,7 @@ std::optional<Error> writeDirect(Plan &p)
         return std::nullopt;
     Error error = errorOf(e, p.path);
     if (putBack(p))
-        ::unlink(nameOf(p.backup).constData());
+        dropCopy(p.backup);
     else
         error.keptCopy = p.backup;
     p.backup.clear();
@@ -426,7 +455,7 @@ QString undo(Plan &p)
     QString stays;
     if (p.direct) {
         if (putBack(p))
-            ::unlink(nameOf(p.backup).constData());
+            dropCopy(p.backup);
         else
             stays = p.backup;
         p.backup.clear();
@@ -443,11 +472,14 @@ QString undo(Plan &p)
 void cleanUp(QList<Plan> &plans)
 {
     for (Plan &p : plans) {
-        for (QString *file : {&p.temp, &p.backup, &p.kept}) {
+        for (QString *file : {&p.temp, &p.kept}) {
             if (!file->isEmpty())
                 ::unlink(nameOf(*file).constData());
             file->clear();
         }
+        if (!p.backup.isEmpty())
+            dropCopy(p.backup);
+        p.backup.clear();
     }
 }
 
@@ -478,8 +510,11 @@ std::optional<Error> run(QList<Plan> &plans)
             return e;
         }
     }
-    for (const Plan &p : plans)
+    for (const Plan &p : plans) {
         syncFolder(folderOf(p.target));
+        // A copy left by an earlier write in place that never ended is out of date now.
+        dropCopy(backupPath(p.target));
+    }
     cleanUp(plans);
     return std::nullopt;
 }
@@ -544,6 +579,28 @@ QString describe(const Error &error)
     if (!error.keptCopy.isEmpty())
         why += QStringLiteral("; the old file could not be put back, its copy is %1").arg(error.keptCopy);
     return why;
+}
+
+void recoverInterrupted(const QString &path)
+{
+    Error ignored;
+    const std::optional<QString> target = resolveLinks(path, &ignored);
+    if (!target)
+        return;
+    Plan p;
+    p.target = *target;
+    p.backup = backupPath(p.target);
+    struct stat st;
+    if (::stat(nameOf(p.backup).constData(), &st) != 0)
+        return; // the common case: no write was cut short
+    QFile note(newBytesNote(p.backup));
+    const QByteArray wanted = note.open(QIODevice::ReadOnly) ? note.read(64) : QByteArray();
+    QFile file(p.target);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const bool finished =
+        !wanted.isEmpty() && file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result().toHex() == wanted;
+    if (finished || putBack(p))
+        dropCopy(p.backup);
 }
 
 QString explain(const Error &error)

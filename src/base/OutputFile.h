@@ -10,8 +10,8 @@
 //
 // Where the folder lets us rewrite the file but not create one beside it, the file is written in
 // place; a copy of the old file is kept first in the user's state folder ($XDG_STATE_HOME/ved4/,
-// by default ~/.local/state/ved4/) and put back when the write fails. (A copy found there was left
-// by a write that never ended: it is the file as it was before.)
+// by default ~/.local/state/ved4/) and put back when the write fails, or, when the write never
+// ended, by recoverInterrupted before the file is next read.
 //
 // A link is followed: its target is written and the link stays. A target that exists but is no
 // regular file (a folder, a pipe, a device) is refused and never replaced.
@@ -70,6 +70,11 @@ QString describe(const Error &error);
 
 // The same in the program's own words, for its message boxes ("ディスクの空き容量が不足しています。").
 QString explain(const Error &error);
+
+// After a write in place that never ended (the program was killed): puts the old file back from its
+// copy, unless the file holds what that write was to leave. Nothing when no such copy is there (one
+// stat). Readers of the files the program writes call it first.
+void recoverInterrupted(const QString &path);
 
 // Where the copies of the direct-write fallback go: $XDG_STATE_HOME/ved4/ or ~/.local/state/ved4/.
 QString stateFolder();

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -185,6 +186,62 @@ TEST_F(Writer, AFolderWithoutRoomForANewFileIsWrittenInPlaceWithTheOldKeptAside)
     const std::optional<OutputFile::Error> e = OutputFile::write(f, kNew);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(readAll(f), kOld);
+}
+
+// The program killed while it writes a file in place: the next read finds the copy and puts the old
+// file back, unless the write had got as far as leaving all the new bytes.
+TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
+{
+    ASSERT_TRUE(QDir().mkdir(path("closed")));
+    const QString f = path("closed/f");
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const struct
+    {
+        const char *name;
+        QByteArray written;
+        qint64 dieAfter; // bytes the write gets through before the process ends
+        QByteArray expected;
+    } cases[] = {
+        {"killed two bytes in", kNew, 2, kOld},
+        {"killed with every new byte written", kNew, kNew.size(), kNew},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+        ASSERT_TRUE(writeAll(f, kOld));
+        ASSERT_TRUE(
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const TestSupport::AsOrdinaryUser user;
+            const qint64 limit = c.dieAfter;
+            qint64 passed = 0;
+            OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
+                const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(qint64(size), limit - passed)));
+                passed += n;
+                if (passed >= limit)
+                    ::_exit(9);
+                return n;
+            });
+            OutputFile::write(f, c.written);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the write was cut short";
+        EXPECT_FALSE(stateLeft().isEmpty()) << "the copy is there";
+
+        OutputFile::recoverInterrupted(f);
+        EXPECT_EQ(readAll(f), c.expected);
+        EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
+        OutputFile::recoverInterrupted(f);
+        EXPECT_EQ(readAll(f), c.expected) << "once only";
+    }
 }
 
 TEST_F(Writer, ABatchReplacesAllItsFilesOrNone)
