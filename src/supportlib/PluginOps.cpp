@@ -7,6 +7,7 @@
 #include "base/InputFile.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPaintDevice>
 #include <QPainter>
@@ -23,6 +24,7 @@ const TicketPlugin::Plugin *load(const QByteArray &path)
     struct Kept
     {
         InputFile::Identity file;
+        qint64 readNs = 0; // when it was read
         std::optional<TicketPlugin::Plugin> plugin;
     };
     thread_local std::optional<Kept> kept;
@@ -32,8 +34,13 @@ const TicketPlugin::Plugin *load(const QByteArray &path)
     const std::optional<InputFile::Identity> file = InputFile::identify(name);
     if (!file)
         return nullptr;
-    if (!kept || kept->file != *file)
-        kept = Kept{*file, TicketPlugin::loadPlugin(name)};
+    // File times move in steps of a few milliseconds: a file changed within a second before it was
+    // read may change again without its time changing, so it is read again until it is older.
+    constexpr qint64 kClockStepNs = 1000000000;
+    if (!kept || kept->file != *file || file->modifiedNs + kClockStepNs >= kept->readNs) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        kept = Kept{*file, now, TicketPlugin::loadPlugin(name)};
+    }
     return kept->plugin ? &*kept->plugin : nullptr;
 }
 
