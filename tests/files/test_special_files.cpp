@@ -342,8 +342,8 @@ TEST_P(SpecialFilesInTheProgram, TheSettingsFileItself)
     // The close: a pipe, a device, a folder, a loop or a file of /proc is never written over.
     const qsizetype before = boxes.requests().size();
     mdlIniIoEx::WriteIniFile();
-    const bool replaced =
-        kind == u"a link to nowhere" || kind == u"an unreadable file" || kind == u"a 2 GiB sparse file";
+    const bool replaced = kind == u"a link to nowhere" || kind == u"a 2 GiB sparse file" ||
+                          (kind == u"an unreadable file" && ::geteuid() == 0); // root may write it
     ASSERT_EQ(boxes.requests().size(), before + (replaced ? 0 : 1)) << boxes.texts().join(u' ').toStdString();
     if (replaced) {
         EXPECT_TRUE(SettingsCodec::parse(TestSupport::readAll(settings), SettingsRecord{}).complete);
@@ -351,8 +351,10 @@ TEST_P(SpecialFilesInTheProgram, TheSettingsFileItself)
     }
     EXPECT_TRUE(boxes.texts().last().startsWith(QStringLiteral("エラー Code:"))) << boxes.texts().last().toStdString();
     struct stat st;
-    EXPECT_TRUE(::lstat(QFile::encodeName(settings).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        << "what was there is still there";
+    ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &st), 0);
+    if (kind != u"an unreadable file") {
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was there is still there";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFilesInTheProgram, ::testing::ValuesIn(kKinds), [](const auto &info) {
