@@ -41,7 +41,11 @@ protected:
         m_oldState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
     }
-    void TearDown() override { qputenv("XDG_STATE_HOME", m_oldState); }
+    void TearDown() override
+    {
+        qputenv("XDG_STATE_HOME", m_oldState);
+        ::chmod(QFile::encodeName(path("closed")).constData(), 0777); // so the folder can go
+    }
     QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
     QStringList stateLeft() const { return entries(m_state.filePath(QStringLiteral("ved4"))); }
 
