@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "BenchRoute.h"
 #include "app/IniFileWindows.h"
@@ -79,25 +82,39 @@ void BM_FortyFareCells(benchmark::State &state)
 }
 BENCHMARK(BM_FortyFareCells)->Arg(0)->Arg(1)->ArgName("painted")->Unit(benchmark::kMicrosecond);
 
-// The ticket preview drawn by a sample plug-in (the first run's settings choose this one), or off.
+// The ticket preview drawn by a copy of a sample plug-in (the first run's settings choose this one),
+// or off.
+QString plugin()
+{
+    return g_dir->filePath(QStringLiteral("date-route-stop.4SP"));
+}
+
 void ticketPreview(bool on)
 {
     frmOption *opt = Windows::option();
-    opt->txtSeiriPlgDir->setText(on ? QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP") : QString());
+    opt->txtSeiriPlgDir->setText(on ? plugin() : QString());
     opt->chkUseSeiriPrev->setChecked(on);
 }
 
 // DispData of one stop: 40 fare cells, the four information cells, the stop name (name10 1: a
-// 10-character name that scrolls, 0: a 4-character name), with or without the ticket preview.
+// 10-character name that scrolls, 0: a 4-character name), without the ticket preview (ticket 0),
+// with it (1), or with it and its plug-in file changed before every update (2), which has it read
+// and parsed again each time: what every update cost before the plug-in was kept.
 void BM_DispData(benchmark::State &state)
 {
     if (!useRoute(state.range(0) ? kLong : kShort, state))
         return;
     informationCells(true);
     ticketPreview(state.range(1) != 0);
+    const bool touch = state.range(1) == 2;
+    const QByteArray pluginFile = QFile::encodeName(plugin());
     frmCtl *ctl = Windows::ctl();
     qint16 row = 1;
     for (auto _ : state) {
+        if (touch) {
+            const struct timespec times[2] = {{row, 0}, {row, 0}};
+            ::utimensat(AT_FDCWD, pluginFile.constData(), times, 0);
+        }
         ctl->DispData(row);
         row = row >= 300 ? 1 : qint16(row + 1);
     }
@@ -105,7 +122,7 @@ void BM_DispData(benchmark::State &state)
     informationCells(false);
     ticketPreview(false);
 }
-BENCHMARK(BM_DispData)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"name10", "ticket"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispData)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"name10", "ticket"})->Unit(benchmark::kMicrosecond);
 
 // One step of the operator ("データ送り" / "データ戻し") on the 301-stop route, to the end and back.
 void BM_Step(benchmark::State &state)
@@ -227,6 +244,7 @@ int main(int argc, char **argv)
     g_dir = &dir;
     BenchRoute::writeRoute(dir.path(), kLong, BenchRoute::stops(301, 10));
     BenchRoute::writeRoute(dir.path(), kShort, BenchRoute::stops(301, 4));
+    QFile::copy(QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP"), plugin());
 
     // As the program starts: with the speech engine (its dictionary counts in the resident memory).
     BenchRoute::startWindows(true);

@@ -14,8 +14,6 @@
 #include "settings/mdlIniIoEx.h"
 
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 
 namespace mdlIniIoEx {
@@ -27,10 +25,36 @@ void report(const IniError &e)
     MsgBox::show(nullptr, ErrorText(e));
 }
 
-// Shows the first raised error, if any; true when the read is to stop.
-bool stopOnError()
+// Every control's value into the record: the cells' formatting, sections 1 to 6 from the options
+// dialog, 7 from the control panel, 8 from the main window. CustColors already holds the colour
+// chooser's table.
+void collectFromWindows(SettingsRecord &rec)
+{
+    if (Form1 *form = Windows::form1()) {
+        for (int i = 1; i <= kCellCount; ++i) {
+            const V_Edavo *cell = form->Degit(i);
+            rec.Cells[i - 1] = CellSetting{qint16(cell->Shift()), qint16(cell->ZeroMode()), qint16(cell->FillZero())};
+        }
+    }
+    if (frmOption *option = Windows::option())
+        option->GetOptionInfo();
+    if (frmCtl *ctl = Windows::ctl())
+        ctl->GetCtrlDataInfo();
+    if (Form1 *form = Windows::form1()) {
+        form->GetFormInfo();
+        rec.Form.FormLeft = form->FormInfo.FormLeft;
+        rec.Form.FormTop = form->FormInfo.FormTop;
+    }
+}
+
+// Shows the first raised error, if any; true when the read is to stop. What the read could not
+// apply is remembered against the record as read (stored), for the write at the close.
+bool stopOnError(const SettingsRecord &stored)
 {
     if (std::optional<IniError> e = TakeError()) {
+        SettingsRecord &rec = Record();
+        collectFromWindows(rec);
+        StoppedApplying(stored, rec);
         report(*e);
         return true;
     }
@@ -111,53 +135,47 @@ void ReadIniFile()
 void ReadIniFile(const QString &path)
 {
     TakeError();
+    BeginApplying();
     SettingsRecord &rec = Record();
     rec.Cells.fill(CellSetting{});
 
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
+    const FileBytes file = readFileBytes(path);
+    if (file.missing)
         return; // no file (or no valid file name): silent, nothing changes
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report({ErrorNumber::PathFileAccessError,
-                QStringLiteral("パス名またはファイル名が無効です。（") + path + QStringLiteral("）")});
+    if (file.error) {
+        report(*file.error);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        report(
-            {ErrorNumber::DeviceIoError, QStringLiteral("デバイス I/O エラーです。（") + path + QStringLiteral("）")});
-        return;
-    }
-    file.close();
 
     // A file shorter than the layout: what lies beyond its end takes its default, and the read
     // runs to the end. The stored cell count is not looked at.
     SettingsRecord base = SettingsCodec::defaults(currentDynamicDefaults());
-    rec = SettingsCodec::parse(bytes, base).record;
+    rec = SettingsCodec::parse(file.bytes, base).record;
+    const SettingsRecord stored = rec;
 
     applyToDisplay(rec);
-    if (stopOnError())
+    if (stopOnError(stored))
         return;
     if (frmOption *option = Windows::option()) {
         option->SetOptionInfo();
-        if (stopOnError())
+        if (stopOnError(stored))
             return;
     }
     if (frmCtl *ctl = Windows::ctl()) {
         ctl->SetCtrlDataInfo();
-        if (stopOnError())
+        if (stopOnError(stored))
             return;
     }
     if (Form1 *form = Windows::form1()) {
+        NoteApplying("FormLeft");
+        NoteApplying("FormTop");
         form->FormInfo.FormLeft = rec.Form.FormLeft;
         form->FormInfo.FormTop = rec.Form.FormTop;
         form->SetFormInfo();
     }
     if (frmOption *option = Windows::option()) {
         option->SetProp();
-        stopOnError();
+        stopOnError(stored);
     }
 }
 
@@ -170,22 +188,9 @@ void WriteIniFile(const QString &path)
 {
     TakeError();
     SettingsRecord &rec = Record();
-    if (Form1 *form = Windows::form1()) {
-        for (int i = 1; i <= kCellCount; ++i) {
-            const V_Edavo *cell = form->Degit(i);
-            rec.Cells[i - 1] = CellSetting{qint16(cell->Shift()), qint16(cell->ZeroMode()), qint16(cell->FillZero())};
-        }
-    }
-    if (frmOption *option = Windows::option())
-        option->GetOptionInfo();
-    if (frmCtl *ctl = Windows::ctl())
-        ctl->GetCtrlDataInfo();
-    if (Form1 *form = Windows::form1()) {
-        form->GetFormInfo();
-        rec.Form.FormLeft = form->FormInfo.FormLeft;
-        rec.Form.FormTop = form->FormInfo.FormTop;
-    }
-    // CustColors already holds the colour chooser's table.
+    collectFromWindows(rec);
+    // After a read that stopped at a bad value, what it never applied is still the file's.
+    RestoreUnapplied(rec);
 
     const SettingsCodec::Serialized out = SettingsCodec::serialize(rec);
     if (std::optional<IniError> e = writeFileAtomically(path, out.bytes)) {

@@ -2,9 +2,10 @@
 #include "DataIo.h"
 
 #include "base/FileLookup.h"
+#include "base/InputFile.h"
 #include "base/MsgBox.h"
 
-#include <QFile>
+#include <QtEndian>
 
 #include <array>
 #include <cmath>
@@ -53,21 +54,30 @@ QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection
     const FileLookup::Result found = FileLookup::lookup(wanted);
     switch (found.status) {
     case FileLookup::Status::Found:
+    case FileLookup::Status::NotAFile: // the reader says what it is
         break;
     case FileLookup::Status::NoFile:
         return msgNoData();
     case FileLookup::Status::NoFolder:
         return errPathNotFound();
-    case FileLookup::Status::NotAFile:
-        return errFileAccess();
     }
 
-    QFile file(found.path); // closed on every path by its destructor
-    if (!file.open(QIODevice::ReadOnly))
+    // Read once, no further than the largest file the table can take: bytes after the last record
+    // are ignored, and a pipe or a device is refused without blocking.
+    const InputFile::Result file = InputFile::read(found.path, kMaxFileBytes, InputFile::Beyond::Ignore);
+    switch (file.status) {
+    case InputFile::Status::Ok:
+        break;
+    case InputFile::Status::NotFound: // a link that leads nowhere
+        return msgNoData();
+    case InputFile::Status::Folder:
         return errFileAccess();
-    qint16 n = 0;
-    if (!FareFile::readCount(file, n))
-        return file.error() == QFileDevice::NoError ? msgShortFile(0, 0) : errDeviceIo();
+    default:
+        return InputFile::explain(file);
+    }
+    if (file.bytes.size() < 2)
+        return file.bytes.isEmpty() ? msgCountZero() : msgShortFile(0, 0); // an empty file holds no stops
+    const qint16 n = qFromLittleEndian<qint16>(file.bytes.constData());
     if (n == 0)
         return msgCountZero();
     if (n == std::numeric_limits<qint16>::min())
@@ -76,9 +86,10 @@ QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection
         return msgSectionTooLarge();
     if (n < 0)
         return msgNegativeCount(n);
+    if (n > kFareRows)
+        return errIndexOutOfRange(); // storing record 302 would fail: no need to read it
 
-    file.seek(0);
-    FareFile::ReadResult read = FareFile::read(file);
+    FareFile::ReadResult read = FareFile::parse(file.bytes);
     switch (read.status) {
     case FareFile::ReadStatus::Ok:
         break;

@@ -16,6 +16,11 @@ namespace DataIo {
 // Rows of the fare table, indexed 1…kFareRows.
 inline constexpr int kFareRows = 301;
 
+// The largest fare data file the table can take: the count, then kFareRows records whose names
+// all have the longest length. The load step reads no further (bytes after the last record are
+// ignored).
+inline constexpr qint64 kMaxFileBytes = 2 + qint64(kFareRows) * (2 + 0xFFFF + 2 + 2 * kFareColumns);
+
 // Route state (initially 0, 0, 0, empty).
 extern qint16 StopCount;    // stop records of the route that is set
 extern qint16 CurStop;      // current stop, from 0; the row shown is CurStop + 1

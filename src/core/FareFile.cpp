@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "FareFile.h"
 
+#include "base/OutputFile.h"
 #include "supportlib/Sjis.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace FareFile {
@@ -64,7 +64,9 @@ ReadResult read(QIODevice &device)
     QByteArray name;
     char tail[kRecordTail];
     const int n = qMax<int>(r.count, 0);
-    r.records.reserve(n);
+    // Room for as many records as the bytes left can hold, whatever the count says.
+    if (!device.isSequential())
+        r.records.reserve(int(qMin<qint64>(n, (device.size() - device.pos()) / (2 + kRecordTail))));
     for (int i = 1; i <= n; ++i) {
         char lb[2];
         bool ok = readExactly(device, lb, 2, failed);
@@ -140,15 +142,8 @@ bool write(const QString &path, const QList<StopRecord> &records, QString *error
     };
     if (!encoded.ok())
         return fail(encoded.error);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(encoded.bytes) != encoded.bytes.size()) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (const std::optional<OutputFile::Error> e = OutputFile::write(path, encoded.bytes))
+        return fail(OutputFile::describe(*e));
     return true;
 }
 

@@ -66,7 +66,7 @@ struct EncodeResult
 // 65535 bytes long). Names are written in the code page's canonical bytes.
 EncodeResult encode(const QList<StopRecord> &records);
 
-// Writes the file atomically (temporary file, then rename). Returns false with error set.
+// Writes the file through OutputFile (the old one stays on any failure). Returns false with error set.
 bool write(const QString &path, const QList<StopRecord> &records, QString *error = nullptr);
 
 } // namespace FareFile

@@ -5,7 +5,9 @@
 
 #include "base/BgrColor.h"
 #include "base/FileLookup.h"
+#include "base/InputFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QImageReader>
@@ -141,9 +143,11 @@ private:
 
 bool FileExists(const QString &path)
 {
-    // Pictures named on a case-insensitive system are found too ("Panel.BMP").
+    // Pictures named on a case-insensitive system are found too ("Panel.BMP"). A link that leads
+    // nowhere names no file.
     const QString found = FileLookup::lookup(path).path;
-    return !found.isEmpty() && !QFileInfo(found).isDir();
+    const QFileInfo info(found);
+    return !found.isEmpty() && info.exists() && !info.isDir();
 }
 
 PictureLoad loadPanelPicture(const QString &wanted)
@@ -157,12 +161,29 @@ PictureLoad loadPanelPicture(const QString &wanted)
             found.status == FileLookup::Status::NoFolder ? ErrorNumber::PathNotFound : ErrorNumber::FileNotFound;
         return result;
     }
-    const QFileInfo info(path);
-    if (info.isDir() || !info.isReadable()) {
+    // Read whole through InputFile: a pipe or a device is refused without blocking, and no file
+    // larger than a picture can be costs more than the limit.
+    const InputFile::Result file = InputFile::read(path, kMaxPictureBytes);
+    switch (file.status) {
+    case InputFile::Status::Ok:
+        break;
+    case InputFile::Status::NotFound:
+        result.error = ErrorNumber::FileNotFound;
+        return result;
+    case InputFile::Status::TooLarge:
+        result.error = ErrorNumber::OutOfMemory;
+        return result;
+    case InputFile::Status::ReadError:
+        result.error = ErrorNumber::DeviceIoError;
+        return result;
+    default:
         result.error = ErrorNumber::PathFileAccessError;
         return result;
     }
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
         result.error = ErrorNumber::InvalidPicture;

@@ -74,8 +74,12 @@ struct PictureLoad
     int error = ErrorNumber::NoError;
 };
 
-// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number: OutOfMemory,
-// FileNotFound, PathFileAccessError, PathNotFound or InvalidPicture.
+// A panel is 671 × 335 pixels; a photo of many times that size still fits.
+inline constexpr qint64 kMaxPictureBytes = 64 << 20;
+
+// Loads a .bmp, .gif or .jpg (any format Qt reads) and says why it failed by number: OutOfMemory
+// (also a file larger than kMaxPictureBytes), FileNotFound, PathFileAccessError (a folder, a pipe,
+// a device, no permission), DeviceIoError, PathNotFound or InvalidPicture.
 PictureLoad loadPanelPicture(const QString &path);
 
 // Text of the backlight's error box for an error number ("エラーです。" …).

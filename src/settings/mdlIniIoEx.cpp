@@ -5,46 +5,95 @@
 
 #include "base/AppInfo.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
-
 namespace mdlIniIoEx {
 
 namespace {
 
 std::optional<IniError> g_pending;
-WriteDeviceWrapper g_wrapDevice;
 QString g_pathOverride;
 
-QString describeFileError(QFileDevice::FileError e)
+// The fields noted by the apply steps of the read in progress, and what a read that stopped left.
+std::array<bool, kFieldCount> g_noted{};
+struct Unapplied
 {
-    switch (e) {
-    case QFileDevice::ResourceError:
-        return QStringLiteral("ディスクの空き容量が不足しています。");
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("書き込みできません。");
-    case QFileDevice::OpenError:
-        return QStringLiteral("パス名またはファイル名が無効です。");
-    default:
-        return QStringLiteral("デバイス I/O エラーです。");
-    }
+    SettingsRecord stored, shown;
+    std::array<bool, kFieldCount> fields{};
+};
+std::optional<Unapplied> g_unapplied;
+
+QString withPath(const QString &description, const QString &path)
+{
+    return description + QStringLiteral("（") + path + QStringLiteral("）");
 }
 
-int codeOf(QFileDevice::FileError e)
+bool sameValue(const FieldDesc &f, const SettingsRecord &a, const SettingsRecord &b)
 {
-    switch (e) {
-    case QFileDevice::ResourceError:
-        return ErrorNumber::DiskFull;
-    case QFileDevice::PermissionsError:
-        return ErrorNumber::PermissionDenied;
-    case QFileDevice::OpenError:
-        return ErrorNumber::PathFileAccessError;
-    default:
-        return ErrorNumber::DeviceIoError;
-    }
+    if (f.kind == FieldKind::String)
+        return *f.string(const_cast<SettingsRecord &>(a)) == *f.string(const_cast<SettingsRecord &>(b));
+    return f.number(a) == f.number(b);
+}
+
+void copyValue(const FieldDesc &f, const SettingsRecord &from, SettingsRecord &to)
+{
+    if (f.kind == FieldKind::String)
+        *f.string(to) = *f.string(const_cast<SettingsRecord &>(from));
+    else
+        f.setNumber(to, f.number(from));
 }
 
 } // namespace
+
+IniError readError(const InputFile::Result &r, const QString &path)
+{
+    int code = ErrorNumber::DeviceIoError;
+    switch (r.status) {
+    case InputFile::Status::NoPermission:
+        code = ErrorNumber::PermissionDenied;
+        break;
+    case InputFile::Status::Special:
+    case InputFile::Status::LinkLoop:
+        code = ErrorNumber::PathFileAccessError;
+        break;
+    case InputFile::Status::NotFound:
+        code = ErrorNumber::FileNotFound;
+        break;
+    case InputFile::Status::Folder:
+        code = ErrorNumber::BadFileName;
+        break;
+    case InputFile::Status::Ok:
+    case InputFile::Status::TooLarge: // the settings file is read without a refusal for size
+    case InputFile::Status::ReadError:
+        break;
+    }
+    return {code, withPath(InputFile::explain(r), path)};
+}
+
+IniError writeError(const OutputFile::Error &e)
+{
+    int code = ErrorNumber::DeviceIoError;
+    switch (e.cause) {
+    case OutputFile::Cause::DiskFull:
+        code = ErrorNumber::DiskFull;
+        break;
+    case OutputFile::Cause::NoPermission:
+    case OutputFile::Cause::ReadOnlyFileSystem: // a write-protected disk
+        code = ErrorNumber::PermissionDenied;
+        break;
+    case OutputFile::Cause::ReadOnlyFile:
+    case OutputFile::Cause::NotAFile:
+        code = ErrorNumber::PathFileAccessError;
+        break;
+    case OutputFile::Cause::NoFolder:
+        code = ErrorNumber::PathNotFound;
+        break;
+    case OutputFile::Cause::BadName:
+        code = ErrorNumber::BadFileName;
+        break;
+    case OutputFile::Cause::IoError:
+        break;
+    }
+    return {code, withPath(OutputFile::explain(e), e.path)};
+}
 
 SettingsRecord &Record()
 {
@@ -89,40 +138,66 @@ QString ErrorText(const IniError &error)
            error.description;
 }
 
-WriteDeviceWrapper setWriteDeviceWrapper(WriteDeviceWrapper wrapper)
+void BeginApplying()
 {
-    std::swap(g_wrapDevice, wrapper);
-    return wrapper;
+    g_noted.fill(false);
+    g_unapplied.reset();
+}
+
+void NoteApplying(const char *field)
+{
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (qstrcmp(kFields[i].name, field) == 0) {
+            g_noted[i] = true;
+            return;
+        }
+    }
+    Q_ASSERT_X(false, "NoteApplying", field);
+}
+
+void StoppedApplying(const SettingsRecord &stored, const SettingsRecord &shown)
+{
+    Unapplied u{stored, shown, {}};
+    for (int i = 0; i < kFieldCount; ++i)
+        u.fields[i] = !g_noted[i] && !sameValue(kFields[i], stored, shown);
+    g_unapplied = std::move(u);
+}
+
+void RestoreUnapplied(SettingsRecord &collected)
+{
+    if (!g_unapplied)
+        return;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldDesc &f = kFields[i];
+        if (g_unapplied->fields[i] && sameValue(f, collected, g_unapplied->shown))
+            copyValue(f, g_unapplied->stored, collected);
+    }
+}
+
+FileBytes readFileBytes(const QString &path)
+{
+    FileBytes out;
+    OutputFile::recoverInterrupted(path); // the last close was killed while it wrote in place
+    InputFile::Result r = InputFile::read(path, kMaxFileBytes, InputFile::Beyond::Ignore);
+    switch (r.status) {
+    case InputFile::Status::Ok:
+        out.bytes = std::move(r.bytes);
+        break;
+    case InputFile::Status::NotFound:
+    case InputFile::Status::Folder:
+        out.missing = true; // no file, or no valid file name: silent
+        break;
+    default:
+        out.error = readError(r, path);
+        break;
+    }
+    return out;
 }
 
 std::optional<IniError> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // A folder that lets us rewrite the file but not create one beside it: write in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QFileDevice::FileError e = file.error();
-        return IniError{codeOf(e), describeFileError(e) + QStringLiteral("（") + path + QStringLiteral("）")};
-    }
-
-    QIODevice *out = g_wrapDevice ? g_wrapDevice(&file) : &file;
-    const qint64 written = out->write(bytes);
-    const bool wroteAll = written == bytes.size();
-    QFileDevice::FileError e = file.error();
-    if (out != &file)
-        delete out; // the wrapper is owned here; it never owns the file
-    if (!wroteAll) {
-        file.cancelWriting(); // the temporary file goes; the previous file stays as it was
-        if (e == QFileDevice::NoError)
-            e = QFileDevice::WriteError;
-        return IniError{codeOf(e), describeFileError(e) + QStringLiteral("（") + path + QStringLiteral("）")};
-    }
-    if (!file.commit()) {
-        e = file.error();
-        if (e == QFileDevice::NoError)
-            e = QFileDevice::WriteError;
-        return IniError{codeOf(e), describeFileError(e) + QStringLiteral("（") + path + QStringLiteral("）")};
-    }
+    if (const std::optional<OutputFile::Error> e = OutputFile::write(path, bytes))
+        return writeError(*e);
     return std::nullopt;
 }
 

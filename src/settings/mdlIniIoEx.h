@@ -10,13 +10,12 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include "base/ErrorNumber.h"
+#include "base/InputFile.h"
+#include "base/OutputFile.h"
 #include "settings/SettingsRecord.h"
-
-class QIODevice;
 
 namespace mdlIniIoEx {
 
@@ -40,9 +39,9 @@ void setIniFilePath(const QString &path);
 // returns, and ReadIniFile stops at the first raised error and reports it. The codes are
 // ErrorNumber's: Overflow (a number too large for its 16-bit property), InvalidPropertyValue (a list
 // index beyond its list, a scroll value out of range, …), ControlArrayElementMissing (a stored panel
-// index with no entry panel), the file errors when writing (DeviceIoError, DiskFull,
-// PermissionDenied, PathFileAccessError) and UnrepresentableText. A missing file (FileNotFound,
-// BadFileName) is silent when reading; a short file reads its missing fields as defaults.
+// index with no entry panel), the file errors of reading and writing (readError, writeError) and
+// UnrepresentableText. A missing file (FileNotFound, BadFileName) is silent when reading; a short
+// file reads its missing fields as defaults.
 
 struct IniError
 {
@@ -58,17 +57,51 @@ std::optional<IniError> TakeError();
 // "エラー Code:" + code + CR LF + "内容:" + description: the text of the error message box.
 QString ErrorText(const IniError &error);
 
+// The failures of the file itself by their causes: a read refused (not a missing file, which is
+// silent) and a write that failed, each with its number and the path in its description.
+IniError readError(const InputFile::Result &result, const QString &path);
+IniError writeError(const OutputFile::Error &error);
+
+// What a read that stopped left unapplied. The apply steps note each field of sections 1 to 8
+// before they put it into its control (NoteApplying). When the read stops at a value a control
+// refuses, the fields never noted are in the file only; the next write gives them their stored
+// values back, except where the user has changed that control since. The refused field itself
+// is written as its control shows it, so the next read gets past it.
+void BeginApplying();
+void NoteApplying(const char *field);
+// The read stopped: stored is the record as read, shown the record as collected from the controls
+// right after the stop.
+void StoppedApplying(const SettingsRecord &stored, const SettingsRecord &shown);
+// Into a record just collected from the controls, the stored values of the fields left unapplied
+// whose controls still show what they showed after the stop.
+void RestoreUnapplied(SettingsRecord &collected);
+
 // --- The file, without the windows (also used by ved4-in4) ------------------------------------
 
-// Writes bytes to path atomically (a temporary file beside it, renamed over it when complete;
-// where the folder forbids creating that file, directly into the existing file). On failure the
-// previous file is untouched (except in the direct-write case) and the error is returned.
-std::optional<IniError> writeFileAtomically(const QString &path, const QByteArray &bytes);
+// The settings file is read up to the largest record its layout can hold (every string 65535
+// bytes long); bytes beyond the layout are ignored.
+constexpr int stringFieldCount()
+{
+    int n = 0;
+    for (const FieldDesc &f : kFields)
+        n += f.kind == FieldKind::String ? 1 : 0;
+    return n;
+}
+inline constexpr qint64 kMaxFileBytes = kEmptyRecordSize + qint64(stringFieldCount()) * 0xFFFF;
 
-// Test seam: every write goes through the device this returns for the open file (for example
-// one that fails after n bytes); the returned device is deleted after the write, never the file.
-// An empty function restores direct writes. Returns the previous one.
-using WriteDeviceWrapper = std::function<QIODevice *(QIODevice *file)>;
-WriteDeviceWrapper setWriteDeviceWrapper(WriteDeviceWrapper wrapper);
+// The file's bytes, nothing when it is missing (no file there, a link to nowhere, a folder: the
+// silent case), or the error that stopped the read.
+struct FileBytes
+{
+    bool missing = false;
+    QByteArray bytes;
+    std::optional<IniError> error;
+};
+FileBytes readFileBytes(const QString &path);
+
+// Writes bytes to path through OutputFile: a temporary file renamed over the old one, or in place
+// with the old file kept aside where the folder forbids new files. On failure the previous file
+// is as it was and the error says why.
+std::optional<IniError> writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 } // namespace mdlIniIoEx

@@ -26,21 +26,33 @@ void frmCtl::SetCtrlDataInfo()
 {
     const CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
 
+    // Each field is noted before it is applied: a read that stops keeps what it never reached.
+    using mdlIniIoEx::NoteApplying;
+
     // The frame where it was, unless no usable part of it would show on any screen.
+    NoteApplying("CtlLeft");
+    NoteApplying("CtlTop");
     DesktopWindow::restoreFramePosition(this, QPoint(c.CtlLeft, c.CtlTop));
-    if (!setScroll(HScroll1(0), c.ScrollSpeed) || !setScroll(HScroll1(1), c.ScrollInterval))
+    NoteApplying("ScrollSpeed");
+    if (!setScroll(HScroll1(0), c.ScrollSpeed))
+        return;
+    NoteApplying("ScrollInterval");
+    if (!setScroll(HScroll1(1), c.ScrollInterval))
         return;
     // As a change does, also for values the bars already had.
     HScroll1_Change(0);
     HScroll1_Change(1);
+    NoteApplying("InputPanel");
     InputPanel = c.InputPanel;
 
     // ">>" reacts to a click only; a changed value runs its handler as a click does.
     const bool wasOpen = Check4->isChecked();
+    NoteApplying("PreviewOpen");
     if (!setCheck(Check4, c.PreviewOpen))
         return;
     if (Check4->isChecked() != wasOpen)
         Check4_Click();
+    NoteApplying("LateNight");
     if (!setCheck(Check2, c.LateNight))
         return;
 

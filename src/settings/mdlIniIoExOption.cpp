@@ -157,10 +157,15 @@ void frmOption::SetOptionInfo()
     for (const OptionStep &step : kSetOptionOrder) {
         switch (step.kind) {
         case OptionStep::Kind::Field:
+            mdlIniIoEx::NoteApplying(step.fields[0]);
             if (!setOptionField(fieldNamed(step.fields[0]), r))
                 return;
             break;
         case OptionStep::Kind::Group:
+            for (const char *name : step.fields) {
+                if (name)
+                    mdlIniIoEx::NoteApplying(name);
+            }
             setOptionGroup(step, r);
             break;
         default:

@@ -90,11 +90,22 @@ ReadResult parse(const QByteArray &bytes)
         return r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         r.index = int(i + 1);
-        if (!parseRecord(lines.at(i), r.entries[i]))
+        if (lines.at(i).size() > kMaxLineLength || !parseRecord(lines.at(i), r.entries[i]))
             return r;
     }
     r.ok = true;
     return r;
+}
+
+std::optional<ReadResult> read(const QString &path, InputFile::Result *refusal)
+{
+    InputFile::Result file = InputFile::read(path, kMaxFileBytes);
+    if (!file.ok()) {
+        if (refusal)
+            *refusal = std::move(file);
+        return std::nullopt;
+    }
+    return parse(file.bytes);
 }
 
 QString find(const QString &folder, const QString &fareFileName)

@@ -9,6 +9,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include "base/MsgBox.h"
 #include "sound/ApiLib.h"
 #include "sound/JaPhonemes.h"
 #include "sound/SpeechSettingsDialog.h"
@@ -117,13 +118,15 @@ void JaSpeechEngine::compileOverrides()
     m_overrides = ReadingOverrides(m_settings.overrides + m_routeReadings);
 }
 
-void JaSpeechEngine::setSettings(const SpeechSettings &settings, bool save)
+std::optional<OutputFile::Error> JaSpeechEngine::setSettings(const SpeechSettings &settings, bool save)
 {
     m_settings = settings;
     applyVoice();
     compileOverrides();
-    if (save && !m_settings.save(m_paths.settingsFile))
-        qCDebug(lcSpeech) << "cannot write" << m_paths.settingsFile;
+    OutputFile::Error error;
+    if (save && !m_settings.save(m_paths.settingsFile, &error))
+        return error;
+    return std::nullopt;
 }
 
 void JaSpeechEngine::setRouteReadings(const QList<ReadingOverride> &readings, const QString &source)
@@ -288,8 +291,14 @@ void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
                                 });
     dialog.setRouteReadings(m_routeSource, int(m_routeReadings.size()));
     dialog.setWindowTitle(title);
-    if (dialog.exec() == QDialog::Accepted)
-        setSettings(dialog.settings(), true);
+    if (dialog.exec() == QDialog::Accepted) {
+        // The settings are in force for this run either way; the user learns that they are not kept.
+        if (const std::optional<OutputFile::Error> e = setSettings(dialog.settings(), true))
+            MsgBox::show(
+                owner,
+                QStringLiteral("音声の設定を保存できませんでした。\r\n%1（%2）").arg(OutputFile::explain(*e), e->path),
+                QString(), QMessageBox::Warning);
+    }
     if (previewed)
         Stop();
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "sound/JaReading.h"
 #include "sound/SpeechEngine.h"
@@ -52,8 +53,8 @@ public:
 
     const SpeechSettings &settings() const { return m_settings; }
     // Applies (and, when save is true, writes) new settings. A voice espeak-ng does not list is
-    // replaced by the base voice.
-    void setSettings(const SpeechSettings &settings, bool save);
+    // replaced by the base voice. The settings apply even when writing them failed (the error).
+    std::optional<OutputFile::Error> setSettings(const SpeechSettings &settings, bool save);
     // The route's readings in force on top of the settings' overrides, and the file they came from.
     const QList<ReadingOverride> &routeReadings() const { return m_routeReadings; }
     const QString &routeReadingsSource() const { return m_routeSource; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sound/SoundFileCheck.h"
 
-#include <QFile>
+#include "base/InputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -244,12 +244,9 @@ Kind sniff(QByteArrayView head)
 
 Kind check(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
-        return Kind::None;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer, and reading a file under /proc that
-    // says it is regular must not wait for data.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opened without blocking and refused unless it is a regular file (InputFile): a FIFO, a
+    // device or a file under /proc that waits for data never reaches a read.
+    const int fd = InputFile::open(path);
     if (fd < 0)
         return Kind::None;
     struct CloseFd
@@ -257,9 +254,6 @@ Kind check(const QString &path)
         int fd;
         ~CloseFd() { ::close(fd); }
     } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Kind::None;
 
     QByteArray head;
     if (!readAt(fd, 0, kMpegSyncWindow, head))

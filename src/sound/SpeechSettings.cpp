@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "sound/SpeechSettings.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
 #include "base/AppInfo.h"
+#include "base/InputFile.h"
 
 namespace {
-
-constexpr qint64 kMaxFileSize = 1 << 20;
 
 int clampedInt(const QJsonObject &o, const char *key, int lo, int hi, int fallback)
 {
@@ -64,17 +60,11 @@ std::optional<QJsonObject> readObject(const QString &path, QString *error)
             *error = why;
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("no such file"));
-    if (!info.isFile())
-        return fail(QStringLiteral("not a regular file"));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
-    const QByteArray bytes = f.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize)
-        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
+    // Read without blocking; a folder, a pipe or a device is refused before a byte is read.
+    InputFile::Result file = InputFile::read(path, SpeechSettings::kMaxFileBytes);
+    if (!file.ok())
+        return fail(InputFile::describe(file, SpeechSettings::kMaxFileBytes));
+    const QByteArray &bytes = file.bytes;
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError)
@@ -134,6 +124,7 @@ SpeechSettings SpeechSettings::fromJson(const QByteArray &json)
 
 SpeechSettings SpeechSettings::load(const QString &path)
 {
+    OutputFile::recoverInterrupted(path); // a save that was cut short, in place
     const std::optional<QJsonObject> o = readObject(path, nullptr);
     return o ? fromObject(*o) : SpeechSettings{};
 }
@@ -168,17 +159,10 @@ QByteArray SpeechSettings::toJson() const
     return QJsonDocument(o).toJson();
 }
 
-bool SpeechSettings::save(const QString &path) const
+bool SpeechSettings::save(const QString &path, OutputFile::Error *error) const
 {
-    const QByteArray bytes = toJson();
-    QSaveFile f(path);
-    // A folder that forbids the rename is written in place.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    const std::optional<OutputFile::Error> e = OutputFile::write(path, toJson());
+    if (e && error)
+        *error = *e;
+    return !e;
 }

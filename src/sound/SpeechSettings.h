@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "base/OutputFile.h"
 #include "sound/JaReading.h"
 
 // The speech engine's own settings, kept in a small JSON file beside the program (not in the
@@ -23,6 +24,8 @@ struct SpeechSettings
     static constexpr int kMaxWrittenLength = 100;
     static constexpr int kMaxReadingLength = 200;
     static constexpr int kMaxVoiceLength = 40;
+    // The settings of 5000 overrides take about 300 KiB.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
 
     QString voice = QStringLiteral("ja"); // espeak-ng voice, with an optional variant ("ja+f3")
     int rate = 175;                       // words per minute
@@ -38,12 +41,14 @@ struct SpeechSettings
     // ranges, a voice that is no plain name dropped, overrides beyond the limits left out. Whether
     // the voice is one espeak-ng has is for the engine to say.
     static SpeechSettings fromJson(const QByteArray &json);
-    // The same from a file; a missing, unreadable or damaged file gives the defaults.
+    // The same from a file (InputFile, at most kMaxFileBytes); a missing, unreadable or damaged
+    // file gives the defaults.
     static SpeechSettings load(const QString &path);
     // The same, but a file that cannot be read or holds no JSON object is an error, told in *error.
     static std::optional<SpeechSettings> read(const QString &path, QString *error);
     QByteArray toJson() const;
-    bool save(const QString &path) const;
+    // Writes the settings (OutputFile: the old file stays on failure, *error says why).
+    bool save(const QString &path, OutputFile::Error *error = nullptr) const;
 
     // Only the "overrides" list of such a file; empty for a file without one.
     static QList<ReadingOverride> loadOverrides(const QString &path);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "sound/mdlM_Tape.h"
 
-#include <QFile>
-
 #include "base/FileLookup.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/mdlSndAPI.h"
@@ -12,9 +10,6 @@ namespace mdlM_Tape {
 TapeHost &windowsHost(); // app/TapeHostWindows.cpp
 
 namespace {
-
-// Announcement files are a few KB; anything this large is not one.
-constexpr qint64 kMaxFileSize = 16 << 20;
 
 struct TapeState
 {
@@ -111,13 +106,13 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
             readings.isEmpty() ? QList<ReadingOverride>{} : SpeechSettings::loadOverrides(readings), readings);
     }
     const QString path = AnnounceFile::find(folder, fareFileName);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+    const std::optional<AnnounceFile::ReadResult> read =
+        path.isEmpty() ? std::nullopt : AnnounceFile::read(path); // a pipe or a device never blocks
+    if (!read) {
         host().setGroupEnabled(false);
         return;
     }
-    const AnnounceFile::ReadResult r = AnnounceFile::parse(file.readAll());
-    file.close();
+    const AnnounceFile::ReadResult &r = *read;
     t.list = r.entries;
     t.index = r.index;
     if (!r.ok) {

@@ -4,7 +4,10 @@
 #include "QVP4Res.h"
 #include "Sjis.h"
 
+#include "base/InputFile.h"
+
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPaintDevice>
 #include <QPainter>
@@ -13,18 +16,39 @@
 
 namespace {
 
-std::optional<TicketPlugin::Plugin> load(const QByteArray &path)
+// The preview asks for its plug-in at every display update: the file is read and parsed once and
+// kept until it changes (another path, size or modification time). Nothing for a path that names
+// no regular file, which is then never opened.
+const TicketPlugin::Plugin *load(const QByteArray &path)
 {
+    struct Kept
+    {
+        InputFile::Identity file;
+        qint64 readNs = 0; // when it was read
+        std::optional<TicketPlugin::Plugin> plugin;
+    };
+    thread_local std::optional<Kept> kept;
     if (path.isEmpty())
-        return {};
-    return TicketPlugin::loadPlugin(Sjis::decode(path));
+        return nullptr;
+    const QString name = Sjis::decode(path);
+    const std::optional<InputFile::Identity> file = InputFile::identify(name);
+    if (!file)
+        return nullptr;
+    // File times move in steps of a few milliseconds: a file changed within a second before it was
+    // read may change again without its time changing, so it is read again until it is older.
+    constexpr qint64 kClockStepNs = 1000000000;
+    if (!kept || kept->file != *file || file->modifiedNs + kClockStepNs >= kept->readNs) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        kept = Kept{*file, now, TicketPlugin::loadPlugin(name)};
+    }
+    return kept->plugin ? &*kept->plugin : nullptr;
 }
 
 } // namespace
 
 qint32 QV4_GetPlgInfo(const QByteArray &path, PlgInfo *info)
 {
-    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    const TicketPlugin::Plugin *plugin = load(path);
     if (!plugin)
         return 0;
     if (info)
@@ -34,7 +58,7 @@ qint32 QV4_GetPlgInfo(const QByteArray &path, PlgInfo *info)
 
 void QV4_SetPlgComment(const QByteArray &path, QWidget *textBox)
 {
-    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    const TicketPlugin::Plugin *plugin = load(path);
     if (!plugin || !textBox)
         return;
     if (auto *plain = qobject_cast<QPlainTextEdit *>(textBox))
@@ -47,7 +71,7 @@ void QV4_SetPlgComment(const QByteArray &path, QWidget *textBox)
 
 void QV4_SetCorpAddList(const QByteArray &path, QWidget *list)
 {
-    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    const TicketPlugin::Plugin *plugin = load(path);
     auto *combo = qobject_cast<QComboBox *>(list);
     if (!plugin || !combo)
         return;
@@ -63,7 +87,7 @@ void QV4_DrawSeiriken(const QByteArray &path, QPaintDevice *dc, const QByteArray
 {
     if (!dc || path.isEmpty())
         return;
-    const std::optional<TicketPlugin::Plugin> plugin = load(path);
+    const TicketPlugin::Plugin *plugin = load(path);
     if (!plugin)
         return;
     QPainter painter;

@@ -3,8 +3,8 @@
 // printing something else. Every limit here keeps a hostile file from costing more than a small ticket.
 #include "Plugin.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "base/InputFile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -661,17 +661,12 @@ std::optional<Plugin> loadPlugin(const QString &path, QString *error)
     };
     if (path.isEmpty())
         return refuse(QStringLiteral("no path"));
-    // Only regular files: a folder, a device or a pipe must not block or be read without end.
-    const QFileInfo fileInfo(path);
-    if (!fileInfo.isFile())
-        return refuse(QStringLiteral("not a file"));
-    if (fileInfo.size() > kMaxFileSize)
-        return refuse(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot be read"));
-    // The size may change between the check and the read; never take more than the limit and one.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // Only regular files, read without blocking and never past the limit: a folder, a pipe, a
+    // device or /proc/kmsg must not hold up a display update.
+    const InputFile::Result file = InputFile::read(path, kMaxFileSize);
+    if (!file.ok())
+        return refuse(InputFile::describe(file, kMaxFileSize));
+    const QByteArray &bytes = file.bytes;
     return parsePlugin(bytes, error);
 }
 

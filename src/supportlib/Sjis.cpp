@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Sjis.h"
 
+#include <array>
 #include <cerrno>
 #include <iconv.h>
-#include <vector>
 
 namespace {
 
@@ -53,6 +53,41 @@ bool convertUnit(const Converter &c, const char *in, size_t inLen, QByteArray &o
     return true;
 }
 
+// What the decoder makes of each character of the code page, built once from iconv's own answers:
+// a single byte from 0x80 up at [byte], a lead byte and the byte after it at [lead << 8 | next].
+// Asking iconv for each character of a long text took about 100 ns a character.
+constexpr char16_t kNoCharacter = 0xFFFF; // U+FFFF is no character, and no code of 932 gives it
+
+const std::array<char16_t, 65536> &decodeTable()
+{
+    static const std::array<char16_t, 65536> table = [] {
+        std::array<char16_t, 65536> t;
+        t.fill(kNoCharacter);
+        const Converter c("UTF-16LE", "CP932"); // of its own: the table may be built on any thread
+        QByteArray unit;
+        auto convert = [&](const char *in, size_t len) {
+            unit.clear();
+            // Every character of 932 is one UTF-16 code unit.
+            if (!convertUnit(c, in, len, unit) || unit.size() != 2)
+                return kNoCharacter;
+            return char16_t(quint8(unit[0]) | (quint8(unit[1]) << 8));
+        };
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char lead = char(b);
+            if (Sjis::charLength(quint8(b)) == 1) {
+                t[b] = convert(&lead, 1);
+                continue;
+            }
+            for (int next = 0; next < 0x100; ++next) {
+                const char pair[2] = {lead, char(next)};
+                t[(b << 8) | next] = convert(pair, 2);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 namespace Sjis {
@@ -93,32 +128,34 @@ Encoded encode(QStringView text)
 
 QString decode(QByteArrayView bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    const Converter &c = fromSjis();
-    QByteArray unit;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
+    const std::array<char16_t, 65536> &table = decodeTable();
+    QString out(bytes.size(), Qt::Uninitialized); // never more code units than bytes
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    const auto *from = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char b = from[i];
         if (b < 0x80) {
-            out.append(QChar(b));
+            *to++ = b;
             ++i;
             continue;
         }
         const int len = charLength(b);
-        if (len == 2 && i + 1 >= bytes.size()) { // lead byte at the end: the character was cut
-            out.append(QChar(QChar::ReplacementCharacter));
+        if (len == 2 && i + 1 >= size) { // lead byte at the end: the character was cut
+            *to++ = QChar::ReplacementCharacter;
             break;
         }
-        unit.clear();
-        if (convertUnit(c, bytes.data() + i, size_t(len), unit)) {
-            out.append(QStringView(reinterpret_cast<const char16_t *>(unit.constData()), unit.size() / 2));
-            i += len;
-        } else {
+        const char16_t u = table[len == 2 ? (b << 8) | from[i + 1] : b];
+        if (u == kNoCharacter) {
             // Not a character: drop the byte alone, so a valid character after it survives.
-            out.append(QChar(QChar::ReplacementCharacter));
+            *to++ = QChar::ReplacementCharacter;
             ++i;
+        } else {
+            *to++ = u;
+            i += len;
         }
     }
+    out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -65,10 +66,16 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs)
+ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs, bool asOrdinaryUser)
 {
     QProcess p;
-    p.start(QStringLiteral(VED4_BIN_DIR "/") + tool, args);
+    const QString program = QStringLiteral(VED4_BIN_DIR "/") + tool;
+    if (asOrdinaryUser && ::geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                       QStringLiteral("--clear-groups"), program} +
+                                               args);
+    else
+        p.start(program, args);
     ToolRun r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();

@@ -51,7 +51,9 @@ struct ToolRun
     QString out, err;
 };
 // Runs the tool of that name from the build's bin folder with args, waiting up to timeoutMs.
-ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs = 60000);
+// asOrdinaryUser: when the test runs as root, the tool runs as the user nobody (root passes every
+// permission check).
+ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs = 60000, bool asOrdinaryUser = false);
 
 // Bytes of a file, or empty.
 QByteArray readAll(const QString &path);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Gtfs.h"
-#include "InputFile.h"
 #include "Tape.h"
+#include "base/InputFile.h"
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
 #include "sound/AnnounceList.h"
@@ -727,7 +727,7 @@ TEST(FromGtfs, RefusesDamagedAndHostileArchives)
 }
 
 // What a feed folder or an archive path may name: only regular files are read, and only as much as
-// the limit, counted as it is read (a /proc file says size 0 and holds more; a sparse file says more).
+// the limit (a sparse file says more than it takes); a /proc file, which says it is regular, is none.
 TEST(FromGtfs, OutsideFilesAreReadOnlyWhenRegularAndWithinTheLimit)
 {
     QTemporaryDir dir;
@@ -748,11 +748,11 @@ TEST(FromGtfs, OutsideFilesAreReadOnlyWhenRegularAndWithinTheLimit)
     } cases[] = {
         {"a pipe", fifo, 1000, "not a regular file"},
         {"a link to a device", dir.filePath("zero"), 1000, "not a regular file"},
-        {"a folder", dir.path(), 1000, "a folder, not a file"},
-        {"a dangling link", dir.filePath("dangling"), 1000, "No such file"},
+        {"a folder", dir.path(), 1000, "a folder, not a regular file"},
+        {"a dangling link", dir.filePath("dangling"), 1000, "no such file"},
         {"a file beyond the limit", dir.filePath("sparse"), 1000, "larger than 1000 bytes"},
         {"a file within it", dir.filePath("small"), 3, nullptr},
-        {"a /proc file of size 0", "/proc/self/status", 1 << 20, nullptr},
+        {"a /proc file, which says it is regular", "/proc/self/status", 1 << 20, "not a regular file (a kernel file)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <cstring>
 #include <functional>
@@ -479,6 +482,44 @@ TEST(PluginDocumentation, TheFullExampleIsTheSampleAndValid)
     QString error;
     EXPECT_TRUE(TicketPlugin::parsePlugin(example, &error).has_value()) << error.toStdString();
     EXPECT_EQ(example, TestSupport::readAll(QString::fromUtf8(samplePath("barcode-company.4SP"))));
+}
+
+// Read and parsed once, kept until the file changes: the preview asks at every display update.
+TEST(PluginKept, UntilTheFileChanges)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("k.4SP"));
+    const QByteArray path = Sjis::encode(file).bytes;
+    auto plugin = [](int width) {
+        return QStringLiteral(R"({"format": "ved4-ticket-plugin", "version": 1, "comment": ["k"],
+            "info": {"PrevWidth": %1, "PrevHeight": 80},
+            "items": [{"type": "text", "rect": [0, 0, 100, 60], "text": "{number}", "face": "gothic", "size": 40}]})")
+            .arg(width)
+            .toUtf8();
+    };
+    auto setTime = [&](time_t seconds) {
+        const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), t, 0) == 0;
+    };
+    auto width = [&] {
+        PlgInfo info{};
+        return QV4_GetPlgInfo(path, &info) ? info.PrevWidth : -1;
+    };
+    const time_t hourAgo = ::time(nullptr) - 3600;
+    ASSERT_TRUE(TestSupport::writeAll(file, plugin(200)) && setTime(hourAgo));
+    EXPECT_EQ(width(), 200);
+    // The same size and time, other bytes: what was parsed is kept, the file is not read again.
+    ASSERT_TRUE(TestSupport::writeAll(file, plugin(300)) && setTime(hourAgo));
+    EXPECT_EQ(width(), 200);
+    ASSERT_TRUE(setTime(hourAgo + 1));
+    EXPECT_EQ(width(), 300) << "another modification time";
+    // Written just now, twice within one step of the file clock: never taken from what was kept.
+    ASSERT_TRUE(TestSupport::writeAll(file, plugin(400)));
+    EXPECT_EQ(width(), 400);
+    ASSERT_TRUE(TestSupport::writeAll(file, plugin(500)));
+    EXPECT_EQ(width(), 500);
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(width(), -1) << "gone";
 }
 
 } // namespace

@@ -261,6 +261,44 @@ TEST_F(SettingsWindows, RefusedListIndexStopsTheReadThere)
     EXPECT_EQ(ctl->HScroll1(0)->value(), 1);
 }
 
+// What the read never applied is still the file's at the close: the stored values go back, except
+// where the user changed the control since; the refused value is written as its control shows it,
+// so the next read gets past it.
+TEST_F(SettingsWindows, AReadThatStoppedLosesNothingStoredAtTheClose)
+{
+    SettingsRecord r = storedRecord();
+    r.Option.TsugiwaShowMode = 5;
+    ASSERT_TRUE(writeRecord("a.in4", r));
+    ReadIniFile(path("a.in4"));
+    ASSERT_EQ(boxes.requests().size(), 1);
+    option->txtSelectSound(3)->setText(QStringLiteral("/mine.wav")); // AnnounceSound, after the stop
+
+    WriteIniFile(path("b.in4"));
+    SettingsRecord expected = r;
+    expected.Option.TsugiwaShowMode = -1;
+    expected.Option.AnnounceSound = QStringLiteral("/mine.wav");
+    EXPECT_EQ(TestSupport::readAll(path("b.in4")).toHex(), SettingsCodec::serialize(expected).bytes.toHex());
+
+    ReadIniFile(path("b.in4"));
+    EXPECT_EQ(boxes.requests().size(), 1) << "no stop the second time";
+    EXPECT_EQ(option->txtSelectSound(6)->text(), r.Option.AnnounceSound3);
+    EXPECT_EQ(formPos(), QPoint(12, 34));
+}
+
+TEST_F(SettingsWindows, AStopInTheControlPanelKeepsItsLaterFieldsAndTheMainWindow)
+{
+    SettingsRecord r = storedRecord();
+    r.CtrlData.ScrollSpeed = 0; // below the bar
+    ASSERT_TRUE(writeRecord("a.in4", r));
+    ReadIniFile(path("a.in4"));
+    ASSERT_EQ(boxes.requests().size(), 1);
+    ctl->Check2->setChecked(true); // LateNight, unapplied, as stored: no change seen
+    WriteIniFile(path("b.in4"));
+    SettingsRecord expected = r;
+    expected.CtrlData.ScrollSpeed = 1; // as the bar shows it
+    EXPECT_EQ(TestSupport::readAll(path("b.in4")).toHex(), SettingsCodec::serialize(expected).bytes.toHex());
+}
+
 struct CtlRefusal
 {
     const char *name;

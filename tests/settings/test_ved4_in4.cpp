@@ -24,9 +24,14 @@ struct ToolRun
     QByteArray err;
 };
 
-ToolRun in4(const QStringList &args, bool unprivileged = false)
+ToolRun in4(const QStringList &args, bool unprivileged = false, const QString &stateFolder = QString())
 {
     QProcess p;
+    if (!stateFolder.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder);
+        p.setProcessEnvironment(env);
+    }
     if (unprivileged && geteuid() == 0) {
         // The superuser passes every permission check: run the tool as an ordinary user.
         p.start(QStringLiteral("setpriv"),
@@ -193,20 +198,32 @@ TEST_F(Ved4In4, FolderWithoutRoomForANewFileIsWrittenInPlace)
     ASSERT_TRUE(QFile::setPermissions(path("x.json"), readOnly | QFile::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(target, everyone));
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly | enter));
+    // The copy of the old file that a write in place keeps first goes to the user's state folder.
+    const QString state = path("state");
+    ASSERT_TRUE(QDir().mkdir(state));
+    ASSERT_TRUE(QFile::setPermissions(state, everyone | enter));
 
-    ToolRun b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true);
+    ToolRun b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true, state);
     EXPECT_EQ(b.exitCode, 0) << b.err.toStdString();
     const SettingsCodec::ParseResult p = SettingsCodec::parse(TestSupport::readAll(target), SettingsRecord{});
     EXPECT_TRUE(p.complete);
     EXPECT_EQ(p.record.Option.FareDataDir, QStringLiteral("/新しい"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ved4.in4")});
+    EXPECT_TRUE(QDir(state + QStringLiteral("/ved4")).isEmpty()) << "the copy goes once the file is written";
 
-    // Neither a new file nor the old one writable: an error, and the old bytes stay.
+    // No state folder to keep the old file in: nothing is written in place.
     ASSERT_TRUE(TestSupport::writeAll(target, "old"));
-    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
-    b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true);
+    b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true,
+            path("x.json") + QStringLiteral("/state"));
     EXPECT_EQ(b.exitCode, 1);
     EXPECT_TRUE(b.err.contains("cannot write")) << b.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(target), QByteArray("old"));
+
+    // Neither a new file nor the old one writable: an error, and the old bytes stay.
+    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+    b = in4({QStringLiteral("build"), path("x.json"), QStringLiteral("-o"), target}, true, state);
+    EXPECT_EQ(b.exitCode, 1);
+    EXPECT_TRUE(b.err.contains("cannot write") && b.err.contains("read-only")) << b.err.toStdString();
     EXPECT_EQ(TestSupport::readAll(target), QByteArray("old"));
 
     QFile::setPermissions(folder, everyone | enter); // let the temporary folder go
@@ -222,7 +239,8 @@ TEST_F(Ved4In4, DumpOfAShortFileSaysWhereItEnds)
 
     const ToolRun missing = in4({QStringLiteral("dump"), path("none.in4")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.contains("cannot open"));
+    EXPECT_TRUE(missing.err.contains("cannot read") && missing.err.contains("no such file"))
+        << missing.err.toStdString();
 }
 
 } // namespace

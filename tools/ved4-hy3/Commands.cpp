@@ -2,13 +2,11 @@
 #include "Commands.h"
 
 #include "Hy3Csv.h"
-#include "InputFile.h"
+#include "base/InputFile.h"
 #include "base/MsgBox.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
 #include "supportlib/Sjis.h"
-
-#include <QFile>
 
 #include <cstdio>
 
@@ -48,12 +46,13 @@ int runBuild(const QStringList &args)
         return 2;
     const QString &in = args[0];
     const QString &out = args[2];
-    QFile file(in);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printErr(QStringLiteral("ved4-hy3: %1: %2\n").arg(in, file.errorString()));
+    const InputFile::Result file = InputFile::read(in, Hy3Csv::kMaxCsvBytes);
+    if (!file.ok()) {
+        printErr(QStringLiteral("ved4-hy3: %1: %2; nothing written\n")
+                     .arg(in, InputFile::describe(file, Hy3Csv::kMaxCsvBytes)));
         return 1;
     }
-    const Hy3Csv::ParseResult parsed = Hy3Csv::fromCsv(file.readAll());
+    const Hy3Csv::ParseResult parsed = Hy3Csv::fromCsv(file.bytes);
     if (!parsed.ok()) {
         printErr(
             QStringLiteral("ved4-hy3: %1:%2: %3; nothing written\n").arg(in).arg(parsed.errorLine).arg(parsed.error));
@@ -93,9 +92,6 @@ int runCheck(const QStringList &args)
 
 namespace {
 
-// The program reads no announcement file larger than this (mdlM_Tape).
-constexpr qint64 kMaxTapeBytes = 16 << 20;
-
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
@@ -107,6 +103,10 @@ QString whyRefused(const QString &line)
 {
     if (line.trimmed().isEmpty())
         return QStringLiteral("an empty line; every line must be an announcement (remove it)");
+    if (line.size() > AnnounceFile::kMaxLineLength)
+        return QStringLiteral("%1 characters; an announcement is at most %2")
+            .arg(line.size())
+            .arg(AnnounceFile::kMaxLineLength);
     QStringList fields;
     qsizetype pos = 0;
     for (;;) {
@@ -162,13 +162,14 @@ int runCheckTape(const QStringList &args)
         printOut(QStringLiteral("no announcement file %1tp.csv in %2 (in any case)\n").arg(name, args[0]));
         return 1;
     }
-    QString error;
-    const auto bytes = InputFile::read(path, kMaxTapeBytes, &error);
-    if (!bytes) {
-        printOut(error + QStringLiteral(", which the program does not read\n"));
+    const InputFile::Result file = InputFile::read(path, AnnounceFile::kMaxFileBytes);
+    if (!file.ok()) {
+        printOut(QStringLiteral("%1: %2, which the program does not read\n")
+                     .arg(path, InputFile::describe(file, AnnounceFile::kMaxFileBytes)));
         return 1;
     }
-    const AnnounceFile::ReadResult r = AnnounceFile::parse(*bytes);
+    const QByteArray &bytes = file.bytes;
+    const AnnounceFile::ReadResult r = AnnounceFile::parse(bytes);
     if (r.ok) {
         printOut(QStringLiteral("OK %1 announcements\n").arg(r.entries.size()));
         return 0;
@@ -178,7 +179,7 @@ int runCheckTape(const QStringList &args)
         return 1;
     }
     // Lines as the reader cuts them.
-    QStringList lines = Sjis::decode(*bytes).split(u'\n');
+    QStringList lines = Sjis::decode(bytes).split(u'\n');
     QString line = lines.value(r.index - 1);
     if (line.endsWith(u'\r'))
         line.chop(1);

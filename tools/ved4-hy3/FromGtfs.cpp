@@ -5,8 +5,9 @@
 
 #include "Commands.h"
 #include "Gtfs.h"
-#include "InputFile.h"
 #include "Tape.h"
+#include "base/InputFile.h"
+#include "base/OutputFile.h"
 #include "core/FareFile.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <variant>
 
@@ -121,16 +121,6 @@ QByteArray json(const QJsonObject &o)
     return QJsonDocument(o).toJson();
 }
 
-bool saveAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = path + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int runFromGtfs(const QStringList &args)
@@ -210,11 +200,16 @@ int runFromGtfs(const QStringList &args)
         {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
         {base + QStringLiteral("times.json"), json(times)},
     };
-    for (const auto &[path, bytes] : files) {
-        if (!saveAtomically(path, bytes, &error)) {
-            printErr(error + QLatin1Char('\n'));
-            return 1;
-        }
+    // The five belong together: all of them replace the files of an earlier import, or none does.
+    OutputFile::Batch batch;
+    for (const auto &[path, bytes] : files)
+        batch.add(path, bytes);
+    if (const std::optional<OutputFile::Error> e = batch.commit()) {
+        printErr(QStringLiteral("%1: %2%3\n")
+                     .arg(e->path, OutputFile::describe(*e),
+                          e->keptCopy.isEmpty() ? QStringLiteral("; nothing written, the old files are as they were")
+                                                : QString()));
+        return 1;
     }
 
     for (const QString &line : result->summary)

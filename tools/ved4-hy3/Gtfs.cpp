@@ -2,8 +2,8 @@
 #include "Gtfs.h"
 
 #include "GtfsPhases.h"
-#include "InputFile.h"
 #include "Zip.h"
+#include "base/InputFile.h"
 #include "supportlib/Sjis.h"
 
 #include <QDir>

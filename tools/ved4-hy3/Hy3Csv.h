@@ -12,6 +12,10 @@
 
 namespace Hy3Csv {
 
+// The largest CSV of a fare data file: 301 rows whose names, quoted, take three bytes a byte of
+// their Shift-JIS form, and 152 numbers each.
+inline constexpr qint64 kMaxCsvBytes = 64 << 20;
+
 // The header line, without its line break.
 QString header();
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Zip.h"
 
-#include "InputFile.h"
+#include "base/InputFile.h"
 
 #include <zip.h>
 
@@ -36,15 +36,23 @@ QString zipError(int code)
 
 std::unique_ptr<Archive> Archive::open(const QString &path, QString *error)
 {
-    const int fd = InputFile::open(path, error);
-    if (fd < 0)
+    InputFile::Result refusal;
+    const int fd = InputFile::open(path, &refusal);
+    if (fd < 0) {
+        *error = QStringLiteral("%1: %2").arg(path, InputFile::describe(refusal, kMaxArchiveBytes));
         return nullptr;
+    }
     std::unique_ptr<Archive> a(new Archive);
     a->m_label = path;
     struct stat st
     {
     };
-    FILE *file = ::fstat(fd, &st) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (::fstat(fd, &st) == 0 && st.st_size > kMaxArchiveBytes) {
+        ::close(fd);
+        *error = QStringLiteral("%1: larger than %2").arg(path, InputFile::describeSize(kMaxArchiveBytes));
+        return nullptr;
+    }
+    FILE *file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);
         *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));

@@ -5,20 +5,22 @@
 #include "In4Json.h"
 
 #include "base/CtlSize.h"
+#include "base/InputFile.h"
 #include "base/MainGrid.h"
+#include "base/OutputFile.h"
 #include "base/Twips.h"
 #include "settings/SettingsRecord.h"
 #include "settings/mdlIniIoEx.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtEndian>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,12 +67,18 @@ DynamicDefaults dynamicDefaults(bool previewOpen = false)
     return d;
 }
 
+// A settings file as JSON holds every string escaped, six bytes a character at most.
+constexpr qint64 kMaxJsonBytes = 8 << 20;
+
 int dump(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QString why;
+    // As the program reads it: bytes beyond the largest record are never looked at.
+    const std::optional<QByteArray> read =
+        InputFile::read(path, mdlIniIoEx::kMaxFileBytes, &why, InputFile::Beyond::Ignore);
+    if (!read)
+        return fail(QStringLiteral("cannot read ") + why);
+    const QByteArray &bytes = *read;
     SettingsRecord base = SettingsCodec::defaults(dynamicDefaults());
     const SettingsCodec::ParseResult p = SettingsCodec::parse(bytes, base);
     if (!p.complete) {
@@ -86,10 +94,11 @@ int dump(const QString &path)
 
 int build(const QString &jsonPath, const QString &outPath)
 {
-    QFile f(jsonPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1: %2").arg(jsonPath, f.errorString()));
-    const QByteArray json = f.readAll();
+    QString why;
+    const std::optional<QByteArray> read = InputFile::read(jsonPath, kMaxJsonBytes, &why);
+    if (!read)
+        return fail(QStringLiteral("cannot read ") + why);
+    const QByteArray &json = *read;
     SettingsRecord record = SettingsCodec::defaults(dynamicDefaults());
     QString err = In4Json::fromJson(json, record);
     if (!err.isEmpty())
@@ -107,8 +116,8 @@ int build(const QString &jsonPath, const QString &outPath)
         // Hand-built files may carry another count, as old files do; the program ignores it.
         qToLittleEndian<qint16>(record.CellCount, out.bytes.data() + out.bytes.size() - kCellCount * 6 - 2);
     }
-    if (auto e = mdlIniIoEx::writeFileAtomically(outPath, out.bytes))
-        return fail(QStringLiteral("cannot write %1 (code %2)").arg(outPath).arg(e->code));
+    if (const auto e = OutputFile::write(outPath, out.bytes))
+        return fail(QStringLiteral("cannot write %1: %2").arg(outPath, OutputFile::describe(*e)));
     return 0;
 }
 

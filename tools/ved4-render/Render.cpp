@@ -2,6 +2,7 @@
 #include "Render.h"
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "app/Windows.h"
+#include "base/OutputFile.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -162,6 +164,17 @@ QImage grabWindow(QWidget *window)
     return cut;
 }
 
+QString writePng(const QImage &image, const QString &path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return QStringLiteral("the picture cannot be encoded as PNG");
+    if (const std::optional<OutputFile::Error> e = OutputFile::write(path, bytes))
+        return OutputFile::describe(*e);
+    return {};
+}
+
 QString frameFileName(const QString &folder, int index, int count)
 {
     const int width = qMax(3, int(QString::number(count).size()));
@@ -277,9 +290,9 @@ void Driver::poll()
 void Driver::picturesDue()
 {
     if (m_options.frames == 0) {
-        const QImage image = grabWindow(Windows::form1());
-        if (!image.save(m_options.output, "PNG")) {
-            fail(QStringLiteral("cannot write %1").arg(m_options.output));
+        const QString why = writePng(grabWindow(Windows::form1()), m_options.output);
+        if (!why.isEmpty()) {
+            fail(QStringLiteral("cannot write %1: %2").arg(m_options.output, why));
             return;
         }
         m_finish(0);
@@ -296,8 +309,9 @@ void Driver::picturesDue()
 void Driver::grabFrame()
 {
     const QString file = frameFileName(m_options.output, m_framesWritten, m_options.frames);
-    if (!grabWindow(Windows::form1()).save(file, "PNG")) {
-        fail(QStringLiteral("cannot write %1").arg(file));
+    const QString why = writePng(grabWindow(Windows::form1()), file);
+    if (!why.isEmpty()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(file, why));
         return;
     }
     if (++m_framesWritten == m_options.frames) {

@@ -41,6 +41,10 @@ QString usageText();
 // transparent.
 QImage grabWindow(QWidget *window);
 
+// Writes image as a PNG file through OutputFile (an old file stays on any failure). An empty
+// text when done, else why not.
+QString writePng(const QImage &image, const QString &path);
+
 // The name of frame index (0-based) of count in folder.
 QString frameFileName(const QString &folder, int index, int count);
 

@@ -9,15 +9,16 @@
 #include "Render.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 #include "app/Windows.h"
 #include "base/AppInfo.h"
+#include "base/InputFile.h"
 #include "base/MsgBox.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -78,13 +79,14 @@ int main(int argc, char **argv)
     }
     // The program passes over a missing settings file in silence; here it is a mistake.
     {
-        QFile settings(options->settingsFile);
-        if (QFileInfo(options->settingsFile).isDir() || !settings.open(QIODevice::ReadOnly)) {
+        InputFile::Result refusal;
+        const int fd = InputFile::open(options->settingsFile, &refusal);
+        if (fd < 0) {
             std::fprintf(stderr, "ved4-render: cannot read %s: %s\n", qPrintable(options->settingsFile),
-                         qPrintable(QFileInfo(options->settingsFile).isDir() ? QStringLiteral("a folder")
-                                                                             : settings.errorString()));
+                         qPrintable(InputFile::describe(refusal, mdlIniIoEx::kMaxFileBytes)));
             return 1;
         }
+        ::close(fd);
     }
 
     AppInfo::installFontSubstitutions();

@@ -5,6 +5,7 @@
 // pressed one after another; only the closing is left out, so the settings file is never written.
 //   ved4-screenshots --settings FILE.in4 -o DIR
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 
 #include "app/Windows.h"
 #include "base/AppInfo.h"
+#include "base/OutputFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
@@ -42,8 +44,13 @@ void shoot(QWidget *window, const QString &name)
     const QRect area = window ? window->frameGeometry() : screen->geometry();
     const QPixmap pixels = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const QString file = QDir(g_out).filePath(name);
-    if (!pixels.save(file, "PNG")) {
-        std::fprintf(stderr, "ved4-screenshots: cannot write %s\n", qPrintable(file));
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && pixels.save(&buffer, "PNG");
+    const std::optional<OutputFile::Error> e = encoded ? OutputFile::write(file, png) : std::nullopt;
+    if (!encoded || e) {
+        std::fprintf(stderr, "ved4-screenshots: cannot write %s: %s\n", qPrintable(file),
+                     qPrintable(e ? OutputFile::describe(*e) : QStringLiteral("cannot encode PNG")));
         std::_Exit(1);
     }
     std::printf("%s\n", qPrintable(file));

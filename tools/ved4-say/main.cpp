@@ -10,23 +10,19 @@
 // readings file beside its announcements is added as route setting does).
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
 
 #include "base/FileLookup.h"
+#include "base/InputFile.h"
+#include "base/OutputFile.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/SpeechSettings.h"
 
 namespace {
-
-// Announcement files are a few KB; anything this large is not one.
-constexpr qint64 kMaxAnnounceFile = 16 << 20;
 
 int fail(const QString &text)
 {
@@ -46,22 +42,6 @@ int usage()
 void printLine(const QString &line)
 {
     std::fputs((line + u'\n').toUtf8().constData(), stdout);
-}
-
-// Writes bytes to path whole or not at all.
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
 }
 
 struct Options
@@ -151,14 +131,12 @@ int main(int argc, char **argv)
         const QString file = AnnounceFile::find(o.routeFolder, fareFileName);
         if (fareFileName.isEmpty() || file.isEmpty())
             return fail(QStringLiteral("no announcement file %1tp.csv in %2").arg(fareFileName, o.routeFolder));
-        QFile f(file);
-        if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
-        const QByteArray bytes = f.read(kMaxAnnounceFile + 1);
-        if (bytes.size() > kMaxAnnounceFile)
-            return fail(
-                QStringLiteral("%1 is larger than %2 bytes: not an announcement file").arg(file).arg(kMaxAnnounceFile));
-        const AnnounceFile::ReadResult r = AnnounceFile::parse(bytes);
+        InputFile::Result refusal;
+        const std::optional<AnnounceFile::ReadResult> read = AnnounceFile::read(file, &refusal);
+        if (!read)
+            return fail(QStringLiteral("cannot read %1: %2")
+                            .arg(file, InputFile::describe(refusal, AnnounceFile::kMaxFileBytes)));
+        const AnnounceFile::ReadResult &r = *read;
         if (!r.ok)
             return fail(QStringLiteral("%1, line %2: not an announcement (text, step flag, sound flag)")
                             .arg(file)
@@ -203,26 +181,21 @@ int main(int argc, char **argv)
     for (const QString &text : std::as_const(texts))
         wavs << engine->wav(engine->synthesize(text));
     if (o.routeFolder.isEmpty()) {
-        QString why;
-        if (!writeFile(o.output, wavs.first(), &why))
-            return fail(QStringLiteral("cannot write %1: %2").arg(o.output, why));
+        if (const std::optional<OutputFile::Error> e = OutputFile::write(o.output, wavs.first()))
+            return fail(QStringLiteral("cannot write %1: %2").arg(o.output, OutputFile::describe(*e)));
         return 0;
     }
     if (!QDir().mkpath(o.output))
         return fail(QStringLiteral("cannot make the folder %1").arg(o.output));
     const int width = std::max(2, int(QString::number(wavs.size()).size()));
-    QStringList written;
-    for (qsizetype i = 0; i < wavs.size(); ++i) {
-        const QString path = QDir(o.output).filePath(
-            QStringLiteral("%1-%2.wav").arg(fareFileName).arg(i + 1, width, 10, QLatin1Char('0')));
-        QString why;
-        if (!writeFile(path, wavs.at(i), &why)) {
-            for (const QString &done : std::as_const(written))
-                QFile::remove(done);
-            return fail(QStringLiteral("cannot write %1: %2 (nothing written)").arg(path, why));
-        }
-        written << path;
-    }
+    // All the files or none: a failure leaves the files of an earlier run as they were.
+    OutputFile::Batch batch;
+    for (qsizetype i = 0; i < wavs.size(); ++i)
+        batch.add(QDir(o.output).filePath(
+                      QStringLiteral("%1-%2.wav").arg(fareFileName).arg(i + 1, width, 10, QLatin1Char('0'))),
+                  wavs.at(i));
+    if (const std::optional<OutputFile::Error> e = batch.commit())
+        return fail(QStringLiteral("cannot write %1: %2 (nothing written)").arg(e->path, OutputFile::describe(*e)));
     printLine(QStringLiteral("wrote %1 files %2-%3.wav … in %4")
                   .arg(wavs.size())
                   .arg(fareFileName)

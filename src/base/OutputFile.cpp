@@ -1,0 +1,654 @@
+// SPDX-License-Identifier: MIT
+#include "base/OutputFile.h"
+
+#include "base/InputFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OutputFile {
+
+namespace {
+
+WriteHook g_hook;
+
+QByteArray nameOf(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// What a check of the written size gives instead of an errno: the file is shorter than the bytes.
+constexpr int kShortFile = -1;
+
+Error errorOf(int e, const QString &path)
+{
+    if (e == kShortFile)
+        return Error{Cause::IoError, 0, path, {}};
+    Cause c = Cause::IoError;
+    switch (e) {
+    case ENOSPC:
+    case EDQUOT:
+        c = Cause::DiskFull;
+        break;
+    case EACCES:
+    case EPERM:
+        c = Cause::NoPermission;
+        break;
+    case EROFS:
+        c = Cause::ReadOnlyFileSystem;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        c = Cause::NoFolder;
+        break;
+    case EISDIR:
+        c = Cause::NotAFile;
+        break;
+    case ENAMETOOLONG:
+    case ELOOP:
+        c = Cause::BadName;
+        break;
+    default:
+        break;
+    }
+    return Error{c, e, path, {}};
+}
+
+struct Fd
+{
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+    // Closes now; the close's own error (a delayed write failing) comes back as errno.
+    int reset()
+    {
+        int e = 0;
+        if (fd >= 0 && ::close(fd) != 0)
+            e = errno;
+        fd = -1;
+        return e;
+    }
+};
+
+// 0, or the errno of the write that failed.
+int writeAll(int fd, const char *data, qint64 size, bool hooked)
+{
+    while (size > 0) {
+        const ssize_t n = hooked && g_hook ? g_hook(fd, data, size_t(size)) : ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno ? errno : EIO;
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+// Copies what remains of from into to; 0 or the errno.
+int copyAll(int from, int to)
+{
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(from, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (const int e = writeAll(to, chunk, n, false))
+            return e;
+    }
+}
+
+void syncFolder(const QString &folder)
+{
+    Fd dir{::open(nameOf(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0)
+        ::fsync(dir.fd); // the renames last; a file system that cannot say so loses nothing more
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
+QString randomSuffix()
+{
+    return QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
+}
+
+// A new file beside path that no one else has: ".name.ved4-xxxx" + tag. -1 and errno on failure.
+int createBeside(const QString &path, const char *tag, mode_t mode, QString *created)
+{
+    const QString base = folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = base + randomSuffix() + QLatin1StringView(tag);
+        const int fd = ::open(nameOf(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            *created = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Follows links from path to the file they lead to, which need not exist yet.
+std::optional<QString> resolveLinks(const QString &path, Error *error)
+{
+    QString p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        const QByteArray name = nameOf(p);
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(name.constData(), buf, sizeof buf);
+        if (n < 0) {
+            *error = errorOf(errno, path);
+            return std::nullopt;
+        }
+        const QString target = QFile::decodeName(QByteArray(buf, n));
+        p = target.startsWith(QLatin1Char('/')) ? target : folderOf(p) + QLatin1Char('/') + target;
+    }
+    *error = errorOf(ELOOP, path);
+    return std::nullopt;
+}
+
+// One file of a write, through its stages.
+struct Plan
+{
+    QString path;   // as the caller named it
+    QString target; // links followed
+    QByteArray bytes;
+    bool existed = false;
+    struct stat old
+    {
+    };
+    bool direct = false; // written in place; backup holds the old bytes
+    QString temp;        // the new bytes beside the target
+    QString backup;      // direct: the old bytes in the state folder
+    QString kept;        // several files: the old file under a second name until all are in place
+};
+
+// The new bytes, checked, in a temporary file beside the target.
+std::optional<Error> writeTemporary(Plan &p)
+{
+    const mode_t mode = p.existed ? (p.old.st_mode & 07777) : 0666;
+    Fd fd{createBeside(p.target, ".tmp", mode, &p.temp)};
+    if (fd.fd < 0) {
+        const int e = errno;
+        // A folder that forbids new files while the file itself may be rewritten.
+        if ((e == EACCES || e == EPERM) && p.existed) {
+            p.direct = true;
+            return std::nullopt;
+        }
+        return errorOf(e, p.path);
+    }
+    auto fail = [&](int e) {
+        fd.reset();
+        ::unlink(nameOf(p.temp).constData());
+        p.temp.clear();
+        return errorOf(e, p.path);
+    };
+    if (p.existed) {
+        // The new file takes the old one's place with its permissions and, where we may, owner.
+        if (::fchmod(fd.fd, mode) != 0)
+            return fail(errno);
+        if (p.old.st_uid != ::geteuid() || p.old.st_gid != ::getegid())
+            (void)!::fchown(fd.fd, p.old.st_uid, p.old.st_gid);
+    }
+    if (const int e = writeAll(fd.fd, p.bytes.constData(), p.bytes.size(), true))
+        return fail(e);
+    if (::fsync(fd.fd) != 0)
+        return fail(errno);
+    struct stat st;
+    if (::fstat(fd.fd, &st) != 0)
+        return fail(errno);
+    if (st.st_size != p.bytes.size())
+        return fail(kShortFile);
+    if (const int e = fd.reset())
+        return fail(e);
+    return std::nullopt;
+}
+
+// Creates folder and the folders above it that are missing, private to the user; 0 or the errno.
+int makeFolders(const QString &folder)
+{
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(nameOf(path).constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+QString backupPath(const QString &target)
+{
+    const QByteArray where =
+        QCryptographicHash::hash(nameOf(QFileInfo(target).absoluteFilePath()), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return stateFolder() + QFileInfo(target).fileName() + QLatin1Char('-') + QString::fromLatin1(where) +
+           QStringLiteral(".old");
+}
+
+// Beside each copy, what the write in place was to leave: the SHA-1 of the new bytes. A copy found
+// later belongs to a write that never ended; the file is then put back unless it holds them.
+QString newBytesNote(const QString &copy)
+{
+    return copy + QStringLiteral(".new");
+}
+
+QByteArray sha1Of(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+void dropCopy(const QString &copy)
+{
+    ::unlink(nameOf(copy).constData());
+    ::unlink(nameOf(newBytesNote(copy)).constData());
+}
+
+// A copy of the old file in the state folder, complete (and its note written) before it gets its
+// name.
+std::optional<Error> keepCopy(Plan &p)
+{
+    const QString folder = stateFolder();
+    if (const int e = makeFolders(folder))
+        return errorOf(e, folder);
+    const QString copy = backupPath(p.target);
+    Fd from{::open(nameOf(p.target).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (from.fd < 0)
+        return errorOf(errno, p.path);
+    QString temp;
+    Fd to{createBeside(copy, ".tmp", 0600, &temp)};
+    if (to.fd < 0)
+        return errorOf(errno, copy);
+    auto fail = [&](int e) {
+        to.reset();
+        ::unlink(nameOf(temp).constData());
+        return errorOf(e, copy);
+    };
+    if (const int e = copyAll(from.fd, to.fd))
+        return fail(e);
+    struct stat st;
+    if (::fsync(to.fd) != 0 || ::fstat(to.fd, &st) != 0)
+        return fail(errno);
+    if (st.st_size != p.old.st_size)
+        return fail(kShortFile);
+    if (const int e = to.reset())
+        return fail(e);
+    const QByteArray note = sha1Of(p.bytes);
+    Fd noteFd{::open(nameOf(newBytesNote(copy)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (noteFd.fd < 0)
+        return fail(errno);
+    if (const int e = writeAll(noteFd.fd, note.constData(), note.size(), false))
+        return fail(e);
+    if (::fsync(noteFd.fd) != 0)
+        return fail(errno);
+    if (const int e = noteFd.reset())
+        return fail(e);
+    if (::rename(nameOf(temp).constData(), nameOf(copy).constData()) != 0)
+        return fail(errno);
+    p.backup = copy;
+    return std::nullopt;
+}
+
+// Writes into the file itself from its start, then cuts it to the new length: a file rewritten
+// in place needs no room beyond the blocks it has while it is not longer than before.
+int overwrite(const QString &target, int source, const char *data, qint64 size, bool hooked)
+{
+    Fd fd{::open(nameOf(target).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
+    if (fd.fd < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(fd.fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EISDIR;
+    int e = source >= 0 ? copyAll(source, fd.fd) : writeAll(fd.fd, data, size, hooked);
+    if (e)
+        return e;
+    const off_t end = ::lseek(fd.fd, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd.fd, end) != 0 || ::fsync(fd.fd) != 0 || ::fstat(fd.fd, &st) != 0)
+        return errno ? errno : EIO;
+    if (source < 0 && st.st_size != size)
+        return kShortFile;
+    return fd.reset();
+}
+
+// The old bytes back into a file written in place; false when they could not be.
+bool putBack(const Plan &p)
+{
+    Fd copy{::open(nameOf(p.backup).constData(), O_RDONLY | O_CLOEXEC)};
+    return copy.fd >= 0 && overwrite(p.target, copy.fd, nullptr, 0, false) == 0;
+}
+
+std::optional<Error> writeDirect(Plan &p)
+{
+    const int e = overwrite(p.target, -1, p.bytes.constData(), p.bytes.size(), true);
+    if (e == 0)
+        return std::nullopt;
+    Error error = errorOf(e, p.path);
+    if (putBack(p))
+        dropCopy(p.backup);
+    else
+        error.keptCopy = p.backup;
+    p.backup.clear();
+    return error;
+}
+
+// What stands at the target, whether it may be replaced, and the new bytes ready beside it.
+std::optional<Error> prepare(Plan &p)
+{
+    Error error;
+    const std::optional<QString> target = resolveLinks(p.path, &error);
+    if (!target)
+        return error;
+    p.target = *target;
+    const QByteArray name = nameOf(p.target);
+    if (name.isEmpty())
+        return Error{Cause::BadName, ENOENT, p.path, {}};
+    // The kernel's files take what is written as orders (/proc/sysrq-trigger): never one of them.
+    if (InputFile::onKernelFileSystem(p.target) || InputFile::onKernelFileSystem(folderOf(p.target)))
+        return Error{Cause::NotAFile, 0, p.path, {}};
+    if (::stat(name.constData(), &p.old) == 0) {
+        if (!S_ISREG(p.old.st_mode))
+            return Error{Cause::NotAFile, S_ISDIR(p.old.st_mode) ? EISDIR : 0, p.path, {}};
+        p.existed = true;
+        // A file marked read-only stays as it is, although its folder would let us replace it.
+        if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+            const int e = errno;
+            if (e == EROFS)
+                return errorOf(e, p.path);
+            return Error{Cause::ReadOnlyFile, e, p.path, {}};
+        }
+    } else if (errno != ENOENT) {
+        return errorOf(errno, p.path);
+    } else {
+        struct stat folder;
+        if (::stat(nameOf(folderOf(p.target)).constData(), &folder) != 0)
+            return Error{Cause::NoFolder, errno, p.path, {}};
+        if (!S_ISDIR(folder.st_mode))
+            return Error{Cause::NoFolder, ENOTDIR, p.path, {}};
+    }
+    if (auto e = writeTemporary(p))
+        return e;
+    if (p.direct)
+        return keepCopy(p);
+    return std::nullopt;
+}
+
+// While the files of a batch replace their old ones, each old file keeps a second name.
+std::optional<Error> keepOld(Plan &p)
+{
+    if (p.direct || !p.existed)
+        return std::nullopt;
+    const QString base =
+        folderOf(p.target) + QStringLiteral("/.") + QFileInfo(p.target).fileName() + QStringLiteral(".ved4-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = base + randomSuffix() + QStringLiteral(".old");
+        if (::link(nameOf(p.target).constData(), nameOf(name).constData()) == 0) {
+            p.kept = name;
+            return std::nullopt;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    // No hard links here: a copy does the same.
+    Fd from{::open(nameOf(p.target).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (from.fd < 0)
+        return errorOf(errno, p.path);
+    QString name;
+    Fd to{createBeside(p.target, ".old", p.old.st_mode & 07777, &name)};
+    if (to.fd < 0)
+        return errorOf(errno, p.path);
+    int e = copyAll(from.fd, to.fd);
+    if (!e && ::fsync(to.fd) != 0)
+        e = errno;
+    if (!e)
+        e = to.reset();
+    if (e) {
+        ::unlink(nameOf(name).constData());
+        return errorOf(e, p.path);
+    }
+    p.kept = name;
+    return std::nullopt;
+}
+
+std::optional<Error> apply(Plan &p)
+{
+    if (p.direct)
+        return writeDirect(p);
+    if (::rename(nameOf(p.temp).constData(), nameOf(p.target).constData()) != 0)
+        return errorOf(errno, p.path);
+    p.temp.clear();
+    return std::nullopt;
+}
+
+// Puts back the old file of a plan already applied; where its copy stays when that fails.
+QString undo(Plan &p)
+{
+    QString stays;
+    if (p.direct) {
+        if (putBack(p))
+            dropCopy(p.backup);
+        else
+            stays = p.backup;
+        p.backup.clear();
+    } else if (!p.kept.isEmpty()) {
+        if (::rename(nameOf(p.kept).constData(), nameOf(p.target).constData()) != 0)
+            stays = p.kept;
+        p.kept.clear();
+    } else {
+        ::unlink(nameOf(p.target).constData()); // there was none
+    }
+    return stays;
+}
+
+void cleanUp(QList<Plan> &plans)
+{
+    for (Plan &p : plans) {
+        for (QString *file : {&p.temp, &p.kept}) {
+            if (!file->isEmpty())
+                ::unlink(nameOf(*file).constData());
+            file->clear();
+        }
+        if (!p.backup.isEmpty())
+            dropCopy(p.backup);
+        p.backup.clear();
+    }
+}
+
+std::optional<Error> run(QList<Plan> &plans)
+{
+    for (Plan &p : plans) {
+        if (auto e = prepare(p)) {
+            cleanUp(plans);
+            return e;
+        }
+    }
+    if (plans.size() > 1) {
+        for (Plan &p : plans) {
+            if (auto e = keepOld(p)) {
+                cleanUp(plans);
+                return e;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < plans.size(); ++i) {
+        if (auto e = apply(plans[i])) {
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                const QString stays = undo(plans[j]);
+                if (e->keptCopy.isEmpty())
+                    e->keptCopy = stays;
+            }
+            cleanUp(plans);
+            return e;
+        }
+    }
+    for (const Plan &p : plans) {
+        syncFolder(folderOf(p.target));
+        // A copy left by an earlier write in place that never ended is out of date now.
+        dropCopy(backupPath(p.target));
+    }
+    cleanUp(plans);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> write(const QString &path, QByteArrayView bytes)
+{
+    Batch batch;
+    batch.add(path, bytes.toByteArray());
+    return batch.commit();
+}
+
+void Batch::add(const QString &path, QByteArray bytes)
+{
+    m_files.append({path, std::move(bytes)});
+}
+
+std::optional<Error> Batch::commit()
+{
+    QList<Plan> plans;
+    for (auto &[path, bytes] : m_files) {
+        Plan p;
+        p.path = path;
+        p.bytes = bytes;
+        plans.append(std::move(p));
+    }
+    return run(plans);
+}
+
+QString describe(const Error &error)
+{
+    QString why;
+    switch (error.cause) {
+    case Cause::DiskFull:
+        why = QStringLiteral("disk full");
+        break;
+    case Cause::NoPermission:
+        why = QStringLiteral("permission denied");
+        break;
+    case Cause::ReadOnlyFile:
+        why = QStringLiteral("the file is read-only");
+        break;
+    case Cause::ReadOnlyFileSystem:
+        why = QStringLiteral("read-only file system");
+        break;
+    case Cause::NoFolder:
+        why = QStringLiteral("no such folder");
+        break;
+    case Cause::NotAFile:
+        why = QStringLiteral("not a regular file");
+        break;
+    case Cause::BadName:
+        why = QStringLiteral("not a valid file name");
+        break;
+    case Cause::IoError:
+        why = error.sysError ? QStringLiteral("input/output error") : QStringLiteral("fewer bytes written than given");
+        break;
+    }
+    if (error.sysError)
+        why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error.sysError)));
+    if (!error.keptCopy.isEmpty())
+        why += QStringLiteral("; the old file could not be put back, its copy is %1").arg(error.keptCopy);
+    return why;
+}
+
+void recoverInterrupted(const QString &path)
+{
+    Error ignored;
+    const std::optional<QString> target = resolveLinks(path, &ignored);
+    if (!target)
+        return;
+    Plan p;
+    p.target = *target;
+    p.backup = backupPath(p.target);
+    struct stat st;
+    if (::stat(nameOf(p.backup).constData(), &st) != 0)
+        return; // the common case: no write was cut short
+    QFile note(newBytesNote(p.backup));
+    const QByteArray wanted = note.open(QIODevice::ReadOnly) ? note.read(64) : QByteArray();
+    QFile file(p.target);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const bool finished =
+        !wanted.isEmpty() && file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result().toHex() == wanted;
+    if (finished || putBack(p))
+        dropCopy(p.backup);
+}
+
+QString explain(const Error &error)
+{
+    QString why;
+    switch (error.cause) {
+    case Cause::DiskFull:
+        why = QStringLiteral("ディスクの空き容量が不足しています。");
+        break;
+    case Cause::NoPermission:
+        why = QStringLiteral("書き込みが許可されていません。");
+        break;
+    case Cause::ReadOnlyFile:
+        why = QStringLiteral("読み取り専用のファイルです。");
+        break;
+    case Cause::ReadOnlyFileSystem:
+        why = QStringLiteral("書き込み禁止のディスクです（読み取り専用でマウントされています）。");
+        break;
+    case Cause::NoFolder:
+        why = QStringLiteral("パスが見つかりません。");
+        break;
+    case Cause::NotAFile:
+        why = QStringLiteral("ファイルではないもの（フォルダー、パイプ、デバイスなど）があります。");
+        break;
+    case Cause::BadName:
+        why = QStringLiteral("ファイル名が正しくありません。");
+        break;
+    case Cause::IoError:
+        why = QStringLiteral("デバイス I/O エラーです。");
+        break;
+    }
+    if (!error.keptCopy.isEmpty())
+        why += QStringLiteral("元のファイルを戻せませんでした。元の内容は %1 にあります。").arg(error.keptCopy);
+    return why;
+}
+
+QString stateFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!base.startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/ved4/");
+}
+
+WriteHook setWriteHook(WriteHook hook)
+{
+    std::swap(g_hook, hook);
+    return hook;
+}
+
+} // namespace OutputFile

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// The one writer: the old file survives every failure byte for byte, nothing temporary is left,
+// and the cause comes back as it is.
+#include <gtest/gtest.h>
+
+#include "base/OutputFile.h"
+#include "common/FileFaults.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using OutputFile::Cause;
+using TestSupport::readAll;
+using TestSupport::writeAll;
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+const QByteArray kOld = "the old file, as it was";
+const QByteArray kNew = QByteArray(3000, 'n');
+
+// Each case gets a state folder of its own, which every write in place must leave empty.
+class Writer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid() && m_state.isValid());
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        ::chmod(QFile::encodeName(m_state.path()).constData(), 0777);
+        m_oldState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_STATE_HOME", m_oldState);
+        ::chmod(QFile::encodeName(path("closed")).constData(), 0777); // so the folder can go
+    }
+    QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    QStringList stateLeft() const { return entries(m_state.filePath(QStringLiteral("ved4"))); }
+
+    QTemporaryDir m_dir, m_state;
+    QByteArray m_oldState;
+};
+
+TEST_F(Writer, ReplacesTheFileKeepingItsPermissionsAndLinks)
+{
+    ASSERT_TRUE(writeAll(path("f"), kOld));
+    ASSERT_TRUE(QFile::setPermissions(path("f"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_TRUE(QFile::link(path("f"), path("link")));
+
+    EXPECT_FALSE(OutputFile::write(path("link"), kNew).has_value());
+    EXPECT_EQ(readAll(path("f")), kNew);
+    EXPECT_TRUE(QFileInfo(path("link")).isSymLink()) << "the link stays a link";
+    EXPECT_EQ(QFile::permissions(path("f")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
+    EXPECT_FALSE(OutputFile::write(path("new"), "x").has_value());
+    EXPECT_EQ(readAll(path("new")), QByteArray("x"));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"f", "link", "new"}));
+}
+
+TEST_F(Writer, AWriteThatFailsPartOfTheWayKeepsTheOldFile)
+{
+    for (const qint64 limit : {0, 1, 2999}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(writeAll(path("f"), kOld));
+        const TestSupport::FailingWrites failing(limit, ENOSPC);
+        const std::optional<OutputFile::Error> e = OutputFile::write(path("f"), kNew);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->cause, Cause::DiskFull);
+        EXPECT_EQ(e->path, path("f"));
+        EXPECT_EQ(failing.passed(), limit);
+        EXPECT_EQ(readAll(path("f")), kOld);
+        EXPECT_EQ(entries(m_dir.path()), QStringList{"f"});
+    }
+}
+
+TEST_F(Writer, WhatStandsInTheWayIsNeverReplaced)
+{
+    const TestSupport::SpecialFiles special;
+    ASSERT_TRUE(special.ok());
+    for (const char *kind : {"a pipe", "a folder"}) {
+        SCOPED_TRACE(kind);
+        const QString at = path(kind);
+        ASSERT_TRUE(special.makeAt(QString::fromLatin1(kind), at));
+        const std::optional<OutputFile::Error> e = OutputFile::write(at, kNew);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->cause, Cause::NotAFile);
+    }
+    EXPECT_TRUE(QFileInfo(path("a pipe")).isFile() == false && QFileInfo(path("a folder")).isDir());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path("a pipe")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the pipe";
+
+    // A kernel file takes what is written as an order: this one would rename this thread.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/thread-self/comm"), path("comm")));
+    EXPECT_EQ(OutputFile::write(path("comm"), "renamed")->cause, Cause::NotAFile);
+    EXPECT_NE(readAll(QStringLiteral("/proc/thread-self/comm")), QByteArray("renamed\n"));
+
+    ASSERT_TRUE(special.makeAt(QStringLiteral("a loop of links"), path("loop")));
+    EXPECT_EQ(OutputFile::write(path("loop"), kNew)->cause, Cause::BadName);
+    EXPECT_EQ(OutputFile::write(path("no/such/folder/f"), kNew)->cause, Cause::NoFolder);
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a folder", "a pipe", "comm", "loop"}));
+}
+
+TEST_F(Writer, AFullDiskKeepsTheOldFile)
+{
+    TestSupport::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no full-disk test: " << disk.why().toStdString();
+    ASSERT_TRUE(disk.put(QStringLiteral("f"), kOld));
+    ASSERT_TRUE(disk.fill());
+    for (const char *name : {"f", "new"}) {
+        SCOPED_TRACE(name);
+        const std::optional<OutputFile::Error> e = OutputFile::write(disk.path(QString::fromLatin1(name)), kNew);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->cause, Cause::DiskFull);
+        EXPECT_EQ(e->sysError, ENOSPC);
+    }
+    EXPECT_EQ(readAll(disk.path(QStringLiteral("f"))), kOld);
+    EXPECT_EQ(entries(disk.path()), (QStringList{".filler", "f"}));
+}
+
+TEST_F(Writer, ReadOnlyDiskFileAndFolderSayWhichTheyAre)
+{
+    TestSupport::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no read-only disk test: " << disk.why().toStdString();
+    ASSERT_TRUE(disk.put(QStringLiteral("f"), kOld));
+    ASSERT_TRUE(disk.readOnly());
+    EXPECT_EQ(OutputFile::write(disk.path(QStringLiteral("f")), kNew)->cause, Cause::ReadOnlyFileSystem);
+    EXPECT_EQ(OutputFile::write(disk.path(QStringLiteral("new")), kNew)->cause, Cause::ReadOnlyFileSystem);
+    EXPECT_EQ(readAll(disk.path(QStringLiteral("f"))), kOld);
+
+    // A file marked read-only stays so, though its folder would let it be replaced.
+    ASSERT_TRUE(writeAll(path("ro"), kOld));
+    ASSERT_TRUE(QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QDir().mkdir(path("closed")));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    {
+        const TestSupport::AsOrdinaryUser user;
+        EXPECT_EQ(OutputFile::write(path("ro"), kNew)->cause, Cause::ReadOnlyFile);
+        EXPECT_EQ(OutputFile::write(path("closed/new"), kNew)->cause, Cause::NoPermission);
+    }
+    EXPECT_EQ(readAll(path("ro")), kOld);
+}
+
+TEST_F(Writer, AFolderWithoutRoomForANewFileIsWrittenInPlaceWithTheOldKeptAside)
+{
+    ASSERT_TRUE(QDir().mkdir(path("closed")));
+    const QString f = path("closed/f");
+    ASSERT_TRUE(writeAll(f, kOld + kOld));
+    ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const TestSupport::AsOrdinaryUser user;
+
+    // Shorter than before: the rest of the old bytes go.
+    EXPECT_FALSE(OutputFile::write(f, "short").has_value());
+    EXPECT_EQ(readAll(f), QByteArray("short"));
+    EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
+
+    // A failure half-way puts the old bytes back and takes the copy away.
+    for (const qint64 limit : {0, 100}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(writeAll(f, kOld));
+        const TestSupport::FailingWrites failing(limit, EIO);
+        const std::optional<OutputFile::Error> e = OutputFile::write(f, kNew);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->cause, Cause::IoError);
+        EXPECT_TRUE(e->keptCopy.isEmpty());
+        EXPECT_EQ(readAll(f), kOld);
+        EXPECT_TRUE(stateLeft().isEmpty());
+    }
+    EXPECT_EQ(entries(path("closed")), QStringList{"f"});
+
+    // Nowhere to keep the copy: nothing is written.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(f));
+    const std::optional<OutputFile::Error> e = OutputFile::write(f, kNew);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(readAll(f), kOld);
+}
+
+// The program killed while it writes a file in place: the next read finds the copy and puts the old
+// file back, unless the write had got as far as leaving all the new bytes.
+TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
+{
+    ASSERT_TRUE(QDir().mkdir(path("closed")));
+    const QString f = path("closed/f");
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const struct
+    {
+        const char *name;
+        QByteArray written;
+        qint64 dieAfter; // bytes the write gets through before the process ends
+        QByteArray expected;
+    } cases[] = {
+        {"killed two bytes in", kNew, 2, kOld},
+        {"killed with every new byte written", kNew, kNew.size(), kNew},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+        ASSERT_TRUE(writeAll(f, kOld));
+        ASSERT_TRUE(
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const TestSupport::AsOrdinaryUser user;
+            const qint64 limit = c.dieAfter;
+            qint64 passed = 0;
+            OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
+                const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(qint64(size), limit - passed)));
+                passed += n;
+                if (passed >= limit)
+                    ::_exit(9);
+                return n;
+            });
+            OutputFile::write(f, c.written);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the write was cut short";
+        EXPECT_FALSE(stateLeft().isEmpty()) << "the copy is there";
+
+        OutputFile::recoverInterrupted(f);
+        EXPECT_EQ(readAll(f), c.expected);
+        EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
+        OutputFile::recoverInterrupted(f);
+        EXPECT_EQ(readAll(f), c.expected) << "once only";
+    }
+}
+
+TEST_F(Writer, ABatchReplacesAllItsFilesOrNone)
+{
+    ASSERT_TRUE(writeAll(path("a"), "old a"));
+    ASSERT_TRUE(writeAll(path("b"), "old b"));
+    const auto batch = [&] {
+        OutputFile::Batch b;
+        b.add(path("a"), "new a");
+        b.add(path("b"), "new b");
+        b.add(path("c"), "new c");
+        return b;
+    };
+    {
+        // The last file fails: the first two are not replaced, the third not created.
+        const TestSupport::FailingWrites failing(12, ENOSPC);
+        const std::optional<OutputFile::Error> e = batch().commit();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->path, path("c"));
+        EXPECT_EQ(readAll(path("a")), QByteArray("old a"));
+        EXPECT_EQ(readAll(path("b")), QByteArray("old b"));
+        EXPECT_EQ(entries(m_dir.path()), (QStringList{"a", "b"}));
+    }
+    EXPECT_FALSE(batch().commit().has_value());
+    EXPECT_EQ(readAll(path("a")), QByteArray("new a"));
+    EXPECT_EQ(readAll(path("c")), QByteArray("new c"));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(Writer, ABatchThatFailsWhileReplacingPutsBackWhatItReplaced)
+{
+    // The second file can only be written in place, after the first has replaced its old one.
+    ASSERT_TRUE(writeAll(path("a"), "old a"));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("a"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(QDir().mkdir(path("closed")));
+    const QString b = path("closed/b");
+    ASSERT_TRUE(writeAll(b, "old b"));
+    ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const TestSupport::AsOrdinaryUser user;
+    OutputFile::Batch batch;
+    batch.add(path("a"), "new a");
+    batch.add(b, "new b");
+    const TestSupport::FailingWrites failing(5 + 2, EIO); // all of a, two bytes of b
+    const std::optional<OutputFile::Error> e = batch.commit();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->path, b);
+    EXPECT_EQ(readAll(path("a")), QByteArray("old a"));
+    EXPECT_EQ(readAll(b), QByteArray("old b"));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a", "closed"}));
+    EXPECT_TRUE(stateLeft().isEmpty());
+}
+
+TEST(OutputFileWords, EachCauseHasItsWords)
+{
+    const OutputFile::Error full{Cause::DiskFull, ENOSPC, QStringLiteral("/x"), {}};
+    EXPECT_EQ(OutputFile::describe(full), QStringLiteral("disk full (No space left on device)"));
+    EXPECT_EQ(OutputFile::explain(full), QStringLiteral("ディスクの空き容量が不足しています。"));
+    const OutputFile::Error lost{Cause::IoError, EIO, QStringLiteral("/x"), QStringLiteral("/state/x.old")};
+    EXPECT_TRUE(OutputFile::describe(lost).contains(QStringLiteral("/state/x.old")));
+    EXPECT_TRUE(OutputFile::explain(lost).contains(QStringLiteral("/state/x.old")));
+}
+
+} // namespace
