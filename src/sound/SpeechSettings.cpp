@@ -55,9 +55,9 @@ QList<ReadingOverride> overridesOf(const QJsonArray &list)
     return out;
 }
 
-// The file's JSON object; nullopt (and why, in *error) for a file that is missing, not a regular
-// file, too large or not a JSON object.
-std::optional<QJsonObject> readObject(const QString &path, QString *error)
+} // namespace
+
+std::optional<QJsonObject> SpeechSettings::readObject(const QString &path, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -84,6 +84,8 @@ std::optional<QJsonObject> readObject(const QString &path, QString *error)
     return doc.object();
 }
 
+namespace {
+
 SpeechSettings fromObject(const QJsonObject &o)
 {
     SpeechSettings s;
@@ -96,6 +98,9 @@ SpeechSettings fromObject(const QJsonObject &o)
     const QJsonValue list = o.value(QLatin1String("overrides"));
     if (list.isArray())
         s.overrides = overridesOf(list.toArray());
+    const QJsonValue english = o.value(QLatin1String("english"));
+    if (english.isBool())
+        s.english = english.toBool();
     return s;
 }
 
@@ -164,7 +169,8 @@ QByteArray SpeechSettings::toJson() const
     QJsonArray list;
     for (const ReadingOverride &o : overrides)
         list.append(QJsonArray{o.first, o.second});
-    const QJsonObject o{{"voice", voice}, {"rate", rate}, {"pitch", pitch}, {"volume", volume}, {"overrides", list}};
+    const QJsonObject o{{"voice", voice},   {"rate", rate},       {"pitch", pitch},
+                        {"volume", volume}, {"english", english}, {"overrides", list}};
     return QJsonDocument(o).toJson();
 }
 

@@ -21,6 +21,7 @@ struct TapeState
     QList<AnnounceEntry> list;
     int index = 0;
     bool speechUsable = false;
+    RouteNames names;
     std::unique_ptr<SpeechEngine> engine;
     SpeechEngineFactory factory;
     TapeHost *host = nullptr;
@@ -105,11 +106,14 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
     if (host().isVista())
         return;
     TapeState &t = tape();
+    const QString base = host().fareFolder() + fareFileName;
     if (t.engine) {
-        const QString readings = FileLookup::find(host().fareFolder() + fareFileName + QStringLiteral("readings.json"));
+        const QString readings = FileLookup::find(base + QStringLiteral("readings.json"));
         t.engine->setRouteReadings(
             readings.isEmpty() ? QList<ReadingOverride>{} : SpeechSettings::loadOverrides(readings), readings);
     }
+    const QString names = FileLookup::find(base + QStringLiteral("names.json"));
+    t.names = names.isEmpty() ? RouteNames() : RouteNames::load(names);
     const QString path = AnnounceFile::find(folder, fareFileName);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
@@ -129,6 +133,20 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
         host().setButtonsEnabled(true);
     }
     t.index = 0;
+}
+
+const RouteNames &Names()
+{
+    return tape().names;
+}
+
+QString EnglishNameFor(const QString &text)
+{
+    const RouteNames &names = tape().names;
+    // A names file of another route (or of an earlier import) names no stop of this one.
+    if (names.isEmpty() || !names.matches(host().routeStopNames()))
+        return QString();
+    return names.englishFor(text);
 }
 
 int AnnounceCount()
@@ -208,8 +226,9 @@ void SpeakAnnounce(int index)
     if (!engine)
         return;
     const AnnounceEntry *e = entry(index);
+    const QString text = e ? e->Text : QString();
     engine->Stop();
-    engine->Speak(e ? e->Text : QString());
+    engine->SpeakAnnouncement(text, EnglishNameFor(text));
     if (engine->State() == SpeechEngine::SpeechFailed)
         engine->Stop();
 }
