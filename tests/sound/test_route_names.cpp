@@ -69,7 +69,8 @@ TEST(RouteNames, ReadsTheFormFromGtfsWritesAndRefusesOthers)
     QTemporaryDir dir;
     const QString good = dir.filePath("12names.json");
     ASSERT_TRUE(TestSupport::writeAll(
-        good, R"({"stops": [{"name": "工大", "en": "Muroran  Institute of Technology "}, {"name": "高砂5丁目", "en": ""}]})"));
+        good,
+        R"({"stops": [{"name": "工大", "en": "Muroran  Institute of Technology "}, {"name": "高砂5丁目", "en": ""}]})"));
     QString why;
     const std::optional<RouteNames> read = RouteNames::read(good, &why);
     ASSERT_TRUE(read) << why.toStdString();

@@ -69,7 +69,9 @@ QByteArray AudioTrack::take(qint64 until)
     return out;
 }
 
-RecordedMedia::RecordedMedia(AudioTrack &track, Clock &clock) : m_track(track), m_clock(clock) {}
+RecordedMedia::RecordedMedia(AudioTrack &track, Clock &clock) : m_track(track), m_clock(clock)
+{
+}
 
 qint32 RecordedMedia::open(const QStringList &w)
 {
@@ -123,8 +125,8 @@ qint32 RecordedMedia::send(const QString &command)
     if (w.contains(QStringLiteral("wait"), Qt::CaseInsensitive)) {
         // As the sound card would: the play returns at the end of the sound, or at the limit of a
         // synchronous play while the sound goes on.
-        const qint64 length = qint64(channel->samples.size() / AudioTrack::kBytesPerFrame) * 1'000'000'000 /
-                              AudioTrack::kRate;
+        const qint64 length =
+            qint64(channel->samples.size() / AudioTrack::kBytesPerFrame) * 1'000'000'000 / AudioTrack::kRate;
         const qint64 limit = ApiLib::synchronousPlayLimitMs() * 1'000'000;
         m_clock.sleep(std::chrono::nanoseconds(std::min(length, limit)));
     }
@@ -178,7 +180,9 @@ qint32 RecordedSpeech::State()
     return m_voice && m_clock.nowNs() < m_track.endNs(m_voice) ? SpeechSpeaking : SpeechIdle;
 }
 
-void RecordedSpeech::ShowSettingsDialog(QWidget *, const QString &) {}
+void RecordedSpeech::ShowSettingsDialog(QWidget *, const QString &)
+{
+}
 
 void RecordedSpeech::setRouteReadings(const QList<ReadingOverride> &readings, const QString &source)
 {

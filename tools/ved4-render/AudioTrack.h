@@ -71,7 +71,7 @@ private:
 
     AudioTrack &m_track;
     Clock &m_clock;
-    QHash<QString, Channel> m_channels;  // by alias
+    QHash<QString, Channel> m_channels;   // by alias
     QHash<QString, QByteArray> m_decoded; // by path; empty for a file that does not decode
 };
 

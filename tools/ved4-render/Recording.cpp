@@ -43,10 +43,13 @@ QString clockText(qint64 ns)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Zlib's faster levels: frames are written by the thousand, and they are a few percent larger.
+constexpr int kPngQuality = 80;
+
 bool savePng(const QImage &image, const QString &path, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", kPngQuality) || !file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
@@ -130,7 +133,10 @@ std::unique_ptr<Clock::Frames> Recording::frames(int)
 
 void Recording::frameDue()
 {
-    runDueActions();
+    // Actions that fell due while the program was blocked run first; their caller then catches up
+    // (a name shown starts its own cycle) before this frame is taken.
+    if (runDueActions())
+        return;
     if (m_frameCount == 0 && m_next >= m_actions.size())
         takePicture();
     // A wait that ended between two frames leaves this one to the state at its own time.
@@ -141,15 +147,18 @@ void Recording::frameDue()
     runDueActions();
 }
 
-void Recording::runDueActions()
+bool Recording::runDueActions()
 {
+    bool ran = false;
     while (m_next < m_actions.size() && m_actions.at(m_next).atNs <= m_now) {
         // An action may not return before the render ends (a name that scrolls): later ones run
         // from the frame waits inside it.
         const std::function<void()> run = m_actions.at(m_next++).run;
         run();
         QCoreApplication::processEvents();
+        ran = true;
     }
+    return ran;
 }
 
 void Recording::frameReached()
@@ -185,7 +194,8 @@ void Recording::takePicture()
 void Recording::finish()
 {
     QString error;
-    const QByteArray samples = m_frameCount > 0 ? m_track.take(AudioTrack::sampleAt(frameNs(m_frameCount))) : QByteArray();
+    const QByteArray samples =
+        m_frameCount > 0 ? m_track.take(AudioTrack::sampleAt(frameNs(m_frameCount))) : QByteArray();
     for (const auto &output : m_outputs) {
         if (!output->sound(samples, &error) || !output->finish(&error))
             fail(error);
@@ -270,7 +280,9 @@ bool FramesOutput::finish(QString *error)
     return true;
 }
 
-VideoOutput::VideoOutput(std::unique_ptr<VideoFile> file) : m_file(std::move(file)) {}
+VideoOutput::VideoOutput(std::unique_ptr<VideoFile> file) : m_file(std::move(file))
+{
+}
 
 VideoOutput::~VideoOutput() = default;
 

@@ -66,7 +66,7 @@ public:
     void frameDue();
 
 private:
-    void runDueActions();
+    bool runDueActions();
     void frameReached();
     void takePicture();
     [[noreturn]] void finish();

@@ -87,9 +87,8 @@ QString VideoFile::missingFor(const QString &path)
     if (isMp4(path) && h264Encoder(30).isEmpty())
         return QStringLiteral("MP4 needs GStreamer's H.264 encoder x264enc (Debian package gstreamer1.0-plugins-ugly), "
                               "which is not installed; WebM (--video OUT.webm) needs nothing more");
-    const QList<const char *> needed = isMp4(path)
-                                           ? QList<const char *>{"h264parse", "mp4mux", "voaacenc"}
-                                           : QList<const char *>{"vp8enc", "webmmux", "vorbisenc"};
+    const QList<const char *> needed = isMp4(path) ? QList<const char *>{"h264parse", "mp4mux", "voaacenc"}
+                                                   : QList<const char *>{"vp8enc", "webmmux", "vorbisenc"};
     for (const char *element : needed) {
         if (!have(element))
             return QStringLiteral("GStreamer's %1 is not installed (scripts/install-deps.sh)")
@@ -138,9 +137,9 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &path, int width, int
     g_object_set(sink, "location", QFile::encodeName(file->m_partial).constData(), nullptr);
     gst_object_unref(sink);
 
-    GstCaps *videoCaps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
-                                             width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, fps,
-                                             1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    GstCaps *videoCaps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, width,
+                                             "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, fps, 1,
+                                             "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
     GstCaps *soundCaps =
         gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING, "interleaved",
                             "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
@@ -206,8 +205,8 @@ bool VideoFile::finish(QString *error)
     gst_app_src_end_of_stream(GST_APP_SRC(m_video));
     gst_app_src_end_of_stream(GST_APP_SRC(m_sound));
     GstBus *bus = gst_element_get_bus(m_pipeline);
-    GstMessage *msg = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage *msg =
+        gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     gst_object_unref(bus);
     const bool ended = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
     if (msg && !ended) {
