@@ -8,7 +8,9 @@
 
 #include "sound/SpeechSettings.h"
 
-RouteNames::RouteNames(QList<Stop> stops, QString source) : m_stops(std::move(stops)), m_source(std::move(source)) {}
+RouteNames::RouteNames(QList<Stop> stops, QString source) : m_stops(std::move(stops)), m_source(std::move(source))
+{
+}
 
 std::optional<RouteNames> RouteNames::read(const QString &path, QString *error)
 {
