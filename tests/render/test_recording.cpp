@@ -169,7 +169,8 @@ protected:
 
     static QImage frame(const QString &name, int index)
     {
-        return picture(QDir(out(name)).filePath(QStringLiteral("frame-%1.png").arg(index + 1, 3, 10, QLatin1Char('0'))));
+        return picture(
+            QDir(out(name)).filePath(QStringLiteral("frame-%1.png").arg(index + 1, 3, 10, QLatin1Char('0'))));
     }
 
     static QTemporaryDir *s_dir;
@@ -190,8 +191,9 @@ TEST_F(Recording, ThreeSecondsAreFpsTimesThreeFramesAndThreeSecondsOfSound)
         EXPECT_EQ(wavSamples(QDir(out(name)).filePath("audio.wav")).size(), 3 * kRate * 2) << fps;
     }
     const QString webm = out("three.webm");
-    const TestSupport::ToolRun run = TestSupport::runTool(
-        QStringLiteral("ved4-render"), {"--settings", settings(5, 1000), "--route", "21", "--duration", "3", "--video", webm});
+    const TestSupport::ToolRun run =
+        TestSupport::runTool(QStringLiteral("ved4-render"),
+                             {"--settings", settings(5, 1000), "--route", "21", "--duration", "3", "--video", webm});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(decodeVideo(webm).frames, 90);
     EXPECT_EQ(QDir(s_dir->path()).entryList({"*.part"}), QStringList()) << "no partial file left";
@@ -208,7 +210,8 @@ TEST_F(Recording, RouteSettingHoldsForThreeSecondsOfVirtualTime)
     }
     // At 3.0 s the first stop: its fare in cell 1, nothing lit in the last cell.
     EXPECT_LT(count(litMask(frame("hold", 90), cellRect(1), isLit)), allLit / 2);
-    EXPECT_EQ(count(litMask(frame("hold", 90), cellRect(40), isLit)), count(litMask(frame("hold", 104), cellRect(40), isLit)));
+    EXPECT_EQ(count(litMask(frame("hold", 90), cellRect(40), isLit)),
+              count(litMask(frame("hold", 104), cellRect(40), isLit)));
     EXPECT_LT(count(litMask(frame("hold", 90), cellRect(40), isLit)), allLit);
 }
 
@@ -233,8 +236,8 @@ TEST_F(Recording, ScrollMovesSpeedOver200PixelsAPassAtTwentyThousandPassesAVirtu
         SCOPED_TRACE(QStringLiteral("%1 fps, Speed %2").arg(c.fps).arg(c.speed).toStdString());
         const QString name = QStringLiteral("scroll-%1").arg(c.fps);
         // Route 7 stop 12 (11 characters) is shown at 3 s, rests 1000 ms, then scrolls.
-        record(settings(c.speed, 1000), {"--route", "7", "--stop", "12", "--fps", QString::number(c.fps), "--duration", "5.2"},
-               name);
+        record(settings(c.speed, 1000),
+               {"--route", "7", "--stop", "12", "--fps", QString::number(c.fps), "--duration", "5.2"}, name);
         const int start = 4 * c.fps;
         const QImage atRest = litMask(frame(name, start), nameRect(), isNameDot);
         for (int k = 3 * c.fps; k < start; ++k)
@@ -264,7 +267,8 @@ TEST_F(Recording, ScrollMovesSpeedOver200PixelsAPassAtTwentyThousandPassesAVirtu
 TEST_F(Recording, TwoRendersOfTheSameInputAreIdenticalFrameForFrame)
 {
     // Steps, a scroll, an announcement spoken and the chime on the track.
-    const QStringList args{"--route", "7", "--stop", "11", "--steps", "4:next,5.5:back,6:tape,6.5:next", "--duration", "8"};
+    const QStringList args{"--route",    "7", "--stop", "11", "--steps", "4:next,5.5:back,6:tape,6.5:next",
+                           "--duration", "8"};
     record(settings(8, 500), args, "again-1");
     record(settings(8, 500), args, "again-2");
     const QStringList files = QDir(out("again-1")).entryList(QDir::Files, QDir::Name);
@@ -292,9 +296,9 @@ TEST_F(Recording, SoundTrackHoldsTheChimeAtItsStepsTime)
 
     // The same in the video's sound track, through Vorbis.
     const QString webm = out("chime.webm");
-    const TestSupport::ToolRun run =
-        TestSupport::runTool(QStringLiteral("ved4-render"), {"--settings", settings(5, 1000), "--route", "21", "--steps",
-                                                             "4.5:next", "--duration", "6", "--video", webm});
+    const TestSupport::ToolRun run = TestSupport::runTool(
+        QStringLiteral("ved4-render"),
+        {"--settings", settings(5, 1000), "--route", "21", "--steps", "4.5:next", "--duration", "6", "--video", webm});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const Decoded d = decodeVideo(webm);
     ASSERT_GE(d.left.size(), 6 * kRate);
