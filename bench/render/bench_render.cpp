@@ -56,9 +56,20 @@ void BM_Record(benchmark::State &state)
     const int fps = int(state.range(1));
     constexpr int kSeconds = 20;
     const QString out = folder().filePath(video ? QStringLiteral("r.webm") : QStringLiteral("frames"));
-    const QStringList args{"--settings", settingsFile(), "--route", "7", "--stop", "11", "--steps",
-                           "8:next,12:back,14:tape", "--duration", QString::number(kSeconds),
-                           "--fps", QString::number(fps), video ? "--video" : "--frames", out};
+    const QStringList args{"--settings",
+                           settingsFile(),
+                           "--route",
+                           "7",
+                           "--stop",
+                           "11",
+                           "--steps",
+                           "8:next,12:back,14:tape",
+                           "--duration",
+                           QString::number(kSeconds),
+                           "--fps",
+                           QString::number(fps),
+                           video ? "--video" : "--frames",
+                           out};
     for (auto _ : state) {
         QProcess p;
         p.start(kBin + QStringLiteral("/ved4-render"), args);
@@ -74,7 +85,13 @@ void BM_Record(benchmark::State &state)
 }
 
 // range(0): 1 WebM video, 0 PNG frames with audio.wav; range(1): frames per second.
-BENCHMARK(BM_Record)->Args({1, 30})->Args({1, 60})->Args({0, 30})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Record)
+    ->Args({1, 30})
+    ->Args({1, 60})
+    ->Args({0, 30})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -324,4 +324,26 @@ TEST_F(Recording, SynchronousStepSoundHoldsTheStepForItsLength)
     }
 }
 
+TEST_F(Recording, AFailedRenderLeavesNeitherFramesNorVideoAndEarlierFramesStay)
+{
+    // The stop is found past the route's end only once route setting has held for 3 s.
+    const QString folder = out("failed"), webm = out("failed.webm");
+    const TestSupport::ToolRun run =
+        TestSupport::runTool(QStringLiteral("ved4-render"), {"--settings", settings(5, 1000), "--route", "7", "--stop",
+                                                             "40", "--frames", folder, "--video", webm});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("past its last stop")) << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(webm));
+    EXPECT_EQ(QDir(s_dir->path()).entryList({"*.part"}), QStringList());
+
+    record(settings(5, 1000), {"--route", "21", "--duration", "0.1"}, "earlier");
+    const QByteArray first = TestSupport::readAll(out("earlier/frame-001.png"));
+    const TestSupport::ToolRun again = TestSupport::runTool(
+        QStringLiteral("ved4-render"), {"--settings", settings(5, 1000), "--route", "7", "--frames", out("earlier")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("already holds the frames")) << again.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(out("earlier/frame-001.png")), first);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QSaveFile>
 #include <QtEndian>
@@ -239,12 +240,26 @@ FramesOutput::FramesOutput(QString folder, qint64 frameCount) : m_folder(std::mo
 {
 }
 
-FramesOutput::~FramesOutput() = default;
+FramesOutput::~FramesOutput()
+{
+    // A render that failed leaves no half set of frames (its sound file goes with its QSaveFile).
+    if (!m_finished) {
+        for (qint64 k = 0; k < m_written; ++k)
+            QFile::remove(frameFileName(m_folder, int(k), int(m_frameCount)));
+    }
+}
 
 bool FramesOutput::open(QString *error)
 {
     if (!QDir().mkpath(m_folder)) {
         *error = QStringLiteral("cannot create the folder %1").arg(m_folder);
+        return false;
+    }
+    // Frames of an earlier render would mix with these (or be lost to them): an empty folder, please.
+    if (!QDir(m_folder)
+             .entryList({QStringLiteral("frame-*.png"), QStringLiteral("audio.wav")}, QDir::Files)
+             .isEmpty()) {
+        *error = QStringLiteral("%1 already holds the frames of a render; give a folder without them").arg(m_folder);
         return false;
     }
     m_wav = std::make_unique<QSaveFile>(QDir(m_folder).filePath(QStringLiteral("audio.wav")));
@@ -258,7 +273,10 @@ bool FramesOutput::open(QString *error)
 
 bool FramesOutput::frame(qint64 index, const QImage &window, QString *error)
 {
-    return savePng(window, frameFileName(m_folder, int(index), int(m_frameCount)), error);
+    if (!savePng(window, frameFileName(m_folder, int(index), int(m_frameCount)), error))
+        return false;
+    m_written = index + 1;
+    return true;
 }
 
 bool FramesOutput::sound(const QByteArray &samples, QString *error)
@@ -277,6 +295,7 @@ bool FramesOutput::finish(QString *error)
         *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
         return false;
     }
+    m_finished = true;
     return true;
 }
 

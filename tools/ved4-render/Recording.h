@@ -115,6 +115,8 @@ private:
     qint64 m_frameCount;
     std::unique_ptr<QSaveFile> m_wav;
     qint64 m_soundBytes = 0;
+    qint64 m_written = 0;
+    bool m_finished = false;
 };
 
 // The video file: frames on the background colour, padded to even sizes.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -99,12 +100,13 @@ int main(int argc, char **argv)
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
 
+    // A picture is one frame once everything is done; a recording at least one.
     const qint64 frameCount =
-        options.recording() ? (options.durationNs * options.fps + 500'000'000) / 1'000'000'000 : 0;
+        options.recording() ? std::max<qint64>(1, (options.durationNs * options.fps + 500'000'000) / 1'000'000'000) : 0;
     Render::AudioTrack track;
     Render::Recording recording(
-        options.fps, std::max<qint64>(frameCount, options.recording() ? 1 : 0),
-        [] { return Render::grabWindow(Windows::form1()); }, track, [](int code) { endNow(code); });
+        options.fps, frameCount, [] { return Render::grabWindow(Windows::form1()); }, track,
+        [](int code) { endNow(code); });
     Clock::install(&recording);
     Render::RecordedMedia media(track, recording);
     ApiLib::setMediaBackend(&media);
@@ -122,8 +124,11 @@ int main(int argc, char **argv)
 
     Form1 *form = startUp();
     form->show();
-    if (!mdlM_Tape::SpeechUsable())
-        std::fprintf(stderr, "ved4-render: the speech engine cannot start; the announcements stay silent\n");
+    const bool announces = std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
+        return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
+    });
+    if (announces && !mdlM_Tape::SpeechUsable())
+        std::fprintf(stderr, "ved4-render: the speech engine cannot start; the announcement buttons do nothing\n");
 
     if (!options.output.isEmpty())
         recording.addOutput(std::make_unique<Render::PictureOutput>(options.output));
