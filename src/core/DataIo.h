@@ -43,7 +43,7 @@ void ClearFareData();
 // without regard to case) and fills the table. On success StopCount and CurStop are set and true
 // comes back. On failure one message box (OK only, no icon, the application title) has been shown
 // through MsgBox::show and false comes back; StopCount, CurStop and the table keep the previous
-// route. RouteNo and StartSection are the caller's (route setting sets them before).
+// route. RouteNo and StartSection are the caller's: route setting sets them after a success only.
 bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection, QWidget *parent = nullptr);
 
 // The same step without the message box: an empty text on success, else the box's text.

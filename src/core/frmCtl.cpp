@@ -175,12 +175,12 @@ void frmCtl::buildListPanel()
     caption(panel, QStringLiteral("系　統"), QRect(6, 16, 60, 13));
     for (int i = 0; i < 5; ++i) {
         m_List2[i] = digitList(panel, QStringLiteral("List2(%1)").arg(i), QPoint(6 + i * 24, 29));
-        connect(m_List2[i], &QListWidget::itemSelectionChanged, this, [this, i] { List2_Click(i); });
+        connectDigitList(m_List2[i], [this, i] { List2_Click(i); });
     }
     caption(panel, QStringLiteral("区間"), QRect(6, 92, 60, 13));
     for (int i = 0; i < 3; ++i) {
         m_List3[i] = digitList(panel, QStringLiteral("List3(%1)").arg(i), QPoint(6 + i * 24, 105));
-        connect(m_List3[i], &QListWidget::itemSelectionChanged, this, [this, i] { List3_Click(i); });
+        connectDigitList(m_List3[i], [this, i] { List3_Click(i); });
     }
     auto *reset = new QPushButton(QStringLiteral("リセット"), panel);
     reset->setObjectName(QStringLiteral("Command1(0)"));
@@ -407,7 +407,11 @@ bool frmCtl::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 2; ++i)
             if (watched == m_Frame1[i]) {
-                Frame1_DblClick(i);
+                // A double click that a child (a field, a caption) lets through reaches the panel
+                // too; only one on the panel's own background switches.
+                const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+                if (!m_Frame1[i]->childAt(at))
+                    Frame1_DblClick(i);
                 return true;
             }
     }

@@ -107,7 +107,8 @@ public:
     Q_INVOKABLE void GetCtrlDataInfo();
     Q_INVOKABLE void SetCtrlDataInfo();
 
-    // Shows row CurStop + 1's name again under the row-1 rule (after the options dialog).
+    // Shows row CurStop + 1's name again under the row-1 rule (after the options dialog); nothing
+    // while the clear display is on.
     void showCurrentStopName();
 
     // The confirmed close: asks, and on Yes clears the name, closes the sounds, releases the
@@ -160,6 +161,7 @@ private:
     void Form_Load();
     void setFrameWidthTwips(int twips);
     void showChimeiForRow(qint16 row);
+    void connectDigitList(QListWidget *list, std::function<void()> click);
     void endSystem();
 
     std::array<QFrame *, 2> m_Frame1{};
@@ -176,6 +178,7 @@ private:
     std::chrono::milliseconds m_resetHold{3000};
     quint64 m_dispGeneration = 0; // counts display updates, to notice one run inside another
     qint16 m_dispRow = 0;         // row of the last display update
+    int m_routeSettingDepth = 0;  // route settings running (one inside another's yields)
     std::function<void()> m_endSystem;
     bool m_loaded = false;
     bool m_closing = false;

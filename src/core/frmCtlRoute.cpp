@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QMouseEvent>
+#include <QScopeGuard>
 
 #include "base/Clock.h"
 #include "core/DataIo.h"
@@ -31,10 +33,54 @@ QString selectedDigit(const QListWidget *list)
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+// A press on the digit already selected changes no selection, yet it is a click like any other.
+class SelectedItemPress : public QObject
+{
+public:
+    SelectedItemPress(QListWidget *list, std::function<void()> click)
+        : QObject(list), m_list(list), m_click(std::move(click))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto *press = static_cast<QMouseEvent *>(event);
+        // Ctrl deselects, and the selection change sounds then.
+        if (press->button() != Qt::LeftButton || (press->modifiers() & Qt::ControlModifier))
+            return false;
+        const QListWidgetItem *item = m_list->itemAt(press->position().toPoint());
+        if (item && item->isSelected())
+            m_click();
+        return false;
+    }
+
+private:
+    QListWidget *m_list;
+    std::function<void()> m_click;
+};
+
 } // namespace
+
+void frmCtl::connectDigitList(QListWidget *list, std::function<void()> click)
+{
+    connect(list, &QListWidget::itemSelectionChanged, this, click);
+    list->viewport()->installEventFilter(new SelectedItemPress(list, std::move(click)));
+}
 
 void frmCtl::Command1_Click(int index)
 {
+    // A 表示消去 click handled inside this route setting's yields would blank a display that is
+    // then drawn over with stepping enabled: it waits, and takes effect once the route is shown.
+    ++m_routeSettingDepth;
+    const bool clearedAtStart = Check1->isChecked();
+    const auto deferredClear = qScopeGuard([this, clearedAtStart] {
+        if (--m_routeSettingDepth == 0 && Check1->isChecked() != clearedAtStart)
+            Check1_Click();
+    });
+
     const OptionsView *opt = Windows::options();
     Form1 *form = Windows::form1();
     const QString fareFolder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
@@ -53,13 +99,16 @@ void frmCtl::Command1_Click(int index)
         routeText = m_Label2[0]->text();
         sectionText = m_Label2[2]->text();
     }
-    DataIo::RouteNo = routeText;
-    DataIo::StartSection = DataIo::startSectionFromText(sectionText);
-    const QString fareFileName = DataIo::fareFileName(DataIo::RouteNo);
+    const qint16 startSection = DataIo::startSectionFromText(sectionText);
+    const QString fareFileName = DataIo::fareFileName(routeText);
 
-    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
-    if (!DataIo::LoadFareData(fareFolder, fareFileName, DataIo::StartSection, this))
+    // A refused entry leaves the running route whole: its number, its section (the first fare
+    // cell stepping writes) and its tape with the readings stay in force until a load succeeds.
+    if (!DataIo::LoadFareData(fareFolder, fareFileName, startSection, this))
         return;
+    DataIo::RouteNo = routeText;
+    DataIo::StartSection = startSection;
+    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
 
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
     SavedTsugiwaMode = qint16(chimei->TsugiwaMode());

@@ -99,6 +99,9 @@ void frmCtl::showChimeiForRow(qint16 row)
 
 void frmCtl::showCurrentStopName()
 {
+    // The clear display keeps the unit blank; its release shows the name again.
+    if (Check1->isChecked())
+        return;
     Windows::form1()->ChimeiCtl->SetChimei(QString());
     showChimeiForRow(qint16(DataIo::CurStop + 1));
 }
@@ -136,6 +139,9 @@ void frmCtl::Command2_Click(int index)
 
 void frmCtl::Check1_Click()
 {
+    // Inside route setting the click waits for the route to be shown (Command1_Click applies it).
+    if (m_routeSettingDepth > 0)
+        return;
     Form1 *form = Windows::form1();
     if (Check1->isChecked()) {
         form->ChimeiCtl->SetChimei(QString());

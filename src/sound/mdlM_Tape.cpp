@@ -56,8 +56,8 @@ void runStep(const StepPlan &plan)
         mdlSndAPI::PlaySnd(host().soundFile(plan.soundIndex), plan.channel, host().soundSynchronous() ? -1 : 0, 0);
     if (plan.speak)
         SpeakAnnounce(plan.index);
-    // The tape can be live while no route is loaded (a refused route still loads its tape): the
-    // display then has no stop to move to.
+    // Route setting loads the tape only with its route, but the tape can be loaded on its own:
+    // without a route the display has no stop to move to.
     if (plan.displayStep >= 0 && host().routeLoaded())
         host().stepDisplay(plan.displayStep);
 }

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -33,6 +34,7 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/RecordingBackend.h"
 
 using namespace std::chrono_literals;
 
@@ -165,8 +167,10 @@ TEST_F(Windows_, RouteSettingHoldIsThreeSecondsInTheProgram)
     EXPECT_EQ(fresh.resetHold(), 3000ms);
 }
 
-TEST_F(Windows_, RefusedRoutesLeaveThePreviousRouteRunning)
+TEST_F(Windows_, RefusedEntriesLeaveTheRunningRouteWhole)
 {
+    opt->Check3(2)->setChecked(true); // the route number in cell 10
+    opt->Combo4(2)->setCurrentIndex(9);
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
     ASSERT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
@@ -184,7 +188,9 @@ TEST_F(Windows_, RefusedRoutesLeaveThePreviousRouteRunning)
     };
     const Refusal refusals[] = {
         {"missing file", QStringLiteral("99"), QStringLiteral("1"), DataIo::msgNoData()},
+        {"five-digit route without a file", QStringLiteral("99999"), QStringLiteral("1"), DataIo::msgNoData()},
         {"section equal to the count", QStringLiteral("12"), QStringLiteral("5"), DataIo::msgSectionTooLarge()},
+        {"section read as 300", QStringLiteral("12"), QStringLiteral("999"), DataIo::msgSectionTooLarge()},
     };
     for (const Refusal &r : refusals) {
         const qsizetype before = boxes.requests().size();
@@ -194,14 +200,19 @@ TEST_F(Windows_, RefusedRoutesLeaveThePreviousRouteRunning)
         EXPECT_EQ(cells(), shown) << r.name;
         EXPECT_EQ(DataIo::CurStop, 2) << r.name;
         EXPECT_EQ(DataIo::StopCount, 5) << r.name;
+        EXPECT_EQ(DataIo::RouteNo, QStringLiteral("12")) << r.name;
+        EXPECT_EQ(DataIo::StartSection, 1) << r.name;
         EXPECT_EQ(ctl->SeiriDate, date) << r.name;
         EXPECT_TRUE(ctlChild<QPushButton>(QStringLiteral("Command2(1)"))->isEnabled()) << r.name;
-        // The new entry itself is kept.
-        EXPECT_EQ(DataIo::RouteNo, r.route) << r.name;
+
+        // Stepping runs on in the running route: every fare cell from its section on, its number.
+        click(QStringLiteral("Command2(0)"));
+        EXPECT_EQ(cell(1), QStringLiteral("201")) << r.name;
+        EXPECT_EQ(cell(4), QStringLiteral("204")) << r.name;
+        EXPECT_EQ(cell(10), QStringLiteral("12")) << r.name;
+        click(QStringLiteral("Command2(1)"));
+        EXPECT_EQ(cells(), shown) << r.name;
     }
-    // Stepping still runs within the previous route.
-    click(QStringLiteral("Command2(0)"));
-    EXPECT_EQ(DataIo::CurStop, 1);
 }
 
 TEST_F(Windows_, FirstRouteRefusedKeepsSteppingLocked)
@@ -277,12 +288,18 @@ TEST_F(Windows_, KeypadLimitsAndFieldKeys)
 
 TEST_F(Windows_, SectionLimitsOfTheKeypad)
 {
+    QList<StopRecord> full(DataIo::kFareRows);
+    for (int r = 1; r <= DataIo::kFareRows; ++r)
+        full[r - 1].Fare[1] = qint16(r);
+    ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("301.hy3")), full));
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("0"));
     EXPECT_EQ(DataIo::StartSection, 1);
-    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("999"));
+    EXPECT_EQ(DataIo::CurStop, 0);
+    setRouteByKeypad(QStringLiteral("301"), QStringLiteral("999"));
     EXPECT_EQ(DataIo::StartSection, 300);
-    EXPECT_EQ(boxes.requests().size(), 1); // 300 is refused by the five-stop route
+    EXPECT_EQ(DataIo::CurStop, 299);
+    EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
 TEST_F(Windows_, PanelSwitchingByDoubleClick)
@@ -297,6 +314,76 @@ TEST_F(Windows_, PanelSwitchingByDoubleClick)
     EXPECT_LT(kids.indexOf(ctl->Frame1(1)), kids.indexOf(ctl->Frame1(0)));
     ctl->Frame1_DblClick(2); // nothing
     EXPECT_EQ(ctl->InputPanel, 1);
+}
+
+TEST_F(Windows_, OnlyThePanelsOwnBackgroundSwitchesOnDoubleClick)
+{
+    struct Case
+    {
+        const char *name;
+        QWidget *target;
+        QPoint at; // in target
+        bool switches;
+    };
+    QFrame *keypad = ctl->Frame1(1);
+    QFrame *lists = ctl->Frame1(0);
+    const QPoint keypadBackground(keypad->width() - 8, keypad->height() / 2);
+    const QPoint listsBackground(lists->width() - 4, lists->height() / 2);
+    ASSERT_EQ(keypad->childAt(keypadBackground), nullptr);
+    ASSERT_EQ(lists->childAt(listsBackground), nullptr);
+    QLabel *routeField = ctlChild<QLabel>(QStringLiteral("Label2(0)"));
+    QLabel *heading = lists->findChildren<QLabel *>().value(0);
+    ASSERT_NE(heading, nullptr);
+    const Case cases[] = {
+        {"route field Label2(0)", routeField, routeField->rect().center(), false},
+        {"section field Label2(2)", ctlChild<QLabel>(QStringLiteral("Label2(2)")),
+         ctlChild<QLabel>(QStringLiteral("Label2(2)"))->rect().center(), false},
+        {"a heading of the list panel", heading, heading->rect().center(), false},
+        {"keypad panel background", keypad, keypadBackground, true},
+        {"list panel background", lists, listsBackground, true},
+    };
+    for (const Case &c : cases) {
+        const QWidget *panel = c.target == lists || c.target->parentWidget() == lists ? lists : keypad;
+        const qint16 other = panel == lists ? 1 : 0;
+        ctl->InputPanel = other;
+        QTest::mouseDClick(c.target, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(ctl->InputPanel, c.switches ? 1 - other : other) << c.name;
+    }
+}
+
+TEST_F(Windows_, EveryClickInADigitListSoundsAlsoOnTheSelectedDigit)
+{
+    const QString keySound = m_data.filePath(QStringLiteral("key.wav"));
+    const QString settingSound = m_data.filePath(QStringLiteral("setting.wav"));
+    ASSERT_TRUE(TestSupport::writeAll(keySound, "RIFF"));
+    ASSERT_TRUE(TestSupport::writeAll(settingSound, "RIFF"));
+    opt->txtSelectSound(1)->setText(keySound);
+    opt->txtSelectSound(0)->setText(settingSound);
+    RecordingBackend backend;
+    auto plays = [&](const QString &file) {
+        return backend.log.filter(QStringLiteral("open \"%1\"").arg(file)).size();
+    };
+    struct Case
+    {
+        QString list, sound;
+    };
+    for (const Case &c : {Case{QStringLiteral("List2(0)"), keySound}, Case{QStringLiteral("List3(2)"), settingSound}}) {
+        auto *list = ctlChild<QListWidget>(c.list);
+        auto clickRow = [&](int row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        };
+        backend.log.clear();
+        clickRow(1);
+        EXPECT_EQ(plays(c.sound), 1) << c.list.toStdString() << ": a new digit";
+        clickRow(1);
+        EXPECT_EQ(plays(c.sound), 2) << c.list.toStdString() << ": the digit already selected";
+        EXPECT_EQ(list->currentRow(), 1);
+        clickRow(2);
+        EXPECT_EQ(plays(c.sound), 3) << c.list.toStdString() << ": another digit";
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_EQ(plays(c.sound), 4) << c.list.toStdString() << ": a digit chosen by key";
+    }
 }
 
 struct InfoCase
@@ -465,6 +552,59 @@ TEST_F(Windows_, ClearDisplayLocksAndRestores)
     ctl->Check1->click();
     ctl->Check1->click();
     EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(Windows_, ClearDisplayClickedDuringRouteSettingTakesEffectOnceTheRouteIsShown)
+{
+    opt->Combo6->setCurrentIndex(1);
+    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
+    V_Edavo blank;
+    blank.setKeta(3);
+    blank.setDegitSize(2);
+    blank.ResetDegit(false);
+
+    struct Case
+    {
+        const char *name;
+        int clicks; // handled at route setting's first yield
+        bool cleared;
+    };
+    for (const Case &c : {Case{"one click clears", 1, true}, Case{"a second click releases", 2, false}}) {
+        for (int i = 0; i < c.clicks; ++i)
+            QMetaObject::invokeMethod(
+                ctl, [this] { ctl->Check1->click(); }, Qt::QueuedConnection);
+        setRouteByKeypad(QStringLiteral("12"), QStringLiteral("2"));
+        ASSERT_EQ(ctl->Check1->isChecked(), c.cleared) << c.name;
+        EXPECT_EQ(ctl->Command2(1)->isEnabled(), !c.cleared) << c.name;
+        EXPECT_EQ(ctl->Frame1(1)->isEnabled(), !c.cleared) << c.name;
+        if (c.cleared) {
+            for (int k : {1, 2, 40})
+                EXPECT_EQ(form->Degit(k)->buffer(), blank.buffer()) << c.name << " cell " << k;
+            EXPECT_EQ(chimeiShown(), chimeiAs(QString(), 1)) << c.name;
+            ctl->Check1->click(); // released, the route set meanwhile shows
+        }
+        EXPECT_EQ(cell(2), QStringLiteral("202")) << c.name;
+        EXPECT_EQ(chimeiShown(), chimeiAs(QStringLiteral("二番"), 1)) << c.name;
+    }
+}
+
+TEST_F(Windows_, OptionsClosedDuringClearDisplayDrawNothing)
+{
+    opt->Combo6->setCurrentIndex(1);
+    setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
+    click(QStringLiteral("Command2(1)"));
+    ctl->Check1->click();
+    ASSERT_TRUE(ctl->Check1->isChecked());
+    const QImage blankName = chimeiShown();
+    const QImage blankCell = form->Degit(1)->buffer();
+    TestSupport::whenModalAppears([this](QWidget *) { opt->Command4->click(); });
+    ctl->Command4->click();
+    EXPECT_EQ(chimeiShown(), blankName);
+    EXPECT_EQ(chimeiShown(), chimeiAs(QString(), 1));
+    EXPECT_EQ(form->Degit(1)->buffer(), blankCell);
+    // The release brings the stop back.
+    ctl->Check1->click();
+    EXPECT_EQ(chimeiShown(), chimeiAs(QStringLiteral("二番"), 1));
 }
 
 TEST_F(Windows_, OptionsDialogDisablesBothWindowsAndKeepsTheFirstStopWithoutPrefix)

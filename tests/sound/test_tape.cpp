@@ -288,7 +288,7 @@ TEST_F(Tape, EnglishNameOfTheStopGoesWithItsAnnouncementWhenTheNamesBelongToTheR
     EXPECT_EQ(speech.filter("speak"), (QStringList{"speak 次は、工大です。 / Institute of Technology",
                                                    "speak 次は、栄町です。", "speak ご乗車ありがとうございます。"}));
 
-    // The fare table holds another route (a refused route setting keeps the one before).
+    // A names file made for another fare table (an earlier import of the route) names nothing.
     speech.clear();
     host.rows = QStringList{"工大", "栄町", "港町"};
     mdlM_Tape::SpeakAnnounce(1);
@@ -302,7 +302,7 @@ TEST_F(Tape, EnglishNameOfTheStopGoesWithItsAnnouncementWhenTheNamesBelongToTheR
 
 TEST_F(Tape, NoDisplayStepWithoutARoute)
 {
-    // A refused route still loads its tape; the fare table has no stops then.
+    // A tape loaded on its own, with no route set: the fare table has no stops to step to.
     host.route = false;
     load("one,1,0\n");
     mdlM_Tape::cmdTapeNext_Click();

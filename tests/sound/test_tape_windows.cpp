@@ -108,26 +108,49 @@ TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
     EXPECT_TRUE(ctl->grpM_Tape->isEnabled()) << "speech works, so the release enables it again";
 }
 
-TEST_F(TapeInProgram, RefusedRouteKeepsTheTapeButNeverStepsPastTheTable)
+TEST_F(TapeInProgram, RefusedRouteLeavesTheRunningTapeItsButtonsAndReadings)
 {
-    // An announcement file without its fare data file: the route is refused after the tape loaded.
+    auto *engine = dynamic_cast<JaSpeechEngine *>(mdlM_Tape::Engine());
+    ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
+    const QString text = QStringLiteral("次は、母恋駅前です。");
+    const QString own = engine->reading(text);
+    // Route 5 has a tape and readings of its own but no fare data file: it is refused.
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(kSamples + "/12tp.csv", dir.filePath("5tp.csv")));
-    opt->Text2(0)->setText(dir.path());
-    opt->Text2(1)->setText(dir.path());
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("5tp.csv"), "five,1,0\n"));
+    ASSERT_TRUE(QFile::copy(kSamples + "/310readings.json", dir.filePath("5readings.json")));
+    auto folders = [this](const QString &path) {
+        opt->Text2(0)->setText(path);
+        opt->Text2(1)->setText(path);
+    };
     TestSupport::MessageBoxRecorder boxes;
+    folders(dir.path());
+    const int count = mdlM_Tape::AnnounceCount(); // what an earlier test left
     setRoute("5");
-    EXPECT_EQ(boxes.requests().size(), 1) << "the refused route is reported by route setting";
-    ASSERT_TRUE(ctl->cmdTapeNext->isEnabled());
+    ASSERT_EQ(boxes.requests().size(), 1) << "the refused route is reported by route setting";
+    EXPECT_EQ(mdlM_Tape::AnnounceCount(), count);
+    EXPECT_FALSE(ctl->cmdTapeNext->isEnabled()) << "no route, no tape";
+    EXPECT_EQ(engine->reading(text), own);
+
+    folders(kSamples);
+    setRoute("12");
+    ASSERT_EQ(mdlM_Tape::AnnounceCount(), 11);
     click("cmdTapeNext");
-    click("cmdTapeNext"); // entry 2 asks for a display step
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
-    EXPECT_EQ(DataIo::StopCount, 0);
-    EXPECT_EQ(DataIo::CurStop, 0) << "no route, no step";
+    folders(dir.path());
+    for (const char *route : {"5", "99"}) { // with a tape of its own, and without one
+        const qsizetype before = boxes.requests().size();
+        setRoute(route);
+        ASSERT_EQ(boxes.requests().size(), before + 1) << route;
+        EXPECT_EQ(mdlM_Tape::AnnounceCount(), 11) << route;
+        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1) << route;
+        EXPECT_TRUE(ctl->grpM_Tape->isEnabled()) << route;
+        EXPECT_TRUE(ctl->cmdTapeNext->isEnabled()) << route;
+        EXPECT_EQ(engine->reading(text), own) << route;
+    }
+    click("cmdTapeNext"); // entry 2 steps route 12's display
+    EXPECT_EQ(DataIo::CurStop, 1);
 
     // A route without an announcement file disables the group, speech or not.
     opt->Text2(0)->setText(kSamples);
-    opt->Text2(1)->setText(dir.path());
     setRoute("12");
     EXPECT_FALSE(ctl->grpM_Tape->isEnabled());
 }
