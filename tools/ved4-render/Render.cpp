@@ -98,7 +98,7 @@ QString usageText()
         "                 (next/back データ送り/戻し, tape/tape-back 放送 送り/戻し, clear 表示消去)\n"
         "  -o OUT.png     one picture, once route setting, the stop and the steps are done\n"
         "  --video F      a recording with its sound: WebM (VP8, Vorbis), or MP4 (H.264, AAC)\n"
-        "  --frames DIR   a recording as frame-0001.png … and its sound as audio.wav\n"
+        "  --frames DIR   a recording as frame-001.png … and its sound as audio.wav\n"
         "  --fps 30|60    frames per second of a recording (default 30)\n"
         "  --duration S   length of a recording (default: 5 s after the last step)\n"
         "  --speech F     speech settings (default: ved4-speech.json beside the settings file)\n"
