@@ -2,19 +2,17 @@
 #include "ChimeiCtl_C2.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/BgrColor.h"
+#include "base/Clock.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
 #include "supportlib/QVP4Res.h"
@@ -24,7 +22,8 @@ namespace {
 
 using namespace ChimeiLayout;
 
-constexpr double kPassesPerSecond = 20000.0;
+// 20,000 passes per second.
+constexpr qint64 kNsPerPass = 50'000;
 // A frame longer than this is a stall (a blocking wait inside a handler).
 constexpr qint64 kMaxFrameNs = 100'000'000;
 constexpr int kFramePixels14pt = 19; // 14 pt and 14.25 pt at 96 dots per inch
@@ -147,8 +146,8 @@ ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent) : QWidget(parent)
     // The program ending stops a running cycle at once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_quitting = true;
-        if (m_frameLoop)
-            m_frameLoop->exit(0);
+        if (m_frames)
+            m_frames->end();
     });
 }
 
@@ -156,8 +155,8 @@ ChimeiCtl_C2::~ChimeiCtl_C2()
 {
     // A cycle still on the stack must not wait for this element again.
     m_quitting = true;
-    if (m_frameLoop)
-        m_frameLoop->exit(0);
+    if (m_frames)
+        m_frames->end();
 }
 
 QSize ChimeiCtl_C2::sizeHint() const
@@ -469,7 +468,7 @@ void ChimeiCtl_C2::startWait()
     Picture1->repaint();
     Picture2->repaint();
     if (m_ScrollStartWait > 0)
-        QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+        Clock::current().sleep(std::chrono::milliseconds(m_ScrollStartWait));
     if (m_Speed == 0)
         setSpeed(1);
     QCoreApplication::processEvents();
@@ -477,67 +476,35 @@ void ChimeiCtl_C2::startWait()
 
 namespace {
 
-// The wait between display frames: a real event loop, so that exit() ends it, left when the frame
-// timer fires.
-class FrameWait
-{
-public:
-    explicit FrameWait(int intervalMs)
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(intervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, &loop, [this] {
-            m_due = true;
-            if (loop.isRunning())
-                loop.exit(0);
-        });
-    }
-    void start() { m_timer.start(); }
-    int intervalMs() const { return m_timer.interval(); }
-    // Lets pending events run until the next frame; false when the loop was ended otherwise.
-    bool wait()
-    {
-        m_due = false;
-        loop.exec();
-        return m_due;
-    }
-
-    QEventLoop loop;
-
-private:
-    QTimer m_timer;
-    bool m_due = false;
-};
-
-// The position of one pass through the frame, on the cycle's own clock.
+// The position of one pass through the frame. Passes are counted in whole numbers from the
+// cycle's start on the clock, so the same times give the same positions.
 struct ScrollRun
 {
-    QElapsedTimer clock;
+    qint64 originNs = 0;
     qint64 lastNs = 0;
-    double carry = 0.0;
+    qint64 passesDone = 0;
     double position = 0.0;
 
-    void restart()
+    void restart(qint64 nowNs)
     {
-        clock.start();
-        lastNs = 0;
-        carry = 0.0;
+        originNs = nowNs;
+        lastNs = nowNs;
+        passesDone = 0;
         position = 0.0;
     }
 
     // The passes due since the last frame; after a longer stall (a blocking wait inside a handler)
     // one frame's worth, so the text holds still instead of jumping.
-    qint64 passesDue(int frameMs)
+    qint64 passesDue(qint64 nowNs, qint64 frameNs)
     {
-        const qint64 now = clock.nsecsElapsed();
-        qint64 elapsed = now - lastNs;
-        lastNs = now;
-        if (elapsed > kMaxFrameNs)
-            elapsed = frameMs * 1'000'000LL;
-        const double due = elapsed * (kPassesPerSecond / 1e9) + carry;
-        const auto passes = static_cast<qint64>(due);
-        carry = due - static_cast<double>(passes);
-        return passes;
+        const qint64 gap = nowNs - lastNs;
+        if (gap > kMaxFrameNs)
+            originNs += gap - frameNs;
+        lastNs = nowNs;
+        const qint64 total = (nowNs - originNs) / kNsPerPass;
+        const qint64 due = total - passesDone;
+        passesDone = total;
+        return due;
     }
 
     // Performs the passes, each moving speed / 200 pixel; true when the name has left the frame
@@ -565,7 +532,7 @@ int ChimeiCtl_C2::frameIntervalMs() const
 void ChimeiCtl_C2::passEndWait()
 {
     if (!m_StopScroll && !m_restart && !quitting() && m_ScrollStartWait > 0)
-        QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+        Clock::current().sleep(std::chrono::milliseconds(m_ScrollStartWait));
 }
 
 void ChimeiCtl_C2::ScrollChimei()
@@ -576,12 +543,12 @@ void ChimeiCtl_C2::ScrollChimei()
     m_cycleRunning = true;
     m_restart = false;
 
-    FrameWait frame(frameIntervalMs());
-    m_frameLoop = &frame.loop;
+    Clock &clock = Clock::current();
+    const std::unique_ptr<Clock::Frames> frames = clock.frames(frameIntervalMs());
+    m_frames = frames.get();
     ScrollRun run;
     bool needStart = true;
 
-    frame.start();
     for (;;) {
         if (!self || quitting())
             break;
@@ -592,13 +559,13 @@ void ChimeiCtl_C2::ScrollChimei()
         if (needStart) {
             needStart = false;
             startWait();
-            run.restart();
+            run.restart(clock.nowNs());
             continue;
         }
         if (m_StopScroll)
             break;
 
-        const qint64 passes = run.passesDue(frame.intervalMs());
+        const qint64 passes = run.passesDue(clock.nowNs(), frames->intervalNs());
         if (run.advance(passes, m_Speed, Picture1->width(), Picture2->width())) {
             // Back to the start.
             Picture1->move(0, -1);
@@ -606,15 +573,15 @@ void ChimeiCtl_C2::ScrollChimei()
             if (!self)
                 break;
             passEndWait();
-            run.restart();
+            run.restart(clock.nowNs());
             continue;
         }
         Picture1->move(static_cast<int>(std::lround(run.position)), -1);
 
-        const bool frameDue = frame.wait();
+        const bool frameDue = frames->wait();
         if (!self)
             break;
-        // Leaving the wait without the frame timer means every loop was told to end.
+        // Leaving the wait without the frame means every loop was told to end.
         if (!frameDue) {
             m_quitting = true;
             break;
@@ -622,7 +589,7 @@ void ChimeiCtl_C2::ScrollChimei()
     }
 
     if (self) {
-        m_frameLoop = nullptr;
+        m_frames = nullptr;
         Picture1->move(0, -1);
         m_cycleRunning = false;
     }

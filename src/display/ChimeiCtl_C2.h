@@ -12,14 +12,13 @@
 // frames. A long name shown while that loop runs restarts it and returns at once; a non-empty
 // name that fits stops it; the application quitting stops it too.
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
+#include "base/Clock.h"
+
 class ChimeiSurface;
-class QEventLoop;
-class QTimer;
 
 class ChimeiCtl_C2 : public QWidget
 {
@@ -131,6 +130,5 @@ private:
     bool m_cycleRunning = false;
     bool m_restart = false;
     bool m_quitting = false;
-    QEventLoop *m_frameLoop = nullptr;
-    QTimer *m_frameTimer = nullptr;
+    Clock::Frames *m_frames = nullptr; // the running cycle's frames
 };
