@@ -39,8 +39,8 @@ FT_Library library()
 
 std::unique_ptr<Face> open(const QString &file)
 {
-    const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                QStringLiteral("fonts/X11/misc/") + file);
+    const QString path =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("fonts/X11/misc/") + file);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.size() > kMaxFileSize || !library())
         return nullptr;

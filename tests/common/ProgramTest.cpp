@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/Windows.h"
+#include "base/ViewSettings.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -25,6 +26,7 @@ void ProgramTest::startProgram()
     DataIo::RouteNo.clear();
     DataIo::ClearFareData();
     mdlIniIoEx::setIniFilePath(m_settingsFile);
+    ViewSettings::setPath(m_viewFile);
 
     form = startUp();
     ctl = Windows::ctl();
@@ -46,6 +48,7 @@ void ProgramTest::stopProgram()
     Windows::setOption(nullptr);
     Windows::setForm1(nullptr);
     mdlIniIoEx::setIniFilePath(QString());
+    ViewSettings::setPath(QString());
 }
 
 void ProgramTest::click(const QString &name)

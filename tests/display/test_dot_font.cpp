@@ -13,10 +13,10 @@ namespace {
 
 // Glyphs of xfonts-shinonome as the font files hold them ('#' a dot), copied from its bitmaps.
 const QStringList kIchi = {
-    "................", "................", "................", "................", "................",
-    "................", "..............#.", ".###############", "................", "................",
-    "................", "................", "................", "................", "................",
-    "................",
+    "................", "................", "................", "................",
+    "................", "................", "..............#.", ".###############",
+    "................", "................", "................", "................",
+    "................", "................", "................", "................",
 };
 const QStringList kA = {
     "..##############", "......#...#.....", "......#...#.....", "......#...#.....", "...###########..",
@@ -67,13 +67,12 @@ TEST_P(DotFontGlyphs, DotsAreTheFontsBitmapOnTheCell)
 
 // Full-width glyphs fill 16 × 16 with a dot of margin all round; half-width ones stand side by
 // side from the left, as the outline face draws them. 亜 has its top row at the cell's second.
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, DotFontGlyphs,
-    ::testing::Values(GlyphCase{"kanji_ichi", u"一", laid({{kIchi, 1}}, 1)},
-                      GlyphCase{"kanji_a", u"亜", laid({{kA, 1}}, 2)},
-                      GlyphCase{"half_width_pair", u"Aｱ", laid({{kLatinA, 1}, {kKanaA, 9}}, 1)},
-                      GlyphCase{"half_width_alone", u"A", laid({{kLatinA, 1}}, 1)}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pieces, DotFontGlyphs,
+                         ::testing::Values(GlyphCase{"kanji_ichi", u"一", laid({{kIchi, 1}}, 1)},
+                                           GlyphCase{"kanji_a", u"亜", laid({{kA, 1}}, 2)},
+                                           GlyphCase{"half_width_pair", u"Aｱ", laid({{kLatinA, 1}, {kKanaA, 9}}, 1)},
+                                           GlyphCase{"half_width_alone", u"A", laid({{kLatinA, 1}}, 1)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DotFont, FacesDiffer)
 {
@@ -105,15 +104,13 @@ TEST(DotFont, CharactersOutsideItsSetsAreLeftToTheCaller)
 TEST(DotFont, JisCodesFromShiftJis)
 {
     const std::pair<int, int> codes[] = {
-        {0x8140, 0x2121}, // full-width space
-        {0x82A0, 0x2422}, // あ
-        {0x889F, 0x3021}, // 亜, the first kanji
-        {0x9FFC, 0x5E7E}, // the last cell before the lead byte skips A0…DF
-        {0xE040, 0x5F21},
-        {0xEAA4, 0x7426}, // 熙, the last of JIS X 0208
-        {0x8100, 0},      // no trail byte there
-        {0x817F, 0},
-        {0xF040, 0}, // the user-defined area
+        {0x8140, 0x2121},                   // full-width space
+        {0x82A0, 0x2422},                   // あ
+        {0x889F, 0x3021},                   // 亜, the first kanji
+        {0x9FFC, 0x5E7E},                   // the last cell before the lead byte skips A0…DF
+        {0xE040, 0x5F21}, {0xEAA4, 0x7426}, // 熙, the last of JIS X 0208
+        {0x8100, 0},                        // no trail byte there
+        {0x817F, 0},      {0xF040, 0},      // the user-defined area
         {0xA0A0, 0},
     };
     for (const auto &[sjis, jis] : codes)
@@ -138,7 +135,8 @@ TEST(DotFontDisplay, NameCellsAreTheFontsGlyphsWhereItHasThem)
     c.setDotFont(true);
     c.SetChimei(QStringLiteral("亜①"));
     // Two cells at 81 and 297 (a two-cell name without the prefix).
-    EXPECT_EQ(dotsOf(c.Picture1->image(), 81), *DotFont::cell(QStringLiteral("亜"), DotFont::Style::Gothic, false, false));
+    EXPECT_EQ(dotsOf(c.Picture1->image(), 81),
+              *DotFont::cell(QStringLiteral("亜"), DotFont::Style::Gothic, false, false));
     // ① is not in the 16-dot set: the outline face draws it, as without the dot font.
     ChimeiCtl_C2 outline;
     outline.SetChimei(QStringLiteral("亜①"));
@@ -154,7 +152,8 @@ TEST(DotFontDisplay, FaceAndBoldChooseTheFile)
     c.setFontMode(1); // mincho
     c.setFontBold(true);
     c.DrawDot54(0, 0, QStringLiteral("駅"));
-    EXPECT_EQ(dotsOf(c.Picture1->image(), 0), *DotFont::cell(QStringLiteral("駅"), DotFont::Style::Mincho, true, false));
+    EXPECT_EQ(dotsOf(c.Picture1->image(), 0),
+              *DotFont::cell(QStringLiteral("駅"), DotFont::Style::Mincho, true, false));
     // The glyph surface shows the glyph it was sampled from.
     EXPECT_EQ(c.Picture3->blackDots(), dotsOf(c.Picture1->image(), 0));
 }
