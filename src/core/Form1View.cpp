@@ -48,8 +48,9 @@ void Form1::buildViewMenu()
 
     auto *scales = new QActionGroup(MnuView);
     for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
-        QAction *a = choice(MnuView, scales, tr("%1倍（%2 × %3）").arg(s).arg(MainGrid::kWidth * s).arg(MainGrid::kHeight * s),
-                            QStringLiteral("MnuViewScale(%1)").arg(s));
+        QAction *a =
+            choice(MnuView, scales, tr("%1倍（%2 × %3）").arg(s).arg(MainGrid::kWidth * s).arg(MainGrid::kHeight * s),
+                   QStringLiteral("MnuViewScale(%1)").arg(s));
         connect(a, &QAction::triggered, this, [this, s] { setScale(s); });
     }
     MnuView->addSeparator();

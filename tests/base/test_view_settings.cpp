@@ -41,11 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ViewSettingsRead,
     ::testing::Values(
         ReadCase{"all_set", R"({"scale": 3, "background": "blue", "font": "shinonome16"})", 3, B::Blue, F::Shinonome16},
-        ReadCase{"green_outline", R"({"scale": 4, "background": "green", "font": "outline"})", 4, B::Green,
-                 F::Outline},
+        ReadCase{"green_outline", R"({"scale": 4, "background": "green", "font": "outline"})", 4, B::Green, F::Outline},
         ReadCase{"empty_object", "{}", 1, B::Black, F::Outline},
-        ReadCase{"not_json", "scale=2", 1, B::Black, F::Outline},
-        ReadCase{"an_array", "[2]", 1, B::Black, F::Outline},
+        ReadCase{"not_json", "scale=2", 1, B::Black, F::Outline}, ReadCase{"an_array", "[2]", 1, B::Black, F::Outline},
         ReadCase{"scale_zero", R"({"scale": 0})", 1, B::Black, F::Outline},
         ReadCase{"scale_too_large", R"({"scale": 5, "background": "green"})", 1, B::Green, F::Outline},
         ReadCase{"scale_not_whole", R"({"scale": 2.5})", 1, B::Black, F::Outline},

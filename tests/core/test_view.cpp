@@ -142,7 +142,8 @@ TEST_F(View, FullScreenCentresTheUnitOnTheBackgroundAndEscLeaves)
     // The chosen scale where the screen holds it, else the largest that fits.
     const int fits = std::clamp(std::min(screen.width() / MainGrid::kWidth, screen.height() / MainGrid::kHeight), 1, 4);
     EXPECT_EQ(form->shownScale(), fits);
-    const QPoint origin((screen.width() - MainGrid::kWidth * fits) / 2, (screen.height() - MainGrid::kHeight * fits) / 2);
+    const QPoint origin((screen.width() - MainGrid::kWidth * fits) / 2,
+                        (screen.height() - MainGrid::kHeight * fits) / 2);
     EXPECT_EQ(form->unitOrigin(), origin);
     EXPECT_EQ(form->ChimeiCtl->geometry().topLeft(), origin + MainGrid::chimeiRect().topLeft() * fits);
     const QImage shot = rgb(form->grab().toImage());
