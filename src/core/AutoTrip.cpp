@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -54,9 +55,10 @@ std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *
     pace.seconds = t.toDouble(&ok);
     if (!ok || !(pace.seconds >= 1) || pace.seconds > kMaxSeconds) {
         if (error)
-            *error = QStringLiteral("--auto takes the seconds between stops (1 to %1), gtfs or gtfs:SPEEDUP, not \"%2\"")
-                         .arg(kMaxSeconds)
-                         .arg(text);
+            *error =
+                QStringLiteral("--auto takes the seconds between stops (1 to %1), gtfs or gtfs:SPEEDUP, not \"%2\"")
+                    .arg(kMaxSeconds)
+                    .arg(text);
         return std::nullopt;
     }
     return pace;
@@ -126,8 +128,9 @@ void AutoTrip::startTrip()
     if (m_pace.timetable) {
         const OptionsView *opt = Windows::options();
         const QString folder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
-        m_times = readTimes(FileLookup::find(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral("times.json")),
-                            DataIo::StopCount);
+        m_times =
+            readTimes(FileLookup::find(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral("times.json")),
+                      DataIo::StopCount);
     }
     m_running = DataIo::CurStop < DataIo::StopCount - 1;
     describe();
@@ -179,6 +182,9 @@ void AutoTrip::tick()
         schedule(kRetryMs);
         return;
     }
+    // The pace runs from stop to stop: a sound played to its end inside the step is part of it.
+    QElapsedTimer took;
+    took.start();
     step();
     if (!m_running)
         return; // the driver took over inside the step
@@ -186,7 +192,7 @@ void AutoTrip::tick()
         m_running = false; // the end of the route; the toggle stays on for the next one
         return;
     }
-    schedule(waitMs());
+    schedule(qMax(1, waitMs() - int(took.elapsed())));
 }
 
 void AutoTrip::step()

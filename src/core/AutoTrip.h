@@ -34,8 +34,8 @@ public:
     struct Pace
     {
         bool timetable = false;
-        double seconds = 20;   // between two stops, when not timetable
-        double speedup = 1;    // timetable seconds are divided by this
+        double seconds = 20; // between two stops, when not timetable
+        double speedup = 1;  // timetable seconds are divided by this
         bool operator==(const Pace &) const = default;
     };
     // "SECONDS" (1 to 3600), "gtfs" or "gtfs:SPEEDUP" (up to 1000), as `--auto` takes it.

@@ -117,7 +117,8 @@ TEST_F(Auto, StepsAtItsPaceToTheLastStop)
     ASSERT_EQ(steps.size(), kStops - 1);
     qint64 last = 0;
     for (qint64 at : steps) {
-        EXPECT_GE(at - last, qint64(kPace * 1000) - 1) << "never sooner than its pace";
+        // Never sooner than its pace (the polling here notes a change up to a few ms late).
+        EXPECT_GE(at - last, qint64(kPace * 1000) - 10);
         last = at;
     }
     // The end: no step more, the toggle still on for the next route.
@@ -209,8 +210,8 @@ TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
 
 TEST_F(Auto, FollowsTheRoutesTimings)
 {
-    ASSERT_TRUE(TestSupport::writeAll(m_data.filePath(QStringLiteral("12times.json")),
-                                      R"({"seconds": [30, 0, 120, 6]})"));
+    ASSERT_TRUE(
+        TestSupport::writeAll(m_data.filePath(QStringLiteral("12times.json")), R"({"seconds": [30, 0, 120, 6]})"));
     trip->setPace({true, 20, 10});
     setRoute();
     trip->setOn(true);
@@ -234,11 +235,11 @@ TEST(AutoTripTimes, OnlyAFileMadeForTheRouteIsUsed)
     const QString path = dir.filePath(QStringLiteral("times.json"));
     const std::pair<const char *, QList<double>> cases[] = {
         {R"({"seconds": [60, 0, 120, 60]})", {60, 0, 120, 60}},
-        {R"({"seconds": [60, 0, 120]})", {}},          // made for four stops
-        {R"({"seconds": [60, 0, 120, 60, 5]})", {}},   // made for six
-        {R"({"seconds": [60, -1, 120, 60]})", {}},     // back in time
-        {R"({"seconds": [60, "0", 120, 60]})", {}},    // not a number
-        {R"({"seconds": []})", {}},                    // times unknown
+        {R"({"seconds": [60, 0, 120]})", {}},        // made for four stops
+        {R"({"seconds": [60, 0, 120, 60, 5]})", {}}, // made for six
+        {R"({"seconds": [60, -1, 120, 60]})", {}},   // back in time
+        {R"({"seconds": [60, "0", 120, 60]})", {}},  // not a number
+        {R"({"seconds": []})", {}},                  // times unknown
         {R"(["60", 0])", {}},
         {"", {}},
     };
@@ -254,12 +255,24 @@ TEST(AutoTripPace, WhatAutoTakes)
 {
     using P = AutoTrip::Pace;
     const std::pair<const char *, std::optional<P>> cases[] = {
-        {"20", P{false, 20, 1}},   {"1", P{false, 1, 1}},      {"7.5", P{false, 7.5, 1}},
-        {"3600", P{false, 3600, 1}}, {"gtfs", P{true, 20, 1}}, {"gtfs:10", P{true, 20, 10}},
-        {"gtfs:0.5", P{true, 20, 0.5}}, {"0", std::nullopt}, {"0.5", std::nullopt},
-        {"3601", std::nullopt},    {"-5", std::nullopt},       {"abc", std::nullopt},
-        {"", std::nullopt},        {"gtfs:", std::nullopt},    {"gtfs:0", std::nullopt},
-        {"gtfs:fast", std::nullopt}, {"gtfs:1001", std::nullopt}, {"nan", std::nullopt},
+        {"20", P{false, 20, 1}},
+        {"1", P{false, 1, 1}},
+        {"7.5", P{false, 7.5, 1}},
+        {"3600", P{false, 3600, 1}},
+        {"gtfs", P{true, 20, 1}},
+        {"gtfs:10", P{true, 20, 10}},
+        {"gtfs:0.5", P{true, 20, 0.5}},
+        {"0", std::nullopt},
+        {"0.5", std::nullopt},
+        {"3601", std::nullopt},
+        {"-5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"gtfs:", std::nullopt},
+        {"gtfs:0", std::nullopt},
+        {"gtfs:fast", std::nullopt},
+        {"gtfs:1001", std::nullopt},
+        {"nan", std::nullopt},
     };
     for (const auto &[text, want] : cases) {
         QString error;
@@ -270,7 +283,8 @@ TEST(AutoTripPace, WhatAutoTakes)
 
 TEST(AutoTripPace, BadValuesEndTheProgramWithAMessage)
 {
-    const TestSupport::ToolRun run = TestSupport::runTool(QStringLiteral("ved4"), {QStringLiteral("--auto"), QStringLiteral("fast")});
+    const TestSupport::ToolRun run =
+        TestSupport::runTool(QStringLiteral("ved4"), {QStringLiteral("--auto"), QStringLiteral("fast")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--auto"))) << run.err.toStdString();
 }

@@ -65,8 +65,12 @@ protected:
     {
         RecordingBackend media;
         act();
-        return {media.log, ctl->Label2(0)->text(), ctl->Label2(2)->text(), DataIo::CurStop,
-                form->Degit(1)->Value().toString(), ctl->Check1->isChecked()};
+        return {media.log,
+                ctl->Label2(0)->text(),
+                ctl->Label2(2)->text(),
+                DataIo::CurStop,
+                form->Degit(1)->Value().toString(),
+                ctl->Check1->isChecked()};
     }
 
     QTemporaryDir m_data;
@@ -180,9 +184,14 @@ TEST_F(Keys, AFocusedScrollBarKeepsItsArrowsAndHeldKeysDoNotRepeat)
 TEST_F(Keys, TooltipsNameTheKeys)
 {
     const std::pair<const char *, const char *> tips[] = {
-        {"Command2(1)", "→ / Space"}, {"Command2(0)", "←"},     {"CommandButton1(7)", "7"},
-        {"CommandButton1(10)", "R"},  {"Command1(0)", "Enter"}, {"Command1(1)", "Enter"},
-        {"Check1", "C"},              {"cmdTapeStop", "Delete"},
+        {"Command2(1)", "→ / Space"},
+        {"Command2(0)", "←"},
+        {"CommandButton1(7)", "7"},
+        {"CommandButton1(10)", "R"},
+        {"Command1(0)", "Enter"},
+        {"Command1(1)", "Enter"},
+        {"Check1", "C"},
+        {"cmdTapeStop", "Delete"},
     };
     for (const auto &[name, keys] : tips)
         EXPECT_EQ(button(QString::fromLatin1(name))->toolTip(), QStringLiteral("キー: ") + QString::fromUtf8(keys))
