@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/AppInfo.h"
+#include "base/ViewSettings.h"
 #include "core/AutoTrip.h"
 #include "core/Form1.h"
 #include "core/Windows.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
     Form1 *form = startUp();
+    form->applyView(ViewSettings::load(ViewSettings::path()));
     if (pace) {
         Windows::ctl()->autoTrip->setPace(*pace);
         Windows::ctl()->autoTrip->setOn(true);

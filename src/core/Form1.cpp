@@ -75,7 +75,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
 
     createDisplayElements();
     buildViewMenu();
-    applyView(ViewSettings::load(ViewSettings::path()));
+    applyView(ViewSettings());
 }
 
 Form1::~Form1() = default;

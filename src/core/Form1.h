@@ -76,7 +76,8 @@ public:
 
     // --- the view ---
     const ViewSettings &view() const { return m_view; }
-    // Applies a whole view as it is, without saving it (start-up).
+    // Applies a whole view as it is, without saving it. The program applies its view file after
+    // the start-up (main.cpp); tools and tests that start the program show the design's view.
     void applyView(const ViewSettings &view);
     // One change each, applied and saved at once (the menu's items).
     void setScale(int scale);

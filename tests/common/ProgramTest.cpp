@@ -32,6 +32,7 @@ void ProgramTest::startProgram()
     ctl = Windows::ctl();
     opt = Windows::option();
     ASSERT_TRUE(form && ctl && opt);
+    form->applyView(ViewSettings::load(m_viewFile)); // as main() does
     ctl->setResetHold(std::chrono::milliseconds(0));
     ctl->setEndSystem([this] { ++endCalls; });
 }
