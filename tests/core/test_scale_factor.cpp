@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "common/Pixels.h"
 #include "common/ProgramTest.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -13,21 +14,8 @@
 
 namespace {
 
-QImage enlarged(const QImage &one, int k)
-{
-    QImage out(one.size() * k, QImage::Format_RGB32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setPixel(x, y, one.pixel(x / k, y / k) | 0xFF000000u);
-    return out;
-}
-
-QImage rgb(const QImage &img)
-{
-    QImage out = img.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    return out;
-}
+using TestSupport::enlarged;
+using TestSupport::rgb32;
 
 // What a widget paints at one device pixel per pixel.
 QImage atOne(QWidget *w)
@@ -54,12 +42,12 @@ protected:
 
 TEST_F(ScaleFactor, CellsAndDotsAreDrawnForTheDevicePixels)
 {
-    const QImage shot = rgb(form->grab().toImage());
+    const QImage shot = rgb32(form->grab().toImage());
     ASSERT_EQ(shot.size(), form->size() * 2);
     for (int k : {1, 17, 40}) {
         V_Edavo *cell = form->Degit(k);
         const QRect r = cell->geometry();
-        EXPECT_EQ(shot.copy(QRect(r.topLeft() * 2, r.size() * 2)), rgb(cell->shown(2))) << k;
+        EXPECT_EQ(shot.copy(QRect(r.topLeft() * 2, r.size() * 2)), rgb32(cell->shown(2))) << k;
     }
     const QRect chimei = form->ChimeiCtl->geometry();
     EXPECT_EQ(shot.copy(QRect(chimei.topLeft() * 2, chimei.size() * 2)), enlarged(atOne(form->ChimeiCtl), 2));
@@ -76,7 +64,7 @@ TEST_F(ScaleFactor, TheTicketPreviewHasTheScreensPixels)
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(QPointF(0, 10.5), QPointF(50, 10.5));
     p.end();
-    const QImage img = rgb(preview->image().toImage());
+    const QImage img = rgb32(preview->image().toImage());
     EXPECT_EQ(img.pixel(20, 20), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(20, 21), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(20, 19), qRgb(255, 255, 255));

@@ -15,6 +15,7 @@
 
 #include "base/MainGrid.h"
 #include "base/ViewSettings.h"
+#include "common/Pixels.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
@@ -27,19 +28,8 @@
 
 namespace {
 
-QImage enlarged(const QImage &one, int k)
-{
-    QImage out(one.size() * k, QImage::Format_RGB32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setPixel(x, y, one.pixel(x / k, y / k) | 0xFF000000u);
-    return out;
-}
-
-QImage rgb(const QImage &img)
-{
-    return img.convertToFormat(QImage::Format_RGB32);
-}
+using TestSupport::enlarged;
+using TestSupport::rgb32;
 
 class View : public TestSupport::ProgramTest
 {
@@ -113,13 +103,13 @@ TEST_F(View, ScaleMultipliesEveryPlaceAndIsKept)
 TEST_F(View, CellsAndDotsOnTheWindowAreExactMultiples)
 {
     fillUnit();
-    const QImage one = rgb(form->grab().toImage());
+    const QImage one = rgb32(form->grab().toImage());
     const QRect chimei = form->ChimeiCtl->geometry();
     const QRect cell = form->Degit(17)->geometry();
     for (int s : {2, 3}) {
         SCOPED_TRACE(s);
         choose(QStringLiteral("MnuViewScale(%1)").arg(s));
-        const QImage big = rgb(form->grab().toImage());
+        const QImage big = rgb32(form->grab().toImage());
         for (const QRect &r : {chimei, cell})
             EXPECT_EQ(big.copy(QRect(r.topLeft() * s, r.size() * s)), enlarged(one.copy(r), s));
         // The built-in face is drawn again at the size, not enlarged: its type is sharp there.
@@ -146,7 +136,7 @@ TEST_F(View, FullScreenCentresTheUnitOnTheBackgroundAndEscLeaves)
                         (screen.height() - MainGrid::kHeight * fits) / 2);
     EXPECT_EQ(form->unitOrigin(), origin);
     EXPECT_EQ(form->ChimeiCtl->geometry().topLeft(), origin + MainGrid::chimeiRect().topLeft() * fits);
-    const QImage shot = rgb(form->grab().toImage());
+    const QImage shot = rgb32(form->grab().toImage());
     EXPECT_EQ(shot.pixel(2, 2), qRgb(0, 255, 0));
     EXPECT_EQ(shot.pixel(origin.x(), origin.y()), qRgb(0, 255, 0)) << "the unit's rounded corner";
     // Its place is the one it had: the settings file keeps that, not the screen's corner.
@@ -181,7 +171,7 @@ TEST_F(View, KeyingColourFillsTheCornersInsteadOfRoundingThem)
         choose(QStringLiteral("MnuViewBackdrop(%1)").arg(b));
         EXPECT_TRUE(form->mask().isEmpty());
         const QColor key = ViewSettings::color(ViewSettings::Backdrop(b));
-        EXPECT_EQ(rgb(form->grab().toImage()).pixel(0, 0), key.rgb());
+        EXPECT_EQ(rgb32(form->grab().toImage()).pixel(0, 0), key.rgb());
         EXPECT_EQ(ViewSettings::load(viewFile()).backdrop, ViewSettings::Backdrop(b));
     }
     choose(QStringLiteral("MnuViewBackdrop(0)"));

@@ -6,27 +6,15 @@
 
 #include <QImage>
 
+#include "common/Pixels.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
 
 namespace {
 
-// Every pixel of the 1× picture as a k × k block: what a sharp drawing at k times the size must
-// show where the design's pixels are whole.
-QImage enlarged(const QImage &one, int k)
-{
-    QImage out(one.size() * k, QImage::Format_RGB32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setPixel(x, y, one.pixel(x / k, y / k) | 0xFF000000u);
-    return out;
-}
-
-QImage rgb(const QImage &img)
-{
-    return img.convertToFormat(QImage::Format_RGB32);
-}
+using TestSupport::enlarged;
+using TestSupport::rgb32;
 
 V_Edavo *fareCell(int style)
 {
@@ -53,10 +41,10 @@ TEST_P(ScaledDigits, AreTheOneTimesPictureAtEachScale)
 {
     const FaceCase f = GetParam();
     std::unique_ptr<V_Edavo> d(fareCell(f.style));
-    const QImage one = rgb(d->buffer());
+    const QImage one = rgb32(d->buffer());
     for (int k : {2, 3}) {
         SCOPED_TRACE(k);
-        const QImage shown = rgb(d->shown(k));
+        const QImage shown = rgb32(d->shown(k));
         ASSERT_EQ(shown.size(), one.size() * k);
         const QImage big = enlarged(one, k);
         if (!f.slanted) {
@@ -104,7 +92,7 @@ TEST(ScaledDigits, ScaleGrowsTheElementNotItsDesign)
     EXPECT_EQ(d->size(), QSize(4 * 19, 29) * 3);
     EXPECT_EQ(d->buffer().size(), QSize(4 * 19, 29));
     // What the element paints is the picture at that size.
-    EXPECT_EQ(rgb(d->grab().toImage()), rgb(d->shown(3)));
+    EXPECT_EQ(rgb32(d->grab().toImage()), rgb32(d->shown(3)));
 }
 
 TEST(ScaledDots, TextSurfaceAndElementAreExactMultiples)
@@ -116,11 +104,11 @@ TEST(ScaledDots, TextSurfaceAndElementAreExactMultiples)
             c->setTsugiwaMode(1);
             c->SetChimei(QStringLiteral("駅前ABC"));
         }
-        EXPECT_EQ(rgb(big.Picture1->shown(k)), enlarged(rgb(one.Picture1->image()), k));
+        EXPECT_EQ(rgb32(big.Picture1->shown(k)), enlarged(rgb32(one.Picture1->image()), k));
         big.setDrawScale(k);
         EXPECT_EQ(big.size(), one.size() * k);
         // The element paints its text surface one pixel above its top edge, inside the frame.
-        EXPECT_EQ(rgb(big.grab().toImage()), enlarged(rgb(one.grab().toImage()), k));
+        EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), k));
         // The design's numbers stay: the surfaces keep their logical places and sizes.
         EXPECT_EQ(big.Picture1->geometry(), one.Picture1->geometry());
         EXPECT_EQ(big.Picture2->geometry(), one.Picture2->geometry());
@@ -135,7 +123,7 @@ TEST(ScaledDots, PaintFollowsTheTextSurfaceWhereverItIs)
         c->DrawDot54(0, 0, QStringLiteral("口"));
         c->Picture1->move(-7, -1); // where a scroll pass leaves it
     }
-    EXPECT_EQ(rgb(big.grab().toImage()), enlarged(rgb(one.grab().toImage()), 2));
+    EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), 2));
 }
 
 } // namespace
