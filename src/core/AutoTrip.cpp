@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -113,6 +112,7 @@ void AutoTrip::setPace(const Pace &pace)
 
 void AutoTrip::setOn(bool on)
 {
+    ++m_trip;
     m_on = on;
     m_toggle->setChecked(on);
     m_timer.stop();
@@ -146,9 +146,13 @@ void AutoTrip::startTrip()
 
 int AutoTrip::waitMs() const
 {
+    return waitFrom(DataIo::CurStop);
+}
+
+int AutoTrip::waitFrom(int from) const
+{
     if (!m_pace.timetable)
         return qMax(1, int(std::lround(m_pace.seconds * 1000)));
-    const int from = DataIo::CurStop;
     // Without timings of its own the route goes at the usual pace.
     const double seconds = (from >= 0 && from < m_times.size()) ? m_times.at(from) / m_pace.speedup : Pace().seconds;
     return qMax(kShortestStepMs, int(std::lround(seconds * 1000)));
@@ -182,26 +186,26 @@ void AutoTrip::tick()
         schedule(kRetryMs);
         return;
     }
-    // The pace runs from stop to stop: a sound played to its end inside the step is part of it.
-    QElapsedTimer took;
-    took.start();
+    // The next step is due from this one's start, and is set going first: a long name scrolls
+    // inside this step's SetChimei until the next step's name stops it, and a sound played to its
+    // end is part of the wait.
+    const int from = DataIo::CurStop;
+    if (from + 1 < DataIo::StopCount - 1)
+        schedule(waitFrom(from + 1));
+    else
+        m_running = false; // this step reaches the end; the toggle stays on for the next route
     step();
-    if (!m_running)
-        return; // the driver took over inside the step
-    if (DataIo::CurStop >= DataIo::StopCount - 1) {
-        m_running = false; // the end of the route; the toggle stays on for the next one
-        return;
-    }
-    schedule(qMax(1, waitMs() - int(took.elapsed())));
 }
 
 void AutoTrip::step()
 {
     const qint16 from = DataIo::CurStop;
+    const quint64 trip = m_trip;
     // The tape's 送り until one of its entries moves the display: the stop is announced first.
     for (int guard = mdlM_Tape::AnnounceCount(); guard > 0 && DataIo::CurStop == from && tapeUsable(); --guard)
         mdlM_Tape::cmdTapeNext_Click();
-    if (DataIo::CurStop == from && m_running)
+    // Unless the driver took over meanwhile.
+    if (DataIo::CurStop == from && trip == m_trip)
         m_ctl->Command2_Click(1);
 }
 

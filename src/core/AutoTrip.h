@@ -65,6 +65,7 @@ public:
 
 private:
     void startTrip();
+    int waitFrom(int from) const;
     void schedule(int ms);
     void tick();
     void step();
@@ -83,6 +84,7 @@ private:
     QList<double> m_times; // the route's timings, when the pace follows them and it has them
     bool m_on = false;
     bool m_running = false;
+    quint64 m_trip = 0; // counts the trips begun and ended, to notice one ended inside a step
     bool m_suspended = false;
     int m_remainingMs = 0;
 };

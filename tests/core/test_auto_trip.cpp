@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
@@ -60,11 +61,13 @@ protected:
         QByteArray tape = Sjis::encode(QStringLiteral("\"ご乗車ありがとうございます。\",0,0\r\n")).bytes;
         for (int r = 1; r <= kStops; ++r) {
             StopRecord s;
-            s.Chimei = QStringLiteral("停留所%1").arg(r);
+            // Stop 3's name scrolls: its SetChimei holds the step that showed it until the next
+            // step's name stops it.
+            s.Chimei = r == 3 ? QStringLiteral("停留所三番目の長い名前") : QStringLiteral("停留所%1").arg(r);
             s.Fare[1] = qint16(100 + r);
             stops << s;
             if (r > 1)
-                tape += Sjis::encode(QStringLiteral("\"次は、停留所%1です。\",1,0\r\n").arg(r)).bytes;
+                tape += Sjis::encode(QStringLiteral("\"次は、%1です。\",1,0\r\n").arg(s.Chimei)).bytes;
         }
         ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("12.hy3")), stops));
         ASSERT_TRUE(TestSupport::writeAll(m_data.filePath(QStringLiteral("12tp.csv")), tape));
@@ -76,33 +79,42 @@ protected:
         trip = ctl->autoTrip;
         trip->setPace({false, kPace, 1});
         m_clock.start();
+        // Noted from a timer, which also fires inside the loops of a scrolling name.
+        m_seen = DataIo::CurStop;
+        m_watch.setInterval(1);
+        QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this] {
+            if (DataIo::CurStop != m_seen) {
+                m_seen = DataIo::CurStop;
+                steps.append(m_clock.elapsed());
+            }
+        });
+        m_watch.start();
     }
     void TearDown() override
     {
+        m_watch.stop();
         ProgramTest::TearDown();
         mdlM_Tape::setSpeechEngineFactory({});
     }
 
-    // Runs events until the display reaches the stop, noting when each change of stop came.
+    // Runs events until the display has reached the stop.
     void waitForStop(int stop, int timeoutMs = 30000)
     {
         QElapsedTimer t;
         t.start();
-        while (DataIo::CurStop != stop && t.elapsed() < timeoutMs) {
-            const int before = DataIo::CurStop;
+        while (DataIo::CurStop < stop && t.elapsed() < timeoutMs)
             QTest::qWait(1);
-            if (DataIo::CurStop != before)
-                steps.append(m_clock.elapsed());
-        }
     }
     void setRoute() { setRouteByKeypad(QStringLiteral("12"), QString()); }
     void withAnnouncements() { opt->Text2(1)->setText(m_data.path()); }
 
     AutoTrip *trip = nullptr;
     QList<Said> said;
-    QList<qint64> steps;
+    QList<qint64> steps; // when each change of stop was seen
     QTemporaryDir m_data;
     QElapsedTimer m_clock;
+    QTimer m_watch;
+    int m_seen = 0;
 };
 
 TEST_F(Auto, StepsAtItsPaceToTheLastStop)
@@ -110,6 +122,7 @@ TEST_F(Auto, StepsAtItsPaceToTheLastStop)
     setRoute();
     ASSERT_EQ(DataIo::CurStop, 0);
     m_clock.start();
+    steps.clear();
     ctl->findChild<QCheckBox *>(QStringLiteral("chkAutoTrip"))->click();
     EXPECT_TRUE(trip->isRunning());
     waitForStop(kStops - 1);
@@ -142,7 +155,7 @@ TEST_F(Auto, AnnouncesEachStopBeforeItsStep)
     EXPECT_EQ(said[0].text, QStringLiteral("ご乗車ありがとうございます。"));
     EXPECT_EQ(said[0].stop, 0) << "said as the trip sets off";
     for (int r = 2; r <= kStops; ++r) {
-        EXPECT_EQ(said[r - 1].text, QStringLiteral("次は、停留所%1です。").arg(r));
+        EXPECT_EQ(said[r - 1].text, QStringLiteral("次は、%1です。").arg(DataIo::FareTable(qint16(r)).Chimei));
         EXPECT_EQ(said[r - 1].stop, r - 2) << "said while the display still shows the stop before";
     }
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), kStops);
@@ -166,8 +179,8 @@ TEST_F(Auto, ARouteSettingStartsTheTripAgain)
 {
     setRoute();
     trip->setOn(true);
-    waitForStop(2);
-    ASSERT_EQ(DataIo::CurStop, 2);
+    waitForStop(1);
+    ASSERT_EQ(DataIo::CurStop, 1);
     QTest::keyClick(ctl, Qt::Key_Return); // the same route set again
     EXPECT_EQ(DataIo::CurStop, 0);
     EXPECT_TRUE(trip->isRunning());
