@@ -74,8 +74,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 
     createDisplayElements();
-    buildViewMenu();
-    applyView(ViewSettings());
+    buildViewMenu(); // the design's view until one is applied
 }
 
 Form1::~Form1() = default;
