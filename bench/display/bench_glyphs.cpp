@@ -86,7 +86,8 @@ void setChimei(benchmark::State &state, bool cached)
     t.start();
     for (auto _ : state)
         c.SetChimei(names[k++ & 1].left(8));
-    const double perCall = double(t.nsecsElapsed()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double perCall =
+        double(t.nsecsElapsed()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["per_yardstick"] = perCall / g_yardstickNs;
     GlyphCache::setEnabled(true);
 }
