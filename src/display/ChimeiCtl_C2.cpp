@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -15,6 +17,8 @@
 #include "base/Clock.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
+#include "display/DotFont.h"
+#include "display/GlyphCache.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
@@ -143,6 +147,12 @@ ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent) : QWidget(parent)
     m_glyphFace = gothic();
     m_glyphPixels = kFramePixels14pt;
 
+    // The surfaces paint nothing themselves; the element repaints when they change or move.
+    for (ChimeiSurface *surface : {Picture1, Picture2}) {
+        connect(surface, &ChimeiSurface::changed, this, qOverload<>(&QWidget::update));
+        surface->installEventFilter(this);
+    }
+
     // The program ending stops a running cycle at once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_quitting = true;
@@ -161,7 +171,37 @@ ChimeiCtl_C2::~ChimeiCtl_C2()
 
 QSize ChimeiCtl_C2::sizeHint() const
 {
-    return {kWidth, kHeight};
+    return QSize(kWidth, kHeight) * m_drawScale;
+}
+
+void ChimeiCtl_C2::setDrawScale(int scale)
+{
+    m_drawScale = std::clamp(scale, 1, 4);
+    resize(sizeHint());
+    update();
+}
+
+bool ChimeiCtl_C2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChimeiCtl_C2::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const qreal density = ratio * m_drawScale;
+    // In device pixels: the surfaces' pixels map onto whole device pixels, never smoothed.
+    p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const auto at = [density](int logical) { return int(std::lround(logical * density)); };
+    const QRect frame = Picture2->geometry();
+    const QRect frameOnDevice(QPoint(at(frame.left()), at(frame.top())),
+                              QPoint(at(frame.left() + frame.width()) - 1, at(frame.top() + frame.height()) - 1));
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size()) * ratio), bgrColor(Picture2->BackColor()));
+    p.setClipRect(frameOnDevice);
+    p.drawImage(at(frame.left() + Picture1->x()), at(frame.top() + Picture1->y()), Picture1->shown(density));
 }
 
 void ChimeiCtl_C2::markChanged(const char *name)
@@ -257,7 +297,7 @@ void ChimeiCtl_C2::setForeColor(int color)
 
 void ChimeiCtl_C2::Refresh()
 {
-    Picture1->repaint();
+    repaint();
 }
 
 void ChimeiCtl_C2::setSpeed(int value)
@@ -326,39 +366,39 @@ void ChimeiCtl_C2::selectGlyphFace(const QString &face)
     m_glyphFace = face;
 }
 
-// Draws `piece` on the glyph surface with its current font, drawY pixels down, and turns every
-// exactly black pixel into a 2 × 2 dot at a 3-pixel pitch from (x, y) on the text surface.
+// The dots of `piece` with the glyph surface's current face, size and bold, drawY pixels down:
+// from the cache, else from the dot font when it is on and has the piece, else rendered on the
+// glyph surface and sampled there. The glyph surface ends showing the glyph either way.
+DotCell ChimeiCtl_C2::glyphDots(const QString &piece, int drawY)
+{
+    const bool dots = m_dotFont && DotFont::available();
+    const GlyphCache::Key key{piece, dots ? QStringLiteral("dots:") + m_glyphFace : m_glyphFace, m_glyphPixels,
+                              m_glyphBold, drawY};
+    if (const std::optional<DotCell> hit = GlyphCache::find(key)) {
+        Picture3->showDots(*hit);
+        return *hit;
+    }
+    std::optional<DotCell> cell;
+    if (dots) {
+        const auto style = m_glyphFace == mincho() ? DotFont::Style::Mincho : DotFont::Style::Gothic;
+        cell = DotFont::cell(piece, style, m_glyphBold, m_glyphPixels < kFramePixels14pt);
+        if (cell)
+            Picture3->showDots(*cell);
+    }
+    if (!cell) {
+        // The position is the top of the text cell, as the glyph surface draws it.
+        const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
+        Picture3->drawText(gf.font, drawY + gf.ascent, piece);
+        cell = Picture3->blackDots();
+    }
+    GlyphCache::insert(key, *cell);
+    return *cell;
+}
+
+// Turns every dot of `piece` into a 2 × 2 square at a 3-pixel pitch from (x, y) on the text surface.
 void ChimeiCtl_C2::sampleGlyph(int x, int y, int color, int drawY, const QString &piece)
 {
-    QImage &glyph = Picture3->image();
-    const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
-    // The position is the top of the text cell, as the glyph surface draws it.
-    Picture3->drawText(gf.font, drawY + gf.ascent, piece);
-    QImage &surface = Picture1->image();
-    if (surface.isNull())
-        return;
-    const QRgb dot = bgrColor(color).rgb();
-    const int w = surface.width(), h = surface.height();
-    for (int i = 0; i <= kGlyph; ++i) {
-        for (int j = 0; j <= kGlyph; ++j) {
-            if (i >= glyph.width() || j >= glyph.height())
-                continue;
-            if ((glyph.pixel(i, j) & 0xFFFFFF) != 0)
-                continue;
-            for (int dy = 0; dy < 2; ++dy) {
-                const int py = y + 3 * j + dy;
-                if (py < 0 || py >= h)
-                    continue;
-                auto *line = reinterpret_cast<QRgb *>(surface.scanLine(py));
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int px = x + 3 * i + dx;
-                    if (px >= 0 && px < w)
-                        line[px] = dot;
-                }
-            }
-        }
-    }
-    Picture1->update();
+    Picture1->fillDots(x, y, glyphDots(piece, drawY), color);
 }
 
 void ChimeiCtl_C2::DrawDot54(int x, int y, const QString &text)
