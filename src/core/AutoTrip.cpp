@@ -199,6 +199,7 @@ void AutoTrip::step()
 {
     const qint16 from = DataIo::CurStop;
     const quint64 trip = m_trip;
+    Q_EMIT stepping(from);
     // The tape's 送り until one of its entries moves the display: the stop is announced first.
     for (int guard = mdlM_Tape::AnnounceCount(); guard > 0 && DataIo::CurStop == from && tapeUsable(); --guard)
         mdlM_Tape::cmdTapeNext_Click();

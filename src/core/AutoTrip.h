@@ -63,6 +63,10 @@ public:
     // The wait before the step from the current stop, in milliseconds.
     int waitMs() const;
 
+Q_SIGNALS:
+    // A step of the trip begins, from the stop shown (0-based).
+    void stepping(int fromStop);
+
 private:
     void startTrip();
     int waitFrom(int from) const;

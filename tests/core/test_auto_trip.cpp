@@ -79,20 +79,11 @@ protected:
         trip = ctl->autoTrip;
         trip->setPace({false, kPace, 1});
         m_clock.start();
-        // Noted from a timer, which also fires inside the loops of a scrolling name.
-        m_seen = DataIo::CurStop;
-        m_watch.setInterval(1);
-        QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this] {
-            if (DataIo::CurStop != m_seen) {
-                m_seen = DataIo::CurStop;
-                steps.append(m_clock.elapsed());
-            }
-        });
-        m_watch.start();
+        // Noted as each step begins: a timer polling the stop could miss one on a loaded machine.
+        QObject::connect(trip, &AutoTrip::stepping, trip, [this] { steps.append(m_clock.elapsed()); });
     }
     void TearDown() override
     {
-        m_watch.stop();
         ProgramTest::TearDown();
         mdlM_Tape::setSpeechEngineFactory({});
     }
@@ -110,11 +101,9 @@ protected:
 
     AutoTrip *trip = nullptr;
     QList<Said> said;
-    QList<qint64> steps; // when each change of stop was seen
+    QList<qint64> steps; // when each step began
     QTemporaryDir m_data;
     QElapsedTimer m_clock;
-    QTimer m_watch;
-    int m_seen = 0;
 };
 
 TEST_F(Auto, StepsAtItsPaceToTheLastStop)
@@ -130,7 +119,7 @@ TEST_F(Auto, StepsAtItsPaceToTheLastStop)
     ASSERT_EQ(steps.size(), kStops - 1);
     qint64 last = 0;
     for (qint64 at : steps) {
-        // Never sooner than its pace (the polling here notes a change up to a few ms late).
+        // Never sooner than its pace (the wait runs from the tick, a little before the step begins).
         EXPECT_GE(at - last, qint64(kPace * 1000) - 10);
         last = at;
     }
