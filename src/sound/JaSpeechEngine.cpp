@@ -75,9 +75,9 @@ QStringList JaSpeechEngine::voices() const
     // Listed once: espeak-ng reads its voice folders for it.
     static const QStringList variants = [] {
         QStringList out;
-        espeak_VOICE spec{};
-        spec.languages = "variant";
-        for (const espeak_VOICE **v = espeak_ListVoices(&spec); v && *v; ++v) {
+        espeak_VOICE wanted{};
+        wanted.languages = "variant";
+        for (const espeak_VOICE **v = espeak_ListVoices(&wanted); v && *v; ++v) {
             const QString id = QString::fromUtf8((*v)->identifier);
             const QString name = id.section(u'/', -1);
             const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
