@@ -90,9 +90,9 @@ TEST(EnglishNames, ScrollingNamesChangeWhereTheCycleComesBackToItsStart)
         QString japanese, english;
         bool japaneseScrolls, englishScrolls;
     };
-    for (const Case &k : {Case{kLongJapanese, QStringLiteral("Washibetsu"), true, false},
-                          Case{kWashibetsu, kLongEnglish, false, true},
-                          Case{kLongJapanese, kLongEnglish, true, true}}) {
+    for (const Case &k :
+         {Case{kLongJapanese, QStringLiteral("Washibetsu"), true, false}, Case{kWashibetsu, kLongEnglish, false, true},
+          Case{kLongJapanese, kLongEnglish, true, true}}) {
         SCOPED_TRACE(k.japanese.toStdString() + " / " + k.english.toStdString());
         ChimeiCtl_C2 c;
         c.setEnglishNames(true);
