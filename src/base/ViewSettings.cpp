@@ -62,6 +62,8 @@ ViewSettings ViewSettings::fromJson(const QByteArray &json)
         v.backdrop = Backdrop(b);
     if (const int f = indexOf(kFaceNames, o.take(QLatin1String("font"))); f >= 0)
         v.face = DotFace(f);
+    if (const QJsonValue english = o.take(QLatin1String("english_names")); english.isBool())
+        v.englishNames = english.toBool();
     v.m_unknown = o;
     return v;
 }
@@ -72,6 +74,7 @@ QByteArray ViewSettings::toJson() const
     o.insert(QLatin1String("scale"), scale);
     o.insert(QLatin1String("background"), QLatin1String(kBackdropNames[std::size_t(backdrop)]));
     o.insert(QLatin1String("font"), QLatin1String(kFaceNames[std::size_t(face)]));
+    o.insert(QLatin1String("english_names"), englishNames);
     return QJsonDocument(o).toJson();
 }
 

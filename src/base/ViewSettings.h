@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// How the unit is shown: its scale, the background around it and the face of the stop-name
-// display. Kept in a JSON file of our own beside the program (<program>-view.json), never in the
-// .in4 record, whose layout stays as it is. The main window is the live store; it saves at every
-// change, so nothing chosen is lost.
+// How the unit is shown: its scale, the background around it, the face of the stop-name display
+// and whether it alternates a route's English stop names with the Japanese ones. Kept in a JSON file of our own beside
+// the program (<program>-view.json), never in the .in4 record, whose layout stays as it is. The main window is the live
+// store; it saves at every change, so nothing chosen is lost.
 
 #include <QColor>
 #include <QJsonObject>
@@ -21,6 +21,7 @@ struct ViewSettings
     int scale = 1;
     Backdrop backdrop = Backdrop::Black;
     DotFace face = DotFace::Outline;
+    bool englishNames = false;
 
     static QColor color(Backdrop backdrop);
 
@@ -40,7 +41,7 @@ struct ViewSettings
 
     bool operator==(const ViewSettings &o) const
     {
-        return scale == o.scale && backdrop == o.backdrop && face == o.face;
+        return scale == o.scale && backdrop == o.backdrop && face == o.face && englishNames == o.englishNames;
     }
 
 private:

@@ -83,6 +83,7 @@ public:
     void setScale(int scale);
     void setBackdrop(ViewSettings::Backdrop backdrop);
     void setDotFace(ViewSettings::DotFace face);
+    void setEnglishNames(bool on);
     // Full screen shows the unit at the chosen scale, or the largest whole scale the screen holds.
     void setUnitFullScreen(bool on);
     bool unitFullScreen() const { return m_fullScreen; }
@@ -116,6 +117,7 @@ private:
     void updateViewMenu();
     void layoutUnit();
     void saveView();
+    void showNameAgain();
     bool backdropShown() const;
     const QImage &shownPanel(qreal density);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Form1: the view. The unit at 1 to 4 times its size or full screen, on a background of black or a
-// keying colour, the stop names in the outline or the 16-dot face; the context menu that chooses
-// them, and the drawing of the window's own surface at the size it is shown at.
+// keying colour, the stop names in the outline or the 16-dot face and with their English names in
+// turn; the context menu that chooses them, and the drawing of the window's own surface at the size it is shown at.
 #include "Form1.h"
 
 #include <QActionGroup>
@@ -79,6 +79,12 @@ void Form1::buildViewMenu()
         QAction *a = choice(face, faces, faceNames[f], QStringLiteral("MnuViewFace(%1)").arg(f));
         connect(a, &QAction::triggered, this, [this, f] { setDotFace(ViewSettings::DotFace(f)); });
     }
+
+    QAction *english = MnuView->addAction(tr("英語の停留所名も表示"));
+    english->setObjectName(QStringLiteral("MnuViewEnglish"));
+    english->setCheckable(true);
+    english->setToolTip(tr("路線の英語名（<系統>names.json）があれば、停留所名と英語名を交互に表示します"));
+    connect(english, &QAction::triggered, this, [this](bool on) { setEnglishNames(on); });
 }
 
 void Form1::updateViewMenu()
@@ -96,6 +102,12 @@ void Form1::updateViewMenu()
     dots->setEnabled(installed);
     if (!installed)
         dots->setText(tr("16ドットフォント（東雲、xfonts-shinonome が入っていません）"));
+    QAction *english = MnuView->findChild<QAction *>(QStringLiteral("MnuViewEnglish"));
+    english->setChecked(m_view.englishNames);
+    const bool latin = ChimeiCtl_C2::englishNamesAvailable();
+    english->setEnabled(latin);
+    if (!latin)
+        english->setText(tr("英語の停留所名も表示（xfonts-shinonome が入っていません）"));
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent *event)
@@ -110,6 +122,7 @@ void Form1::applyView(const ViewSettings &view)
     m_view = view;
     m_view.scale = std::clamp(m_view.scale, ViewSettings::kMinScale, ViewSettings::kMaxScale);
     ChimeiCtl->setDotFont(m_view.face == ViewSettings::DotFace::Shinonome16);
+    ChimeiCtl->setEnglishNames(m_view.englishNames);
     if (!m_fullScreen)
         setFixedSize(QSize(MainGrid::kWidth, MainGrid::kHeight) * m_view.scale);
     layoutUnit();
@@ -148,11 +161,25 @@ void Form1::setDotFace(ViewSettings::DotFace face)
     next.face = face;
     applyView(next);
     saveView();
-    // The name on show takes the new face now, as the options dialog's faces do when it closes;
-    // a cleared display stays clear.
+    showNameAgain();
+}
+
+// The name on show takes a new face or language now, as the options dialog's faces do when it
+// closes; a cleared display stays clear.
+void Form1::showNameAgain()
+{
     frmCtl *ctl = Windows::ctl();
     if (ctl && !ctl->Check1->isChecked())
         ctl->showCurrentStopName();
+}
+
+void Form1::setEnglishNames(bool on)
+{
+    ViewSettings next = m_view;
+    next.englishNames = on;
+    applyView(next);
+    saveView();
+    showNameAgain();
 }
 
 void Form1::setUnitFullScreen(bool on)

@@ -85,15 +85,17 @@ void frmCtl::showChimeiForRow(qint16 row)
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
     const int tsugiwa = opt ? opt->tsugiwaMode() : -1;
     const QString name = DataIo::FareTable(row).Chimei;
+    // The display alternates it with the English name where the view asks for that.
+    const QString english = mdlM_Tape::EnglishName(row);
     if (row < 2) {
         // The first stop is never announced as "next".
         SavedTsugiwaMode = qint16(tsugiwa);
         chimei->setTsugiwaMode(0);
-        chimei->SetChimei(name);
+        chimei->SetChimei(name, english);
         chimei->setTsugiwaMode(tsugiwa);
     } else {
         chimei->setTsugiwaMode(tsugiwa);
-        chimei->SetChimei(name);
+        chimei->SetChimei(name, english);
     }
 }
 

@@ -279,6 +279,9 @@ int ChimeiCtl_C2::BackColor() const
 
 void ChimeiCtl_C2::setBackColor(int color)
 {
+    // Erased until the next name, also where a cycle alternates two.
+    for (Phase &phase : m_phases)
+        phase.image = QImage();
     Picture1->setBackColor(color);
     Picture2->setBackColor(color);
     markChanged("BackColor");
@@ -447,6 +450,11 @@ void ChimeiCtl_C2::DrawTsugiwa()
 
 void ChimeiCtl_C2::SetChimei(const QString &strText)
 {
+    SetChimei(strText, QString());
+}
+
+void ChimeiCtl_C2::SetChimei(const QString &strText, const QString &english)
+{
     QPointer<ChimeiCtl_C2> self(this);
     // A name shown by a handler that runs in one of the yields below replaces this one: this
     // call then neither draws nor scrolls its older name over it.
@@ -456,14 +464,27 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
         return;
     Picture1->Cls();
     Picture2->setBackColor(BackColor());
+    // A cycle that goes on after the empty text keeps the display blank, in either language.
+    for (Phase &phase : m_phases)
+        phase.image = QImage();
     if (strText.isEmpty())
         return;
     Picture1->move(0, -1);
+
+    const bool prefix = m_TsugiwaMode != 0;
+    Phase other;
+    const std::optional<bool> englishScrolls =
+        m_englishNames && englishNamesAvailable() ? drawEnglish(english, prefix) : std::nullopt;
+    const bool alternate = englishScrolls.has_value();
+    if (alternate) {
+        other.scrolls = *englishScrolls;
+        other.image = std::as_const(*Picture1).image();
+        Picture1->Cls();
+    }
     Picture1->setSurfaceSize(kWidth, kHeight);
 
     const NameBytes name = nameBytes(strText);
     const QList<Piece> cells = ChimeiLayout::pieces(name.bytes);
-    const bool prefix = m_TsugiwaMode != 0;
     const Layout l = ChimeiLayout::layout(static_cast<int>(cells.size()), prefix);
     Picture1->setSurfaceSize(l.width, kHeight);
     if (prefix)
@@ -479,12 +500,15 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
             text = Sjis::decode(piece);
         DrawDot54(l.start + static_cast<int>(k) * l.step, 0, text);
     }
+    m_phases = {Phase{std::as_const(*Picture1).image(), l.scrolls}, other};
+    m_phaseCount = alternate ? 2 : 1;
+    m_phase = 0;
 
     QCoreApplication::processEvents();
     if (!self || serial != m_nameSerial)
         return;
     m_StopScroll = true;
-    if (!l.scrolls)
+    if (!l.scrolls && !alternate)
         return;
     m_StopScroll = false;
     if (m_cycleRunning) {
@@ -493,6 +517,64 @@ void ChimeiCtl_C2::SetChimei(const QString &strText)
         return;
     }
     ScrollChimei();
+}
+
+bool ChimeiCtl_C2::englishNamesAvailable()
+{
+    return DotFont::latinAvailable();
+}
+
+// The English name on the text surface, a character every 8 dots at the dots' pitch: centred
+// beside the prefix when it fits, else packed from there on a surface as wide as it needs, to
+// scroll. Where the Japanese name has the prefix, the English one reads "Next" in its place.
+// Whether it scrolls; nothing when the face has none of its characters.
+std::optional<bool> ChimeiCtl_C2::drawEnglish(const QString &english, bool prefix)
+{
+    const QString text = english.simplified();
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace() && DotFont::latin(c, false); }))
+        return std::nullopt;
+    constexpr int pitch = 3 * DotFont::kLatinWidth;
+    const int left = prefix ? 2 * kCell : 0;
+    const int length = static_cast<int>(text.size()) * pitch;
+    const bool scrolls = left + length > kWidth;
+    Picture1->setSurfaceSize(scrolls ? left + length : kWidth, kHeight);
+    Picture1->Cls();
+    const auto draw = [this](int x, const QString &line, int color, bool bold) {
+        for (qsizetype k = 0; k < line.size(); ++k) {
+            const GlyphCache::Key key{line.mid(k, 1), QStringLiteral("latin"), 16, bold, 0};
+            std::optional<DotCell> cell = GlyphCache::find(key);
+            if (!cell) {
+                cell = DotFont::latin(line.at(k), bold);
+                if (!cell)
+                    continue; // a character the face lacks leaves its place blank
+                GlyphCache::insert(key, *cell);
+            }
+            Picture1->fillDots(x + static_cast<int>(k) * pitch, 0, *cell, color);
+        }
+    };
+    if (prefix) {
+        const QString next = QStringLiteral("Next");
+        draw((left - static_cast<int>(next.size()) * pitch) / 2, next, m_TsugiwaColor, m_TsugiwaBold);
+    }
+    const int start = scrolls ? left : left + 3 * (((kWidth - left - length) / 3) / 2);
+    draw(start, text, Picture1->ForeColor(), m_FontBold);
+    return scrolls;
+}
+
+// The surface shows the phase's name (from its start, where the cycle has put it).
+void ChimeiCtl_C2::showPhase(int phase)
+{
+    m_phase = phase;
+    const QImage &image = m_phases[std::size_t(phase)].image;
+    if (image.isNull())
+        return;
+    Picture1->setSurfaceSize(image.width(), kHeight);
+    Picture1->image() = image;
+}
+
+qint64 ChimeiCtl_C2::standNs() const
+{
+    return qint64(std::max(m_ScrollStartWait, kMinStandMs)) * 1'000'000;
 }
 
 bool ChimeiCtl_C2::quitting() const
@@ -588,6 +670,7 @@ void ChimeiCtl_C2::ScrollChimei()
     m_frames = frames.get();
     ScrollRun run;
     bool needStart = true;
+    qint64 standEndNs = 0; // a name that fits stands until then
 
     for (;;) {
         if (!self || quitting())
@@ -598,25 +681,45 @@ void ChimeiCtl_C2::ScrollChimei()
         }
         if (needStart) {
             needStart = false;
-            startWait();
-            run.restart(clock.nowNs());
+            if (phaseScrolls()) {
+                startWait();
+                run.restart(clock.nowNs());
+            } else {
+                Picture1->move(0, -1);
+                Picture1->repaint();
+                Picture2->repaint();
+                standEndNs = clock.nowNs() + standNs();
+            }
             continue;
         }
         if (m_StopScroll)
             break;
 
-        const qint64 passes = run.passesDue(clock.nowNs(), frames->intervalNs());
-        if (run.advance(passes, m_Speed, Picture1->width(), Picture2->width())) {
-            // Back to the start.
+        bool phaseEnds = false;
+        if (phaseScrolls()) {
+            const qint64 passes = run.passesDue(clock.nowNs(), frames->intervalNs());
+            phaseEnds = run.advance(passes, m_Speed, Picture1->width(), Picture2->width());
+            if (!phaseEnds)
+                Picture1->move(static_cast<int>(std::lround(run.position)), -1);
+        } else {
+            phaseEnds = clock.nowNs() >= standEndNs;
+        }
+        if (phaseEnds) {
+            // Back to the start, with the other name where two alternate.
             Picture1->move(0, -1);
+            if (m_phaseCount > 1)
+                showPhase(1 - m_phase);
             QCoreApplication::processEvents();
             if (!self)
                 break;
-            passEndWait();
-            run.restart(clock.nowNs());
+            if (phaseScrolls()) {
+                passEndWait();
+                run.restart(clock.nowNs());
+            } else {
+                standEndNs = clock.nowNs() + standNs();
+            }
             continue;
         }
-        Picture1->move(static_cast<int>(std::lround(run.position)), -1);
 
         const bool frameDue = frames->wait();
         if (!self)

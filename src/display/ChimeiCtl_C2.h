@@ -14,10 +14,19 @@
 // at 20,000 per second, grouped per display frame, with the program's events running between
 // frames. A long name shown while that loop runs restarts it and returns at once; a non-empty
 // name that fits stops it; the application quitting stops it too.
+//
+// With English names on, a name given with its English one alternates with it: the Japanese at
+// each start, the English (in the Latin dot face, 8 dots a character) after it, changing where a
+// scroll cycle comes back to its start; a name that fits stands for the scroll interval instead.
+// The loop that scrolls runs the alternation too, so the rules above hold for it.
 
+#include <QImage>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <array>
+#include <optional>
 
 #include "base/Clock.h"
 #include "display/DotCell.h"
@@ -68,6 +77,8 @@ public:
     // Shows a stop name; the empty text clears the display. With a long name this returns only
     // when its scroll cycle has been stopped (unless a cycle already runs: it restarts that one).
     Q_INVOKABLE void SetChimei(const QString &strText);
+    // The same, alternating with `english` when English names are on and it is not empty.
+    Q_INVOKABLE void SetChimei(const QString &strText, const QString &english);
     int Mode() const { return m_Mode; }
     void setMode(int value);
     int Appearance() const { return m_Appearance; }
@@ -105,6 +116,14 @@ public:
     // SetChimei on); off, every glyph is sampled from the outline faces as designed.
     void setDotFont(bool on) { m_dotFont = on; }
     bool dotFont() const { return m_dotFont; }
+    // English names alternate with the Japanese ones they come with (from the next SetChimei on);
+    // only where the Latin dot face is installed.
+    void setEnglishNames(bool on) { m_englishNames = on; }
+    bool englishNames() const { return m_englishNames; }
+    static bool englishNamesAvailable();
+    // The shortest time a name that fits stands before the other one replaces it, whatever the
+    // scroll interval: below it the two would flicker.
+    static constexpr int kMinStandMs = 1000;
 
     QSize sizeHint() const override;
 
@@ -124,6 +143,10 @@ private:
     void sampleGlyph(int x, int y, int color, int drawY, const QString &piece);
     DotCell glyphDots(const QString &piece, int drawY);
     bool quitting() const;
+    std::optional<bool> drawEnglish(const QString &english, bool prefix);
+    void showPhase(int phase);
+    bool phaseScrolls() const { return m_phases[std::size_t(m_phase)].scrolls; }
+    qint64 standNs() const;
 
     int m_Speed = 5;
     int m_ScrollStartWait = 1500;
@@ -145,6 +168,18 @@ private:
 
     int m_drawScale = 1;
     bool m_dotFont = false;
+    bool m_englishNames = false;
+
+    // What the cycle shows in turn: the name as drawn, and whether it scrolls. The second is the
+    // English name while they alternate. A blank image (the display erased) keeps the surface.
+    struct Phase
+    {
+        QImage image;
+        bool scrolls = false;
+    };
+    std::array<Phase, 2> m_phases;
+    int m_phaseCount = 1;
+    int m_phase = 0;
 
     quint64 m_nameSerial = 0; // counts SetChimei calls, to notice a newer one in a yield
     bool m_cycleRunning = false;

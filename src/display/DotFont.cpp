@@ -87,6 +87,11 @@ QString halfWidthFile(bool bold)
     return bold ? QStringLiteral("shnm8x16rb.pcf.gz") : QStringLiteral("shnm8x16r.pcf.gz");
 }
 
+QString latinFile(bool bold)
+{
+    return bold ? QStringLiteral("shnm8x16ab.pcf.gz") : QStringLiteral("shnm8x16a.pcf.gz");
+}
+
 // Sets the glyph's dots with its origin (left end of the baseline) at (x, baseline); false when
 // the face has no glyph for the code.
 bool place(const Face &f, int code, int x, int baseline, DotCell &cell)
@@ -112,6 +117,34 @@ bool place(const Face &f, int code, int x, int baseline, DotCell &cell)
 bool available()
 {
     return face(fullWidthFile(Style::Gothic, false, false)) && face(halfWidthFile(false));
+}
+
+bool latinAvailable()
+{
+    return face(latinFile(false)) != nullptr;
+}
+
+std::optional<DotCell> latin(QChar c, bool bold)
+{
+    const Face *f = face(latinFile(bold));
+    if (!f)
+        return std::nullopt;
+    DotCell out;
+    // The face's codes are those of ISO 8859-1, which are Unicode's first 256.
+    if (c.unicode() <= 0xFF && place(*f, c.unicode(), 0, 1 + f->ascent, out))
+        return out;
+    // Letters beyond it, as romanised names write long vowels (Ō, ū), lose their accents; typeset
+    // quotes and dashes become the plain ones.
+    QChar plain;
+    if (c == u'\u2018' || c == u'\u2019')
+        plain = u'\'';
+    else if (c == u'\u2013' || c == u'\u2014')
+        plain = u'-';
+    else if (const QString bare = QString(c).normalized(QString::NormalizationForm_D); bare.size() > 1)
+        plain = bare.at(0);
+    if (!plain.isNull() && plain.unicode() < 0x80 && place(*f, plain.unicode(), 0, 1 + f->ascent, out))
+        return out;
+    return std::nullopt;
 }
 
 int jisFromSjis(int sjis)

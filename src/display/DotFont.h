@@ -5,7 +5,8 @@
 // (東雲, public domain), read through FreeType. Gothic and mincho, each also bold, for full-width
 // characters (JIS X 0208); an 8 × 16 face for the half-width ones (JIS X 0201); the 14-dot faces
 // for the small "は" of the prefix. Each glyph is placed on the 18 × 18 dot cell with a margin of
-// one dot, the small faces on the same baseline.
+// one dot, the small faces on the same baseline. Names in English take the 8 × 16 Latin face
+// (ISO 8859-1), a character at a time.
 
 #include <QString>
 
@@ -23,6 +24,17 @@ bool available();
 // The piece (one full-width character, or one or two half-width ones) as dots; nullopt when a
 // face lacks one of its characters or is missing, so the caller can draw it another way.
 std::optional<DotCell> cell(const QString &piece, Style style, bool bold, bool small);
+
+// Dots across one character of the Latin face.
+inline constexpr int kLatinWidth = 8;
+
+// True when the Latin face can be read.
+bool latinAvailable();
+
+// The dots of one character of the Latin face, its left column at dot 0 and its rows on the cell
+// as the half-width face stands; a letter the face lacks gives the letter it carries an accent on
+// (ō → o). nullopt when the face lacks the character or is missing.
+std::optional<DotCell> latin(QChar c, bool bold);
 
 // The JIS X 0208 code (row and cell, 0x2121…0x7E7E) of a two-byte Shift-JIS code; 0 for a code
 // outside that set.

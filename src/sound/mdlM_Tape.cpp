@@ -135,13 +135,27 @@ const RouteNames &Names()
     return tape().names;
 }
 
-QString EnglishNameFor(const QString &text)
+namespace {
+
+// A names file of another route (or of an earlier import) names no stop of this one.
+const RouteNames *namesOfTheRoute()
 {
     const RouteNames &names = tape().names;
-    // A names file of another route (or of an earlier import) names no stop of this one.
-    if (names.isEmpty() || !names.matches(host().routeStopNames()))
-        return QString();
-    return names.englishFor(text);
+    return !names.isEmpty() && names.matches(host().routeStopNames()) ? &names : nullptr;
+}
+
+} // namespace
+
+QString EnglishNameFor(const QString &text)
+{
+    const RouteNames *names = namesOfTheRoute();
+    return names ? names->englishFor(text) : QString();
+}
+
+QString EnglishName(int row)
+{
+    const RouteNames *names = namesOfTheRoute();
+    return names ? names->english(row) : QString();
 }
 
 int AnnounceCount()

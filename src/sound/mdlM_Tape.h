@@ -68,6 +68,8 @@ const RouteNames &Names();
 // The English name of the stop that the announcement text names, when the names file belongs to
 // the route the fare table holds; empty otherwise.
 QString EnglishNameFor(const QString &text);
+// The English name of the fare table's row (1-based) on the same terms; empty without one.
+QString EnglishName(int row);
 
 // The tape: entries 1 … AnnounceCount(); AnnounceIndex() is 1-based, 0 after a load.
 int AnnounceCount();

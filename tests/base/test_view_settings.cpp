@@ -22,6 +22,7 @@ struct ReadCase
     int scale;
     B backdrop;
     F face;
+    bool english = false;
 };
 
 class ViewSettingsRead : public ::testing::TestWithParam<ReadCase>
@@ -35,12 +36,14 @@ TEST_P(ViewSettingsRead, TakesWhatIsValidAndDefaultsTheRest)
     EXPECT_EQ(v.scale, c.scale);
     EXPECT_EQ(v.backdrop, c.backdrop);
     EXPECT_EQ(v.face, c.face);
+    EXPECT_EQ(v.englishNames, c.english);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ViewSettingsRead,
     ::testing::Values(
-        ReadCase{"all_set", R"({"scale": 3, "background": "blue", "font": "shinonome16"})", 3, B::Blue, F::Shinonome16},
+        ReadCase{"all_set", R"({"scale": 3, "background": "blue", "font": "shinonome16", "english_names": true})", 3,
+                 B::Blue, F::Shinonome16, true},
         ReadCase{"green_outline", R"({"scale": 4, "background": "green", "font": "outline"})", 4, B::Green, F::Outline},
         ReadCase{"empty_object", "{}", 1, B::Black, F::Outline},
         ReadCase{"not_json", "scale=2", 1, B::Black, F::Outline}, ReadCase{"an_array", "[2]", 1, B::Black, F::Outline},
@@ -48,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"scale_too_large", R"({"scale": 5, "background": "green"})", 1, B::Green, F::Outline},
         ReadCase{"scale_not_whole", R"({"scale": 2.5})", 1, B::Black, F::Outline},
         ReadCase{"scale_as_text", R"({"scale": "2"})", 1, B::Black, F::Outline},
-        ReadCase{"unknown_names", R"({"scale": 2, "background": "red", "font": 16})", 2, B::Black, F::Outline}),
+        ReadCase{"unknown_names", R"({"scale": 2, "background": "red", "font": 16})", 2, B::Black, F::Outline},
+        ReadCase{"english_not_a_truth", R"({"english_names": 1})", 1, B::Black, F::Outline, false},
+        ReadCase{"english_off", R"({"english_names": false, "scale": 2})", 2, B::Black, F::Outline, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ViewSettings, WritesWhatItReadsAndKeepsKeysItDoesNotKnow)
@@ -69,6 +74,7 @@ TEST(ViewSettings, SavesWholeOrNotAtAll)
     ViewSettings v;
     v.scale = 3;
     v.face = F::Shinonome16;
+    v.englishNames = true;
     QString error;
     ASSERT_TRUE(v.save(path, &error)) << error.toStdString();
     EXPECT_EQ(ViewSettings::load(path), v);

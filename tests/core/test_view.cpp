@@ -18,11 +18,13 @@
 #include "common/Pixels.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
+#include "core/DataIo.h"
 #include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
+#include "display/ChimeiTestSupport.h"
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 
@@ -206,6 +208,60 @@ TEST_F(View, DotFaceRedrawsTheNameOnShow)
     EXPECT_NE(form->ChimeiCtl->Picture1->image(), shownAs(false));
 }
 
+TEST_F(View, EnglishNamesAlternateOnlyWithTheRouteTheyBelongTo)
+{
+    ASSERT_TRUE(ChimeiCtl_C2::englishNamesAvailable()) << "install xfonts-shinonome (scripts/install-deps.sh)";
+    ChimeiTest::VirtualClock clock;
+    QTemporaryDir data;
+    StopRecord first, second;
+    first.Chimei = QStringLiteral("鷲別");
+    second.Chimei = QStringLiteral("工大");
+    ASSERT_TRUE(FareFile::write(data.filePath(QStringLiteral("5.hy3")), {first, second}));
+    const auto names = [&](const char *secondName) {
+        const QByteArray json = R"({"stops": [{"name": "鷲別", "en": "Washibetsu"}, {"name": ")" +
+                                QByteArray(secondName) + R"(", "en": "Kodai"}]})";
+        ASSERT_TRUE(TestSupport::writeAll(data.filePath(QStringLiteral("5names.json")), json));
+    };
+    opt->Text2(0)->setText(data.path());
+    ChimeiCtl_C2 reference;
+    reference.SetChimei(first.Chimei);
+    const QImage japanese = reference.Picture1->image();
+
+    // Of an earlier import (its second stop is another): the Japanese name alone, at once.
+    names("東室蘭");
+    setRouteByKeypad(QStringLiteral("5"), QString());
+    int frames = 0;
+    clock.onFrame = [&] {
+        if (++frames == 10)
+            form->ChimeiCtl->SetChimei(ChimeiTest::kStop); // a fault ends here, not in a hang
+    };
+    choose(QStringLiteral("MnuViewEnglish"));
+    EXPECT_TRUE(ViewSettings::load(viewFile()).englishNames);
+    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(form->ChimeiCtl->isScrolling());
+    EXPECT_EQ(form->ChimeiCtl->Picture1->image(), japanese);
+    choose(QStringLiteral("MnuViewEnglish"));
+    EXPECT_FALSE(ViewSettings::load(viewFile()).englishNames);
+
+    // Its own: the stop on show takes turns with its English name until English is turned off.
+    names("工大");
+    setRouteByKeypad(QStringLiteral("5"), QString());
+    int englishFrames = 0, japaneseFrames = 0;
+    clock.onFrame = [&] {
+        if (++frames == 300)
+            choose(QStringLiteral("MnuViewEnglish"));
+        else if (frames < 300)
+            ++(form->ChimeiCtl->Picture1->image() == japanese ? japaneseFrames : englishFrames);
+    };
+    choose(QStringLiteral("MnuViewEnglish"));
+    EXPECT_GT(englishFrames, 50);
+    EXPECT_GT(japaneseFrames, 50);
+    EXPECT_FALSE(form->ChimeiCtl->isScrolling());
+    EXPECT_EQ(form->ChimeiCtl->Picture1->image(), japanese);
+    // The fare data stays what every other part sees.
+    EXPECT_EQ(DataIo::FareTable(1).Chimei, first.Chimei);
+}
+
 TEST_F(View, TheSettingsFileIsTheSameWhateverTheView)
 {
     const QByteArray plain = closeAndRead();
@@ -213,7 +269,8 @@ TEST_F(View, TheSettingsFileIsTheSameWhateverTheView)
     stopProgram();
     startProgram();
     form->show();
-    for (const char *name : {"MnuViewScale(3)", "MnuViewBackdrop(2)", "MnuViewFace(1)", "MnuViewFullScreen"})
+    for (const char *name :
+         {"MnuViewScale(3)", "MnuViewBackdrop(2)", "MnuViewFace(1)", "MnuViewEnglish", "MnuViewFullScreen"})
         choose(QString::fromLatin1(name));
     ASSERT_TRUE(form->unitFullScreen());
     EXPECT_EQ(closeAndRead().toHex(), plain.toHex());

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "base/Clock.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 
@@ -70,6 +74,82 @@ inline void spin(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A clock that moves only while the program waits: a blocking wait by its length, a frame wait by
+// one frame, after which the pending events and then onFrame run. Installed for its lifetime.
+class VirtualClock final : public Clock
+{
+public:
+    VirtualClock() : m_previous(Clock::install(this)) {}
+    ~VirtualClock() override { Clock::install(m_previous); }
+
+    qint64 nowNs() override { return m_now; }
+    qint64 nowMs() const { return m_now / 1'000'000; }
+    void sleep(std::chrono::nanoseconds duration) override { m_now += std::max<qint64>(0, duration.count()); }
+    std::unique_ptr<Frames> frames(int intervalMs) override
+    {
+        m_intervalMs = intervalMs;
+        return std::make_unique<VirtualFrames>(*this, intervalMs);
+    }
+    int intervalMs() const { return m_intervalMs; }
+
+    std::function<void()> onFrame;
+
+private:
+    class VirtualFrames final : public Frames
+    {
+    public:
+        VirtualFrames(VirtualClock &clock, int intervalMs)
+            : m_clock(clock), m_intervalNs(qint64(intervalMs) * 1'000'000)
+        {
+        }
+        bool wait() override
+        {
+            m_clock.m_now += m_intervalNs;
+            QCoreApplication::processEvents();
+            if (m_clock.onFrame)
+                m_clock.onFrame();
+            return !m_ended;
+        }
+        void end() override { m_ended = true; }
+        qint64 intervalNs() const override { return m_intervalNs; }
+
+    private:
+        VirtualClock &m_clock;
+        qint64 m_intervalNs;
+        bool m_ended = false;
+    };
+
+    Clock *m_previous;
+    qint64 m_now = 0;
+    int m_intervalMs = 0;
+};
+
+// What the text surface held at one display frame.
+struct Shot
+{
+    qint64 ms;
+    int x;
+    int width;
+    QImage image;
+};
+
+// Shows `name` with `english` on a virtual clock and notes the first `count` display frames of
+// the cycle it starts; then a short name stops it. No frames when the call returns by itself.
+inline std::vector<Shot> record(ChimeiCtl_C2 &c, const QString &name, const QString &english, int count)
+{
+    VirtualClock clock;
+    std::vector<Shot> shots;
+    clock.onFrame = [&] {
+        if (int(shots.size()) >= count)
+            return;
+        shots.push_back({clock.nowMs(), c.Picture1->x(), c.Picture1->width(), c.Picture1->image()});
+        if (int(shots.size()) == count)
+            c.SetChimei(kStop);
+    };
+    c.SetChimei(name, english);
+    return shots;
 }
 
 } // namespace ChimeiTest
