@@ -2,7 +2,8 @@
 // The control panel's work: the display update of one stop, stepping through a 301-stop route,
 // the load step of route setting, the settings file, stop names of 1, 8 and 30 characters, and
 // the resident memory after a 300-stop trip. Every benchmark runs from inside the scroll cycle
-// of the shown main window, as the program's handlers do while a long name scrolls.
+// of the shown main window, as the program's handlers do while a long name scrolls; every figure
+// is printed also as a ratio to the loop and to the forty-label yardstick (common/Yardstick.h).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "BenchRoute.h"
+#include "Yardstick.h"
 #include "app/IniFileWindows.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
@@ -245,15 +247,22 @@ int main(int argc, char **argv)
     BenchRoute::writeRoute(dir.path(), kLong, BenchRoute::stops(301, 10));
     BenchRoute::writeRoute(dir.path(), kShort, BenchRoute::stops(301, 4));
     QFile::copy(QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP"), plugin());
+    // A file changed within the last second is read again at each use (its time may not have
+    // moved yet): the copy gets a time long past, as a user's plug-in has.
+    const struct timespec past[2] = {{1, 0}, {1, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(plugin()).constData(), past, 0);
+
+    // The yardsticks before the windows exist; runBenchmarks measures them again at the end.
+    const Yardstick::Sticks sticks = Yardstick::measure(true);
 
     // As the program starts: with the speech engine (its dictionary counts in the resident memory).
     BenchRoute::startWindows(true);
     ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
     chimei->setScrollStartWait(0);
-    QTimer::singleShot(50, chimei, [chimei] {
+    QTimer::singleShot(50, chimei, [chimei, sticks] {
         if (!chimei->isScrolling())
             std::fprintf(stderr, "warning: no scroll cycle runs\n");
-        benchmark::RunSpecifiedBenchmarks();
+        Yardstick::runBenchmarks(sticks);
         chimei->SetChimei(QStringLiteral("止"));
     });
     chimei->SetChimei(QString(20, QChar(u'駅')));
