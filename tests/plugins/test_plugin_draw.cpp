@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <optional>
+#include <vector>
+
 #include "supportlib/Plugin.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
@@ -197,6 +200,73 @@ TEST(TicketDrawing, DrawsIntoThePreviewsPixmap)
     pixmap.fill(Qt::white);
     QV4_DrawSeiriken(samplePath("plain-number.4SP"), &pixmap, "", "", "", 0, 23, 1, -1);
     EXPECT_GT(darkPixels(pixmap.toImage(), QRect(40, 2, 132, 74)), 300);
+}
+
+// What the preview keeps from one ticket to the next (fonts, widths, the picture of the leading
+// items) draws every pixel a fresh drawing does, on every kind of picture it may draw on.
+TEST(TicketDrawing, KeptDrawingIsPixelForPixelAFreshOne)
+{
+    auto fields = [](const char16_t *chimei, qint16 number, const char *date = "12-20-2026",
+                     const char *time = "10:15:00", qint16 corp = 0) {
+        TicketPlugin::Fields f;
+        f.chimei = QString::fromUtf16(chimei);
+        f.date = QString::fromLatin1(date);
+        f.time = QString::fromLatin1(time);
+        f.routeNo = 12;
+        f.seiriNum = number;
+        f.stopPos = number;
+        f.corpIndex = corp;
+        return f;
+    };
+    // A trip: two stops, a name too long for its box (squeezed), back to a stop drawn before, then
+    // the same stop for another company, on the next day and a minute later.
+    const std::vector<TicketPlugin::Fields> trip = {
+        fields(u"県庁前", 5),
+        fields(u"市民病院前", 6),
+        fields(u"市立総合病院前バスターミナル東口のりば", 7),
+        fields(u"県庁前", 5),
+        fields(u"県庁前", 5, "12-20-2026", "10:15:00", 1),
+        fields(u"県庁前", 5, "12-21-2026"),
+        fields(u"県庁前", 5, "12-21-2026", "10:16:00"),
+    };
+    enum Target { Rgb32, Premultiplied, Pixmap, Smaller };
+    auto render = [](Target target, const TicketPlugin::Plugin &plugin, const TicketPlugin::Fields &f,
+                     TicketPlugin::DrawCache *cache) {
+        if (target == Pixmap) {
+            QPixmap pixmap(224, 100);
+            pixmap.fill(kUntouched);
+            QPainter painter(&pixmap);
+            TicketPlugin::drawTicket(painter, plugin, f, cache);
+            painter.end();
+            return pixmap.toImage();
+        }
+        QImage image(target == Smaller ? QSize(150, 60) : QSize(224, 100),
+                     target == Premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.fill(kUntouched);
+        QPainter painter(&image);
+        TicketPlugin::drawTicket(painter, plugin, f, cache);
+        return image;
+    };
+    // How many steps start from the picture of the step before: every one whose leading items print
+    // the same (the date for the first layout, the company for the second, nothing for the third).
+    const struct
+    {
+        const char *name;
+        qint64 reuses;
+    } layouts[] = {{"date-route-stop.4SP", 5}, {"barcode-company.4SP", 4}, {"plain-number.4SP", 6}};
+    for (const auto &[name, reuses] : layouts) {
+        const std::optional<TicketPlugin::Plugin> plugin =
+            TicketPlugin::loadPlugin(QString::fromUtf8(samplePath(name)));
+        ASSERT_TRUE(plugin) << name;
+        for (Target target : {Rgb32, Premultiplied, Pixmap, Smaller}) {
+            TicketPlugin::DrawCache cache;
+            for (std::size_t step = 0; step < trip.size(); ++step) {
+                EXPECT_EQ(render(target, *plugin, trip[step], &cache), render(target, *plugin, trip[step], nullptr))
+                    << name << ", target " << target << ", step " << step;
+            }
+            EXPECT_EQ(cache.pictureReuses(), reuses) << name << ", target " << target;
+        }
+    }
 }
 
 // Whatever a caller passes, the drawing ends normally.
