@@ -37,17 +37,12 @@ double mean(double a, double b)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    struct Figure
-    {
-        std::string name;
-        double ms;
-    };
     std::vector<Figure> figures;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred || run.aggregate_unit == benchmark::kPercentage)
                 continue;
             const std::string name = run.benchmark_name();
             figures.push_back(
@@ -166,29 +161,34 @@ QString ratio(double valueMs, double yardstickMs)
     return QString::number(r, 'g', r >= 1000 ? 6 : 3);
 }
 
-void runBenchmarks(const Sticks &before)
+void printRatios(const Sticks &before, const std::vector<Figure> &figures)
 {
     const bool widgets = before.labelsMs > 0;
-    print("before", before);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     const Sticks after = measure(widgets);
     print("after", after);
     const Sticks both{mean(before.loopMs, after.loopMs), mean(before.labelsMs, after.labelsMs)};
     std::printf("\nevery figure as a ratio to the yardsticks (mean of before and after: loop %.2f ms", both.loopMs);
     if (widgets)
         std::printf(", labels %.3f ms", both.labelsMs);
-    std::printf(")\n%-52s %12s %10s", "benchmark", "ms", "loop");
+    std::printf(")\n%-52s %12s %10s", "figure", "ms", "loop");
     if (widgets)
         std::printf(" %10s", "labels");
     std::printf("\n");
-    for (const RatioReporter::Figure &f : reporter.figures) {
+    for (const Figure &f : figures) {
         std::printf("%-52s %12.4f %10s", f.name.c_str(), f.ms, qPrintable(ratio(f.ms, both.loopMs)));
         if (widgets)
             std::printf(" %10s", qPrintable(ratio(f.ms, both.labelsMs)));
         std::printf("\n");
     }
     std::fflush(stdout);
+}
+
+void runBenchmarks(const Sticks &before)
+{
+    print("before", before);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(before, reporter.figures);
 }
 
 } // namespace Yardstick

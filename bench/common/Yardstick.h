@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace Yardstick {
 
@@ -40,10 +42,20 @@ void print(const char *when, const Sticks &sticks, std::FILE *out = stdout);
 // value in milliseconds as a ratio to a yardstick of ms milliseconds: "0.0123" (or "—" without one).
 QString ratio(double valueMs, double yardstickMs);
 
+// A figure in milliseconds, to be printed as a ratio to the yardsticks.
+struct Figure
+{
+    std::string name;
+    double ms;
+};
+
+// Measures the yardsticks again (before: measured at the start of the run, labels when widgets),
+// prints them, then every figure as a ratio to the mean of each yardstick.
+void printRatios(const Sticks &before, const std::vector<Figure> &figures);
+
 // Runs the registered Google Benchmarks (after benchmark::Initialize) with the console's table,
-// measures the yardsticks again (before: measured at the start of the run, labels when widgets),
-// then prints every benchmark's time, and every counter of it named *_ms, as a ratio to the mean
-// of each yardstick.
+// then prints every benchmark's time, and every counter of it named *_ms, with printRatios (a
+// coefficient of variation, a percentage, has none).
 void runBenchmarks(const Sticks &before);
 
 } // namespace Yardstick
