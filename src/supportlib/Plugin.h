@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -109,19 +110,29 @@ QString expand(const Template &text, const Plugin &plugin, const Fields &fields,
                const QString &timeFormat);
 
 // What drawing tickets of one plug-in keeps from one ticket to the next, so that the preview of a
-// display update costs little: the font of each text, the width of each text measured (the fit of
-// a text needs it), and the picture of the leading items that print the same on every ticket of a
-// day, route and company (frames, lines, fixed texts, the date, the route, the company's name).
-// Each follows from what it is kept for alone, so a ticket drawn with them has every pixel of one
-// drawn without. Belongs to one Plugin and goes with it.
+// display update costs little: the font of each text, each text measured (the fit of a text needs
+// its width) and laid out (shaped into glyphs once, then drawn at the places QPainter::drawText
+// gives them), and the picture of the leading items that print the same on every ticket of a day,
+// route and company (frames, lines, fixed texts, the date, the route, the company's name). Each
+// follows from what it is kept for alone, so a ticket drawn with them has every pixel of one drawn
+// without. Belongs to one Plugin and goes with it.
 class DrawCache
 {
 public:
+    // A text laid out for drawing (PluginDraw.cpp).
+    struct Laid;
+
     const QFont &font(std::size_t index, const Item &item);
     // The widest line of text in font.
     qreal width(std::size_t index, const QFont &font, const QString &text);
+    // Draws text as painter.drawText(rect, flags, text) would, with painter's font (that of
+    // item index) and pen, from the text's kept layout; false (nothing drawn) for a text that only
+    // painter.drawText draws right (tabs, right-to-left script).
+    bool drawText(QPainter &painter, std::size_t index, const QRectF &rect, int flags, const QString &text);
     // How many times a ticket started from the kept picture of its leading items.
     qint64 pictureReuses() const { return m_steadyReuses; }
+    // How many texts were drawn from a kept layout.
+    qint64 layoutReuses() const { return m_layoutReuses; }
 
 private:
     friend void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields, DrawCache *cache);
@@ -130,12 +141,20 @@ private:
     std::size_t drawSteady(QPainter &painter, const Plugin &plugin, const Fields &fields, const QString &target,
                            const QElapsedTimer &clock, std::vector<QString> &texts);
 
+    struct Text
+    {
+        qreal width = -1; // not measured yet
+        std::shared_ptr<const Laid> laid;
+    };
+    Text &text(std::size_t index, const QString &text);
+
     using Key = std::pair<std::size_t, QString>;
     // A route's texts come back at every trip: two generations, the older dropped when the newer
     // is full, keep those of a route of 300 stops without growing through a day of changing times.
-    static constexpr qsizetype kWidthsPerGeneration = 1024;
+    static constexpr qsizetype kTextsPerGeneration = 1024;
     std::vector<std::optional<QFont>> m_fonts;
-    QHash<Key, qreal> m_widths, m_olderWidths;
+    QHash<Key, Text> m_texts, m_olderTexts;
+    qint64 m_layoutReuses = 0;
 
     // The leading items kept as a picture: what they showed (and on which kind of picture), and
     // the ticket's pixels after them.

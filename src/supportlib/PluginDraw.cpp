@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <zint.h>
 
@@ -174,9 +175,10 @@ qreal widestLine(const QFont &font, const QString &text)
     return width;
 }
 
-// width() gives the widest line of text, asked only for a text that may be squeezed.
-template <typename Width>
-void drawText(QPainter &painter, const Item &item, const QString &text, const QFont &font, Width width)
+// width() gives the widest line of text, asked only for a text that may be squeezed; draw(rect)
+// draws text as painter.drawText(rect, align, text).
+template <typename Width, typename Draw>
+void drawText(QPainter &painter, const Item &item, const QString &text, const QFont &font, Width width, Draw draw)
 {
     if (item.fill.isValid())
         painter.fillRect(item.rect, item.fill);
@@ -185,20 +187,49 @@ void drawText(QPainter &painter, const Item &item, const QString &text, const QF
     painter.setFont(font);
     painter.setPen(item.color);
     if (!item.fit || item.rect.width() <= 0) {
-        painter.drawText(item.rect, int(item.align), text);
+        draw(item.rect);
         return;
     }
     const qreal widest = width();
     if (widest <= item.rect.width()) {
-        painter.drawText(item.rect, int(item.align), text);
+        draw(item.rect);
         return;
     }
     // Real tickets squeeze a long stop name into its box rather than cut it.
     painter.save();
     painter.translate(item.rect.left(), 0);
     painter.scale(item.rect.width() / widest, 1);
-    painter.drawText(QRectF(0, item.rect.top(), widest, item.rect.height()), int(item.align), text);
+    draw(QRectF(0, item.rect.top(), widest, item.rect.height()));
     painter.restore();
+}
+
+// A text that a layout of its own draws as QPainter::drawText does: no tab (drawText turns it into
+// a blank), carriage return or length variants (U+009C), and nothing that sets the text right to
+// left, where drawText moves right-aligned lines by their trailing blanks.
+bool layable(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c.unicode() == 0x9c)
+            return false;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 void drawBarcode(QPainter &painter, const Item &item, const QString &data)
@@ -319,22 +350,118 @@ const QFont &DrawCache::font(std::size_t index, const Item &item)
     return *m_fonts[index];
 }
 
-qreal DrawCache::width(std::size_t index, const QFont &font, const QString &text)
+// The lines of one text, laid out as QPainter::drawText(rect, flags, text) lays them out for a
+// rect of the item's height: on whole pixels one below the other, no wider than the text needs.
+struct DrawCache::Laid
+{
+    QTextLayout layout;
+    qreal width = 0;  // the widest line
+    qreal height = 0; // from the first line's top to the last line's bottom
+    // What the layout was made for.
+    qreal rectHeight = 0;
+    int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+
+    Laid(const QFont &font, const QString &text, qreal rectHeight, int dpi, Qt::LayoutDirection direction)
+        : rectHeight(rectHeight), dpi(dpi), direction(direction)
+    {
+        QString lines = text;
+        lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(lines);
+        layout.setFont(font);
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignLeft);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font).leading();
+        height = -leading;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(0x01000000);
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+            width = qMax(width, line.naturalTextWidth());
+            // Lines below the rect are never drawn.
+            if (height >= rectHeight)
+                break;
+        }
+        layout.endLayout();
+    }
+
+    void draw(QPainter &painter, const QRectF &r, int flags) const
+    {
+        qreal yoff = 0;
+        if (flags & Qt::AlignBottom)
+            yoff = r.height() - height;
+        else if (flags & Qt::AlignVCenter)
+            yoff = (r.height() - height) / 2;
+        qreal xoff = 0;
+        if (flags & Qt::AlignRight)
+            xoff = r.width() - width;
+        else if (flags & Qt::AlignHCenter)
+            xoff = (r.width() - width) / 2;
+        const bool clip = !r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height));
+        if (clip) {
+            painter.save();
+            painter.setClipRect(r, Qt::IntersectClip);
+        }
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal advance = line.horizontalAdvance();
+            xoff = 0;
+            if (flags & Qt::AlignRight)
+                xoff = r.width() - advance;
+            else if (flags & Qt::AlignHCenter)
+                xoff = (r.width() - advance) / 2;
+            line.draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
+        }
+        if (clip)
+            painter.restore();
+    }
+};
+
+DrawCache::Text &DrawCache::text(std::size_t index, const QString &text)
 {
     Key key(index, text);
-    if (const auto kept = m_widths.constFind(key); kept != m_widths.cend())
+    if (const auto kept = m_texts.find(key); kept != m_texts.end())
         return *kept;
-    qreal width = 0;
-    if (const auto older = m_olderWidths.constFind(key); older != m_olderWidths.cend())
-        width = *older;
-    else
-        width = widestLine(font, text);
-    if (m_widths.size() >= kWidthsPerGeneration) {
-        m_olderWidths = std::move(m_widths);
-        m_widths.clear();
+    Text found;
+    if (const auto older = m_olderTexts.constFind(key); older != m_olderTexts.cend())
+        found = *older;
+    if (m_texts.size() >= kTextsPerGeneration) {
+        m_olderTexts = std::move(m_texts);
+        m_texts.clear();
     }
-    m_widths.insert(std::move(key), width);
-    return width;
+    return *m_texts.insert(std::move(key), std::move(found));
+}
+
+qreal DrawCache::width(std::size_t index, const QFont &font, const QString &text)
+{
+    Text &kept = this->text(index, text);
+    if (kept.width < 0)
+        kept.width = widestLine(font, text);
+    return kept.width;
+}
+
+bool DrawCache::drawText(QPainter &painter, std::size_t index, const QRectF &rect, int flags, const QString &text)
+{
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const int dpi = painter.device()->logicalDpiY();
+    if (direction == Qt::RightToLeft || !layable(text))
+        return false;
+    Text &kept = this->text(index, text);
+    if (kept.laid && kept.laid->dpi == dpi && kept.laid->direction == direction &&
+        kept.laid->rectHeight == rect.height())
+        ++m_layoutReuses;
+    else
+        kept.laid = std::make_shared<const Laid>(painter.font(), text, rect.height(), dpi, direction);
+    kept.laid->draw(painter, rect, flags);
+    return true;
 }
 
 namespace {
@@ -352,8 +479,12 @@ void drawItem(QPainter &painter, const Plugin &plugin, const Fields &fields, std
     switch (item.kind) {
     case Item::Kind::Text: {
         const QFont font = cache ? cache->font(index, item) : fontOf(item);
-        drawText(painter, item, text, font,
-                 [&] { return cache ? cache->width(index, font, text) : widestLine(font, text); });
+        drawText(
+            painter, item, text, font, [&] { return cache ? cache->width(index, font, text) : widestLine(font, text); },
+            [&](const QRectF &rect) {
+                if (!cache || !cache->drawText(painter, index, rect, int(item.align), text))
+                    painter.drawText(rect, int(item.align), text);
+            });
         break;
     }
     case Item::Kind::Line: {

@@ -269,6 +269,111 @@ TEST(TicketDrawing, KeptDrawingIsPixelForPixelAFreshOne)
     }
 }
 
+// A text drawn from its kept layout has every pixel of the same text drawn by QPainter::drawText,
+// whatever its alignment, lines, blanks, fit and face, on every kind of picture; a text only
+// drawText draws right (a tab, right-to-left script) is left to it.
+TEST(TicketDrawing, KeptLayoutsDrawTextsAsDrawTextDoes)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *text;
+        Qt::Alignment align;
+        QRectF rect;
+        bool fit = true;
+        const char *face = "gothic";
+        int size = 14;
+        int weight = 400;
+        int spacing = 0;
+        bool laid = true; // drawn from a layout of its own
+    } cases[] = {
+        {"left top", u"県庁前", Qt::AlignLeft | Qt::AlignTop, {6, 4, 120, 22}},
+        {"centred", u"県庁前", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 120, 22}},
+        {"right bottom", u"県庁前", Qt::AlignRight | Qt::AlignBottom, {6, 4, 120, 22}},
+        {"blanks around, centred", u"  前後に空白  ", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 150, 22}},
+        {"trailing blanks, right", u"末尾に空白   ", Qt::AlignRight | Qt::AlignVCenter, {6, 4, 150, 22}},
+        {"two lines", u"二行の\n停留所名", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 120, 44}},
+        {"lines below the box", u"三\n行\nの名", Qt::AlignLeft | Qt::AlignTop, {6, 4, 120, 20}, true, "gothic", 16},
+        {"starts with an empty line", u"\n空行の後", Qt::AlignLeft | Qt::AlignVCenter, {6, 4, 120, 40}},
+        {"too wide, cut",
+         u"Shiyakusho-mae Bus Terminal East",
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {6, 4, 90, 22},
+         false,
+         "sans"},
+        {"too wide, squeezed",
+         u"Shiyakusho-mae Bus Terminal East",
+         Qt::AlignRight | Qt::AlignVCenter,
+         {6, 4, 90, 22},
+         true,
+         "sans"},
+        {"squeezed, two lines", u"市立総合病院前\nバスターミナル東口", Qt::AlignHCenter | Qt::AlignTop, {6, 4, 60, 40}},
+        {"spaced", u"間隔のある文字", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 180, 22}, true, "mincho", 11, 400, 3},
+        {"large and heavy", u"123", Qt::AlignHCenter | Qt::AlignVCenter, {2, 0, 100, 62}, true, "condensed", 64, 800},
+        {"fractional box", u"系統 12", Qt::AlignHCenter | Qt::AlignVCenter, {10.5, 3.25, 100.7, 20.3}},
+        {"ampersand", u"A&B 前", Qt::AlignLeft | Qt::AlignVCenter, {6, 4, 120, 22}},
+        {"outside the faces", u"停留所🚌 Ω", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 150, 22}},
+        {"a tab", u"タブ\tの後", Qt::AlignRight | Qt::AlignVCenter, {6, 4, 150, 22}, true, "gothic", 14, 400, 0, false},
+        {"right to left",
+         u"שלום 12",
+         Qt::AlignRight | Qt::AlignVCenter,
+         {6, 4, 150, 22},
+         true,
+         "sans",
+         14,
+         400,
+         0,
+         false},
+    };
+    enum Target { Rgb32, Premultiplied, Pixmap, ScaledPixmap };
+    auto render = [](Target target, const TicketPlugin::Plugin &plugin, const TicketPlugin::Fields &f,
+                     TicketPlugin::DrawCache *cache) {
+        if (target == Pixmap || target == ScaledPixmap) {
+            const qreal ratio = target == ScaledPixmap ? 2 : 1;
+            QPixmap pixmap(QSize(200, 70) * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(kUntouched);
+            QPainter painter(&pixmap);
+            TicketPlugin::drawTicket(painter, plugin, f, cache);
+            painter.end();
+            return pixmap.toImage();
+        }
+        QImage image(200, 70, target == Premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.fill(kUntouched);
+        QPainter painter(&image);
+        TicketPlugin::drawTicket(painter, plugin, f, cache);
+        return image;
+    };
+    for (const auto &c : cases) {
+        TicketPlugin::Plugin plugin;
+        plugin.info.PrevWidth = 200;
+        plugin.info.PrevHeight = 70;
+        plugin.paper = QColor(0xd0, 0xd8, 0xe0);
+        TicketPlugin::Item item;
+        item.rect = c.rect;
+        item.text = {TicketPlugin::Segment{TicketPlugin::Segment::Field::Chimei, {}, 0}};
+        item.color = QColor(0x20, 0x4a, 0x87);
+        item.fill = QColor(0xf8, 0xf0, 0xe0);
+        item.face = QString::fromLatin1(c.face);
+        item.size = c.size;
+        item.weight = c.weight;
+        item.spacing = c.spacing;
+        item.align = c.align;
+        item.fit = c.fit;
+        plugin.items = {item};
+        TicketPlugin::Fields fields;
+        fields.chimei = QString::fromUtf16(c.text);
+        for (Target target : {Rgb32, Premultiplied, Pixmap, ScaledPixmap}) {
+            TicketPlugin::DrawCache cache;
+            const QImage fresh = render(target, plugin, fields, nullptr);
+            // Laid out at the first drawing, drawn from the layout at the second.
+            EXPECT_EQ(render(target, plugin, fields, &cache), fresh) << c.name << ", target " << target;
+            EXPECT_EQ(render(target, plugin, fields, &cache), fresh) << c.name << ", target " << target;
+            EXPECT_EQ(cache.layoutReuses(), c.laid ? 1 : 0) << c.name << ", target " << target;
+        }
+    }
+}
+
 // Whatever a caller passes, the drawing ends normally.
 TEST(TicketDrawing, OddFieldsDoNotHurt)
 {
