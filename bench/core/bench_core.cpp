@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -101,7 +102,8 @@ void ticketPreview(bool on)
 // DispData of one stop: 40 fare cells, the four information cells, the stop name (name10 1: a
 // 10-character name that scrolls, 0: a 4-character name), without the ticket preview (ticket 0),
 // with it (1), or with it and its plug-in file changed before every update (2), which has it read
-// and parsed again each time: what every update cost before the plug-in was kept.
+// and parsed again each time: what every update cost before the plug-in was kept. first_trip_ms:
+// an update of the first trip through the route, before anything of its tickets is kept.
 void BM_DispData(benchmark::State &state)
 {
     if (!useRoute(state.range(0) ? kLong : kShort, state))
@@ -111,6 +113,17 @@ void BM_DispData(benchmark::State &state)
     const bool touch = state.range(1) == 2;
     const QByteArray pluginFile = QFile::encodeName(plugin());
     frmCtl *ctl = Windows::ctl();
+    // A first trip through the route, timed on its own: with the preview, the plug-in is read
+    // again (its file touched) and every text of the route is laid out for the first time. The
+    // updates measured then are those of the trips after it, as a bus goes back and forth.
+    static long touches = 0;
+    const struct timespec fresh[2] = {{++touches * 1000, 0}, {touches * 1000, 0}};
+    ::utimensat(AT_FDCWD, pluginFile.constData(), fresh, 0);
+    QElapsedTimer firstTrip;
+    firstTrip.start();
+    for (qint16 stop = 1; stop <= 300; ++stop)
+        ctl->DispData(stop);
+    state.counters["first_trip_ms"] = double(firstTrip.nsecsElapsed()) / 1e6 / 300;
     qint16 row = 1;
     for (auto _ : state) {
         if (touch) {
