@@ -126,8 +126,9 @@ public:
     // The widest line of text in font.
     qreal width(std::size_t index, const QFont &font, const QString &text);
     // Draws text as painter.drawText(rect, flags, text) would, with painter's font (that of
-    // item index) and pen, from the text's kept layout; false (nothing drawn) for a text that only
-    // painter.drawText draws right (tabs, right-to-left script).
+    // item index) and pen, from the text's kept layout; false (nothing drawn) for flags beyond
+    // the alignment of a layout's text or a text that only painter.drawText draws right (tabs,
+    // right-to-left script).
     bool drawText(QPainter &painter, std::size_t index, const QRectF &rect, int flags, const QString &text);
     // How many times a ticket started from the kept picture of its leading items.
     qint64 pictureReuses() const { return m_steadyReuses; }

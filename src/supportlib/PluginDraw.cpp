@@ -452,7 +452,10 @@ bool DrawCache::drawText(QPainter &painter, std::size_t index, const QRectF &rec
 {
     const Qt::LayoutDirection direction = painter.layoutDirection();
     const int dpi = painter.device()->logicalDpiY();
-    if (direction == Qt::RightToLeft || !layable(text))
+    // Left, right or centred, top, bottom or middle: what a layout's alignment may say.
+    constexpr int kPlain =
+        Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter;
+    if ((flags & ~kPlain) != 0 || direction == Qt::RightToLeft || !layable(text))
         return false;
     Text &kept = this->text(index, text);
     if (kept.laid && kept.laid->dpi == dpi && kept.laid->direction == direction &&
