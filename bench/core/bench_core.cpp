@@ -2,12 +2,14 @@
 // The control panel's work: the display update of one stop, stepping through a 301-stop route,
 // the load step of route setting, the settings file, stop names of 1, 8 and 30 characters, and
 // the resident memory after a 300-stop trip. Every benchmark runs from inside the scroll cycle
-// of the shown main window, as the program's handlers do while a long name scrolls.
+// of the shown main window, as the program's handlers do while a long name scrolls; every figure
+// is printed also as a ratio to the loop and to the forty-label yardstick (common/Yardstick.h).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "BenchRoute.h"
+#include "Yardstick.h"
 #include "app/IniFileWindows.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
@@ -99,7 +102,8 @@ void ticketPreview(bool on)
 // DispData of one stop: 40 fare cells, the four information cells, the stop name (name10 1: a
 // 10-character name that scrolls, 0: a 4-character name), without the ticket preview (ticket 0),
 // with it (1), or with it and its plug-in file changed before every update (2), which has it read
-// and parsed again each time: what every update cost before the plug-in was kept.
+// and parsed again each time: what every update cost before the plug-in was kept. first_trip_ms:
+// an update of the first trip through the route, before anything of its tickets is kept.
 void BM_DispData(benchmark::State &state)
 {
     if (!useRoute(state.range(0) ? kLong : kShort, state))
@@ -109,6 +113,17 @@ void BM_DispData(benchmark::State &state)
     const bool touch = state.range(1) == 2;
     const QByteArray pluginFile = QFile::encodeName(plugin());
     frmCtl *ctl = Windows::ctl();
+    // A first trip through the route, timed on its own: with the preview, the plug-in is read
+    // again (its file touched) and every text of the route is laid out for the first time. The
+    // updates measured then are those of the trips after it, as a bus goes back and forth.
+    static long touches = 0;
+    const struct timespec fresh[2] = {{++touches * 1000, 0}, {touches * 1000, 0}};
+    ::utimensat(AT_FDCWD, pluginFile.constData(), fresh, 0);
+    QElapsedTimer firstTrip;
+    firstTrip.start();
+    for (qint16 stop = 1; stop <= 300; ++stop)
+        ctl->DispData(stop);
+    state.counters["first_trip_ms"] = double(firstTrip.nsecsElapsed()) / 1e6 / 300;
     qint16 row = 1;
     for (auto _ : state) {
         if (touch) {
@@ -245,15 +260,22 @@ int main(int argc, char **argv)
     BenchRoute::writeRoute(dir.path(), kLong, BenchRoute::stops(301, 10));
     BenchRoute::writeRoute(dir.path(), kShort, BenchRoute::stops(301, 4));
     QFile::copy(QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/date-route-stop.4SP"), plugin());
+    // A file changed within the last second is read again at each use (its time may not have
+    // moved yet): the copy gets a time long past, as a user's plug-in has.
+    const struct timespec past[2] = {{1, 0}, {1, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(plugin()).constData(), past, 0);
+
+    // The yardsticks before the windows exist; runBenchmarks measures them again at the end.
+    const Yardstick::Sticks sticks = Yardstick::measure(true);
 
     // As the program starts: with the speech engine (its dictionary counts in the resident memory).
     BenchRoute::startWindows(true);
     ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
     chimei->setScrollStartWait(0);
-    QTimer::singleShot(50, chimei, [chimei] {
+    QTimer::singleShot(50, chimei, [chimei, sticks] {
         if (!chimei->isScrolling())
             std::fprintf(stderr, "warning: no scroll cycle runs\n");
-        benchmark::RunSpecifiedBenchmarks();
+        Yardstick::runBenchmarks(sticks);
         chimei->SetChimei(QStringLiteral("止"));
     });
     chimei->SetChimei(QString(20, QChar(u'駅')));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A running scroll cycle of the main window's stop-name display: frames per second, the worst
 // gap between two frames while the name travels, and the processor share, over a given time.
-// Meant to run under Xvfb (`make bench` does when xvfb-run is there).
+// Meant to run under Xvfb (`make bench` does when xvfb-run is there). The times are printed also as
+// ratios to the yardsticks measured before and after the run (common/Yardstick.h): a frame's gap
+// follows the display, the processor time per second of scrolling follows the machine.
 //   bench_scroll [SECONDS=10] [START_WAIT_MS=1500]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "BenchRoute.h"
+#include "Yardstick.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "core/Form1.h"
@@ -75,6 +78,8 @@ int main(int argc, char **argv)
     AppInfo::installFontSubstitutions();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int startWait = argc > 2 ? std::atoi(argv[2]) : 1500;
+    const Yardstick::Sticks sticks = Yardstick::measure(true);
+    Yardstick::print("before", sticks);
 
     BenchRoute::startWindows(false);
     ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
@@ -133,5 +138,9 @@ int main(int argc, char **argv)
     std::printf("  processor %.2f %% of one core over the whole time (target under 5 %%)\n",
                 100.0 * cpu / std::max(1e-9, elapsed));
     BenchRoute::stopWindows();
+    const double frameMs = f.size() > 1 ? travelling * 1e3 / double(f.size()) : 0;
+    Yardstick::printRatios(sticks, {{"mean frame interval while travelling", frameMs},
+                                    {"worst gap while travelling", worst / 1e6},
+                                    {"processor time per second of scrolling", 1e3 * cpu / std::max(1e-9, elapsed)}});
     return f.size() < 2 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The display elements: a fare cell's value set, forty of them, a 20-character stop name, and
-// the processor time a running scroll costs.
+// the processor time a running scroll costs; every figure also as a ratio to the loop and to the
+// forty-label yardstick (common/Yardstick.h).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include "base/AppInfo.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
+
+#include "Yardstick.h"
 
 namespace {
 
@@ -106,6 +109,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     AppInfo::installFontSubstitutions();
     benchmark::Initialize(&argc, argv);
+    const Yardstick::Sticks sticks = Yardstick::measure(true);
 
     // Every benchmark runs from inside the scroll cycle of one shown display, as the program's
     // handlers do while a long name scrolls.
@@ -113,8 +117,8 @@ int main(int argc, char **argv)
     running.setScrollStartWait(0);
     running.show();
     g_running = &running;
-    QTimer::singleShot(50, &running, [&running] {
-        benchmark::RunSpecifiedBenchmarks();
+    QTimer::singleShot(50, &running, [&running, sticks] {
+        Yardstick::runBenchmarks(sticks);
         running.SetChimei(QStringLiteral("止"));
     });
     running.SetChimei(QString(20, QChar(u'駅')));

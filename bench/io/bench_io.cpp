@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Outside files at their limits: the load step of route setting for the largest fare data file the
 // table takes (301 names of 65535 bytes), announcement files at and past their limits, and the
-// one reader and writer on their own.
+// one reader and writer on their own; every figure also as a ratio to the loop yardstick
+// (common/Yardstick.h).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include "core/FareFile.h"
 #include "sound/AnnounceList.h"
 #include "supportlib/Sjis.h"
+
+#include "Yardstick.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ int main(int argc, char **argv)
     put("million.csv", '"' + kana.repeated(1000000) + "\",1,1\r\n");
     const QByteArray line = '"' + kana.repeated(40) + "\",1,1\r\n";
     put("full.csv", line.repeated(int(AnnounceFile::kMaxFileBytes / line.size())));
-    benchmark::RunSpecifiedBenchmarks();
+    Yardstick::runBenchmarks(Yardstick::measure(false));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // ved4-render's recordings as a video maker makes them: the wall time and the peak memory of a
 // 20-second recording of route 7 (its longest name scrolling, two steps, an announcement spoken),
-// as a WebM video and as PNG frames, at 30 and 60 frames per second.
+// as a WebM video and as PNG frames, at 30 and 60 frames per second. Every time is printed also
+// as a ratio to the yardsticks measured in the same run (common/Yardstick.h).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,8 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#include "Yardstick.h"
 
 namespace {
 
@@ -70,6 +73,8 @@ void BM_Record(benchmark::State &state)
                            QString::number(fps),
                            video ? "--video" : "--frames",
                            out};
+    QElapsedTimer wall;
+    wall.start();
     for (auto _ : state) {
         QProcess p;
         p.start(kBin + QStringLiteral("/ved4-render"), args);
@@ -79,8 +84,7 @@ void BM_Record(benchmark::State &state)
         }
     }
     state.counters["frames"] = kSeconds * fps;
-    state.counters["ms_per_frame"] = benchmark::Counter(double(kSeconds * fps) * state.iterations(),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame_ms"] = double(wall.nsecsElapsed()) / 1e6 / double(kSeconds * fps * state.iterations());
     state.counters["peak_MiB"] = childPeakMiB();
 }
 
@@ -97,9 +101,11 @@ BENCHMARK(BM_Record)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Yardstick::runBenchmarks(Yardstick::measure(true));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Sound: how soon a step sound starts, what each play leaves in memory, the resident memory with
-// MIDI sounds, and the speech engine's start-up, reading plus synthesis and speak-to-first-audio (with no overrides and
-// with a 300-entry list). Every time is also
-// printed as a ratio to a fixed yardstick measured in the same run (a calibrated loop), so that
-// figures from a loaded or a different machine can be compared.
+// MIDI sounds, and the speech engine's start-up, reading plus synthesis and speak-to-first-audio (with no
+// overrides and with a 300-entry list). Every time is also printed as a ratio to the loop yardstick
+// measured in the same run (common/Yardstick.h).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,12 +13,11 @@
 
 #include <gst/gst.h>
 
-#include <algorithm>
 #include <malloc.h>
 #include <thread>
-#include <vector>
 
 #include "AudioProbe.h"
+#include "Yardstick.h"
 #include "sound/ApiLib.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/mdlSndAPI.h"
@@ -37,36 +35,11 @@ QString sampleSound(int index)
     return QStringLiteral(VED4_SOURCE_ROOT "/data/sounds/") + QLatin1String(kStepSounds[index]);
 }
 
-// The yardstick: a fixed amount of integer work, the median of several runs, in milliseconds.
-double g_yardstickMs = 0;
-
-double runYardstickOnce()
-{
-    QElapsedTimer t;
-    t.start();
-    quint64 x = 1;
-    for (int i = 0; i < 20'000'000; ++i) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        benchmark::DoNotOptimize(x);
-    }
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double measureYardstick()
-{
-    std::vector<double> runs;
-    for (int i = 0; i < 7; ++i)
-        runs.push_back(runYardstickOnce());
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
-// Sets the benchmark's time to the mean of the measured milliseconds and the ratio beside it.
+// Sets the benchmark's time to the mean of the measured milliseconds; the ratio to the yardstick
+// is printed at the end.
 void report(benchmark::State &state, const char *name, double totalMs, qint64 count)
 {
-    const double mean = count > 0 ? totalMs / double(count) : 0;
-    state.counters[std::string(name) + "_ms"] = mean;
-    state.counters[std::string(name) + "_per_yardstick"] = g_yardstickMs > 0 ? mean / g_yardstickMs : 0;
+    state.counters[std::string(name) + "_ms"] = count > 0 ? totalMs / double(count) : 0;
 }
 
 double residentKiB()
@@ -86,14 +59,6 @@ double heldKiB()
     malloc_trim(0);
     return residentKiB();
 }
-
-void BM_Yardstick(benchmark::State &state)
-{
-    for (auto _ : state)
-        state.SetIterationTime(runYardstickOnce() / 1e3);
-    state.counters["yardstick_ms"] = g_yardstickMs;
-}
-BENCHMARK(BM_Yardstick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // From the call to the first audio at the output, as a step does it: PlaySnd on S2, asynchronous.
 void BM_StepSoundStart(benchmark::State &state)
@@ -321,25 +286,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // GStreamer's registry (seconds in a fresh home) is built before anything is timed.
     ApiLib::ensureGStreamer();
-    g_yardstickMs = measureYardstick();
-    double load = 0;
-    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    std::printf("yardstick (20,000,000 steps of a 64-bit LCG, median of 7): %.2f ms; load average %.2f, %d "
-                "processors\n",
-                g_yardstickMs, load, QThread::idealThreadCount());
+    const Yardstick::Sticks sticks = Yardstick::measure(false);
     QElapsedTimer cold;
     cold.start();
     auto first = JaSpeechEngine::create();
     const double coldMs = double(cold.nsecsElapsed()) / 1e6;
     first.reset();
-    std::printf("cold engine start-up (first in the process): %.1f ms, %.1f yardsticks\n", coldMs,
-                coldMs / g_yardstickMs);
+    std::printf("cold engine start-up (first in the process): %.1f ms, %s loops\n", coldMs,
+                qPrintable(Yardstick::ratio(coldMs, sticks.loopMs)));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Yardstick::runBenchmarks(sticks);
     benchmark::Shutdown();
     return 0;
 }

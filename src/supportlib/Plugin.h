@@ -14,11 +14,19 @@
 #include <QStringList>
 #include <QTime>
 
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "QVP4Res.h"
 
+class QElapsedTimer;
 class QPainter;
 
 namespace TicketPlugin {
@@ -101,7 +109,65 @@ QString formatTime(const QTime &time, const QString &format);
 QString expand(const Template &text, const Plugin &plugin, const Fields &fields, const QString &dateFormat,
                const QString &timeFormat);
 
-// Draws the ticket with its top-left corner at the painter's origin.
-void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields);
+// What drawing tickets of one plug-in keeps from one ticket to the next, so that the preview of a
+// display update costs little: the font of each text, each text measured (the fit of a text needs
+// its width) and laid out (shaped into glyphs once, then drawn at the places QPainter::drawText
+// gives them), and the picture of the leading items that print the same on every ticket of a day,
+// route and company (frames, lines, fixed texts, the date, the route, the company's name). Each
+// follows from what it is kept for alone, so a ticket drawn with them has every pixel of one drawn
+// without. Belongs to one Plugin and goes with it.
+class DrawCache
+{
+public:
+    // A text laid out for drawing (PluginDraw.cpp).
+    struct Laid;
+
+    const QFont &font(std::size_t index, const Item &item);
+    // The widest line of text in font.
+    qreal width(std::size_t index, const QFont &font, const QString &text);
+    // Draws text as painter.drawText(rect, flags, text) would, with painter's font (that of
+    // item index) and pen, from the text's kept layout; false (nothing drawn) for flags beyond
+    // the alignment of a layout's text or a text that only painter.drawText draws right (tabs,
+    // right-to-left script).
+    bool drawText(QPainter &painter, std::size_t index, const QRectF &rect, int flags, const QString &text);
+    // How many times a ticket started from the kept picture of its leading items.
+    qint64 pictureReuses() const { return m_steadyReuses; }
+    // How many texts were drawn from a kept layout.
+    qint64 layoutReuses() const { return m_layoutReuses; }
+
+private:
+    friend void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields, DrawCache *cache);
+    // Paper and the steady leading items, copied from the kept picture when they show the same;
+    // returns the index of the first item still to draw. texts receives the steady texts filled.
+    std::size_t drawSteady(QPainter &painter, const Plugin &plugin, const Fields &fields, const QString &target,
+                           const QElapsedTimer &clock, std::vector<QString> &texts);
+
+    struct Text
+    {
+        qreal width = -1; // not measured yet
+        std::shared_ptr<const Laid> laid;
+    };
+    Text &text(std::size_t index, const QString &text);
+
+    using Key = std::pair<std::size_t, QString>;
+    // A route's texts come back at every trip: two generations, the older dropped when the newer
+    // is full, keep those of a route of 300 stops without growing through a day of changing times.
+    static constexpr qsizetype kTextsPerGeneration = 1024;
+    std::vector<std::optional<QFont>> m_fonts;
+    QHash<Key, Text> m_texts, m_olderTexts;
+    qint64 m_layoutReuses = 0;
+
+    // The leading items kept as a picture: what they showed (and on which kind of picture), and
+    // the ticket's pixels after them.
+    std::optional<std::size_t> m_steadyItems;
+    QString m_steadyKey;
+    QImage m_steadyImage;
+    QPixmap m_steadyPixmap;
+    qint64 m_steadyReuses = 0;
+};
+
+// Draws the ticket with its top-left corner at the painter's origin. cache (when given) must have
+// been used with this plug-in only.
+void drawTicket(QPainter &painter, const Plugin &plugin, const Fields &fields, DrawCache *cache = nullptr);
 
 } // namespace TicketPlugin

@@ -19,14 +19,16 @@ namespace {
 // The preview asks for its plug-in at every display update: the file is read and parsed once and
 // kept until it changes (another path, size or modification time). Nothing for a path that names
 // no regular file, which is then never opened.
-const TicketPlugin::Plugin *load(const QByteArray &path)
+struct Kept
 {
-    struct Kept
-    {
-        InputFile::Identity file;
-        qint64 readNs = 0; // when it was read
-        std::optional<TicketPlugin::Plugin> plugin;
-    };
+    InputFile::Identity file;
+    qint64 readNs = 0; // when it was read
+    std::optional<TicketPlugin::Plugin> plugin;
+    TicketPlugin::DrawCache drawing;
+};
+
+Kept *load(const QByteArray &path)
+{
     thread_local std::optional<Kept> kept;
     if (path.isEmpty())
         return nullptr;
@@ -39,16 +41,22 @@ const TicketPlugin::Plugin *load(const QByteArray &path)
     constexpr qint64 kClockStepNs = 1000000000;
     if (!kept || kept->file != *file || file->modifiedNs + kClockStepNs >= kept->readNs) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-        kept = Kept{*file, now, TicketPlugin::loadPlugin(name)};
+        kept.emplace(Kept{*file, now, TicketPlugin::loadPlugin(name), {}});
     }
-    return kept->plugin ? &*kept->plugin : nullptr;
+    return kept->plugin ? &*kept : nullptr;
+}
+
+const TicketPlugin::Plugin *keptPlugin(const QByteArray &path)
+{
+    Kept *kept = load(path);
+    return kept ? &*kept->plugin : nullptr;
 }
 
 } // namespace
 
 qint32 QV4_GetPlgInfo(const QByteArray &path, PlgInfo *info)
 {
-    const TicketPlugin::Plugin *plugin = load(path);
+    const TicketPlugin::Plugin *plugin = keptPlugin(path);
     if (!plugin)
         return 0;
     if (info)
@@ -58,7 +66,7 @@ qint32 QV4_GetPlgInfo(const QByteArray &path, PlgInfo *info)
 
 void QV4_SetPlgComment(const QByteArray &path, QWidget *textBox)
 {
-    const TicketPlugin::Plugin *plugin = load(path);
+    const TicketPlugin::Plugin *plugin = keptPlugin(path);
     if (!plugin || !textBox)
         return;
     if (auto *plain = qobject_cast<QPlainTextEdit *>(textBox))
@@ -71,7 +79,7 @@ void QV4_SetPlgComment(const QByteArray &path, QWidget *textBox)
 
 void QV4_SetCorpAddList(const QByteArray &path, QWidget *list)
 {
-    const TicketPlugin::Plugin *plugin = load(path);
+    const TicketPlugin::Plugin *plugin = keptPlugin(path);
     auto *combo = qobject_cast<QComboBox *>(list);
     if (!plugin || !combo)
         return;
@@ -87,8 +95,8 @@ void QV4_DrawSeiriken(const QByteArray &path, QPaintDevice *dc, const QByteArray
 {
     if (!dc || path.isEmpty())
         return;
-    const TicketPlugin::Plugin *plugin = load(path);
-    if (!plugin)
+    Kept *kept = load(path);
+    if (!kept)
         return;
     QPainter painter;
     if (!painter.begin(dc))
@@ -101,5 +109,5 @@ void QV4_DrawSeiriken(const QByteArray &path, QPaintDevice *dc, const QByteArray
     fields.seiriNum = seiriNum;
     fields.stopPos = stopPos;
     fields.corpIndex = corpIndex;
-    TicketPlugin::drawTicket(painter, *plugin, fields);
+    TicketPlugin::drawTicket(painter, *kept->plugin, fields, &kept->drawing);
 }

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <optional>
+#include <vector>
+
 #include "supportlib/Plugin.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
@@ -197,6 +200,178 @@ TEST(TicketDrawing, DrawsIntoThePreviewsPixmap)
     pixmap.fill(Qt::white);
     QV4_DrawSeiriken(samplePath("plain-number.4SP"), &pixmap, "", "", "", 0, 23, 1, -1);
     EXPECT_GT(darkPixels(pixmap.toImage(), QRect(40, 2, 132, 74)), 300);
+}
+
+// What the preview keeps from one ticket to the next (fonts, widths, the picture of the leading
+// items) draws every pixel a fresh drawing does, on every kind of picture it may draw on.
+TEST(TicketDrawing, KeptDrawingIsPixelForPixelAFreshOne)
+{
+    auto fields = [](const char16_t *chimei, qint16 number, const char *date = "12-20-2026",
+                     const char *time = "10:15:00", qint16 corp = 0) {
+        TicketPlugin::Fields f;
+        f.chimei = QString::fromUtf16(chimei);
+        f.date = QString::fromLatin1(date);
+        f.time = QString::fromLatin1(time);
+        f.routeNo = 12;
+        f.seiriNum = number;
+        f.stopPos = number;
+        f.corpIndex = corp;
+        return f;
+    };
+    // A trip: two stops, a name too long for its box (squeezed), back to a stop drawn before, then
+    // the same stop for another company, on the next day and a minute later.
+    const std::vector<TicketPlugin::Fields> trip = {
+        fields(u"県庁前", 5),
+        fields(u"市民病院前", 6),
+        fields(u"市立総合病院前バスターミナル東口のりば", 7),
+        fields(u"県庁前", 5),
+        fields(u"県庁前", 5, "12-20-2026", "10:15:00", 1),
+        fields(u"県庁前", 5, "12-21-2026"),
+        fields(u"県庁前", 5, "12-21-2026", "10:16:00"),
+    };
+    enum Target { Rgb32, Premultiplied, Pixmap, Smaller };
+    auto render = [](Target target, const TicketPlugin::Plugin &plugin, const TicketPlugin::Fields &f,
+                     TicketPlugin::DrawCache *cache) {
+        if (target == Pixmap) {
+            QPixmap pixmap(224, 100);
+            pixmap.fill(kUntouched);
+            QPainter painter(&pixmap);
+            TicketPlugin::drawTicket(painter, plugin, f, cache);
+            painter.end();
+            return pixmap.toImage();
+        }
+        QImage image(target == Smaller ? QSize(150, 60) : QSize(224, 100),
+                     target == Premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.fill(kUntouched);
+        QPainter painter(&image);
+        TicketPlugin::drawTicket(painter, plugin, f, cache);
+        return image;
+    };
+    // How many steps start from the picture of the step before: every one whose leading items print
+    // the same (the date for the first layout, the company for the second, nothing for the third).
+    const struct
+    {
+        const char *name;
+        qint64 reuses;
+    } layouts[] = {{"date-route-stop.4SP", 5}, {"barcode-company.4SP", 4}, {"plain-number.4SP", 6}};
+    for (const auto &[name, reuses] : layouts) {
+        const std::optional<TicketPlugin::Plugin> plugin =
+            TicketPlugin::loadPlugin(QString::fromUtf8(samplePath(name)));
+        ASSERT_TRUE(plugin) << name;
+        for (Target target : {Rgb32, Premultiplied, Pixmap, Smaller}) {
+            TicketPlugin::DrawCache cache;
+            for (std::size_t step = 0; step < trip.size(); ++step) {
+                EXPECT_EQ(render(target, *plugin, trip[step], &cache), render(target, *plugin, trip[step], nullptr))
+                    << name << ", target " << target << ", step " << step;
+            }
+            EXPECT_EQ(cache.pictureReuses(), reuses) << name << ", target " << target;
+        }
+    }
+}
+
+// A text drawn from its kept layout has every pixel of the same text drawn by QPainter::drawText,
+// whatever its alignment, lines, blanks, fit and face, on every kind of picture; a text only
+// drawText draws right (a tab, right-to-left script) is left to it.
+TEST(TicketDrawing, KeptLayoutsDrawTextsAsDrawTextDoes)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *text;
+        Qt::Alignment align;
+        QRectF rect;
+        bool fit = true;
+        const char *face = "gothic";
+        int size = 14;
+        int weight = 400;
+        int spacing = 0;
+        bool laid = true; // drawn from a layout of its own
+    } cases[] = {
+        {"left top", u"県庁前", Qt::AlignLeft | Qt::AlignTop, {6, 4, 120, 22}},
+        {"centred", u"県庁前", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 120, 22}},
+        {"right bottom", u"県庁前", Qt::AlignRight | Qt::AlignBottom, {6, 4, 120, 22}},
+        {"blanks around, centred", u"  前後に空白  ", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 150, 22}},
+        {"trailing blanks, right", u"末尾に空白   ", Qt::AlignRight | Qt::AlignVCenter, {6, 4, 150, 22}},
+        {"two lines", u"二行の\n停留所名", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 120, 44}},
+        {"lines below the box", u"三\n行\nの名", Qt::AlignLeft | Qt::AlignTop, {6, 4, 120, 20}, true, "gothic", 16},
+        {"starts with an empty line", u"\n空行の後", Qt::AlignLeft | Qt::AlignVCenter, {6, 4, 120, 40}},
+        {"too wide, cut",
+         u"Shiyakusho-mae Bus Terminal East",
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {6, 4, 90, 22},
+         false,
+         "sans"},
+        {"too wide, squeezed",
+         u"Shiyakusho-mae Bus Terminal East",
+         Qt::AlignRight | Qt::AlignVCenter,
+         {6, 4, 90, 22},
+         true,
+         "sans"},
+        {"squeezed, two lines", u"市立総合病院前\nバスターミナル東口", Qt::AlignHCenter | Qt::AlignTop, {6, 4, 60, 40}},
+        {"spaced", u"間隔のある文字", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 180, 22}, true, "mincho", 11, 400, 3},
+        {"large and heavy", u"123", Qt::AlignHCenter | Qt::AlignVCenter, {2, 0, 100, 62}, true, "condensed", 64, 800},
+        {"fractional box", u"系統 12", Qt::AlignHCenter | Qt::AlignVCenter, {10.5, 3.25, 100.7, 20.3}},
+        {"ampersand", u"A&B 前", Qt::AlignLeft | Qt::AlignVCenter, {6, 4, 120, 22}},
+        {"outside the faces", u"停留所🚌 Ω", Qt::AlignHCenter | Qt::AlignVCenter, {6, 4, 150, 22}},
+        {"a tab", u"タブ\tの後", Qt::AlignRight | Qt::AlignVCenter, {6, 4, 150, 22}, true, "gothic", 14, 400, 0, false},
+        {"right to left",
+         u"שלום 12",
+         Qt::AlignRight | Qt::AlignVCenter,
+         {6, 4, 150, 22},
+         true,
+         "sans",
+         14,
+         400,
+         0,
+         false},
+    };
+    enum Target { Rgb32, Premultiplied, Pixmap, ScaledPixmap };
+    auto render = [](Target target, const TicketPlugin::Plugin &plugin, const TicketPlugin::Fields &f,
+                     TicketPlugin::DrawCache *cache) {
+        if (target == Pixmap || target == ScaledPixmap) {
+            const qreal ratio = target == ScaledPixmap ? 2 : 1;
+            QPixmap pixmap(QSize(200, 70) * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(kUntouched);
+            QPainter painter(&pixmap);
+            TicketPlugin::drawTicket(painter, plugin, f, cache);
+            painter.end();
+            return pixmap.toImage();
+        }
+        QImage image(200, 70, target == Premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.fill(kUntouched);
+        QPainter painter(&image);
+        TicketPlugin::drawTicket(painter, plugin, f, cache);
+        return image;
+    };
+    for (const auto &c : cases) {
+        TicketPlugin::Plugin plugin;
+        plugin.info.PrevWidth = 200;
+        plugin.info.PrevHeight = 70;
+        plugin.paper = QColor(0xd0, 0xd8, 0xe0);
+        TicketPlugin::Item item;
+        item.rect = c.rect;
+        item.text = {TicketPlugin::Segment{TicketPlugin::Segment::Field::Chimei, {}, 0}};
+        item.color = QColor(0x20, 0x4a, 0x87);
+        item.fill = QColor(0xf8, 0xf0, 0xe0);
+        item.face = QString::fromLatin1(c.face);
+        item.size = c.size;
+        item.weight = c.weight;
+        item.spacing = c.spacing;
+        item.align = c.align;
+        item.fit = c.fit;
+        plugin.items = {item};
+        TicketPlugin::Fields fields;
+        fields.chimei = QString::fromUtf16(c.text);
+        for (Target target : {Rgb32, Premultiplied, Pixmap, ScaledPixmap}) {
+            TicketPlugin::DrawCache cache;
+            const QImage fresh = render(target, plugin, fields, nullptr);
+            // Laid out at the first drawing, drawn from the layout at the second.
+            EXPECT_EQ(render(target, plugin, fields, &cache), fresh) << c.name << ", target " << target;
+            EXPECT_EQ(render(target, plugin, fields, &cache), fresh) << c.name << ", target " << target;
+            EXPECT_EQ(cache.layoutReuses(), c.laid ? 1 : 0) << c.name << ", target " << target;
+        }
+    }
 }
 
 // Whatever a caller passes, the drawing ends normally.
