@@ -187,7 +187,9 @@ TEST_F(Trip, WhatCannotBeRecordedEndsWith1AndLeavesNoFrames)
         {"unknown route", {"--trip", "98"}, DataIo::msgNoData()},
         {"section past the route", {"--trip", "41:999"}, DataIo::msgSectionTooLarge()},
         {"no times.json", {"--trip", "43", "--every", "gtfs"}, QStringLiteral("has no times for --every gtfs")},
-        {"times of another route", {"--trip", "42", "--every", "gtfs:10"}, QStringLiteral("42times.json cannot be used")},
+        {"times of another route",
+         {"--trip", "42", "--every", "gtfs:10"},
+         QStringLiteral("42times.json cannot be used")},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
