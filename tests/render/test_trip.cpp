@@ -174,13 +174,6 @@ TEST_F(Trip, TwoRendersAreIdenticalFrameForFrame)
             << f.toStdString();
 }
 
-struct Refusal
-{
-    const char *name;
-    QStringList args;
-    QString message;
-};
-
 TEST_F(Trip, WhatCannotBeRecordedEndsWith1AndLeavesNoFrames)
 {
     const Refusal cases[] = {

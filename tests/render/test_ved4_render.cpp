@@ -101,22 +101,15 @@ TEST_F(Ved4Render, RouteStopShowsItsFaresAndName)
     EXPECT_GT(count(litMask(stop5, nameRect(), isNameDot)), 100) << "the stop-name display is blank";
 }
 
-struct RouteError
-{
-    const char *name;
-    QStringList args;
-    QString message;
-};
-
 TEST_F(Ved4Render, RouteSettingErrorPrintsTheProgramsMessageAndExits1)
 {
-    const RouteError cases[] = {
+    const Refusal cases[] = {
         {"section beyond the route", kRoute21 + QStringList{QStringLiteral("--section"), QStringLiteral("999")},
          DataIo::msgSectionTooLarge()},
         {"route without a file", {QStringLiteral("--route"), QStringLiteral("98")}, DataIo::msgNoData()},
     };
     const QByteArray settingsBefore = TestSupport::readAll(s_settings);
-    for (const RouteError &c : cases) {
+    for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
         const QString output = out(QStringLiteral("refused.png"));
         const ToolRun run = render(c.args, output);
