@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cmath>
 
@@ -28,9 +29,37 @@ constexpr int kRetryMs = 250;
 constexpr double kMaxSeconds = 3600;
 constexpr double kMaxSpeedup = 1000;
 
+class MachineTimer final : public AutoTrip::Timer
+{
+public:
+    MachineTimer()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            // A copy: the call may start the timer again with another function.
+            const std::function<void()> due = m_due;
+            if (due)
+                due();
+        });
+    }
+    void start(int ms, std::function<void()> due) override
+    {
+        m_due = std::move(due);
+        m_timer.start(ms);
+    }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+    int remainingMs() const override { return m_timer.remainingTime(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_due;
+};
+
 } // namespace
 
-std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *error)
+std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *error, const QString &option)
 {
     Pace pace;
     bool ok = false;
@@ -53,13 +82,20 @@ std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *
     pace.seconds = t.toDouble(&ok);
     if (!ok || !(pace.seconds >= 1) || pace.seconds > kMaxSeconds) {
         if (error)
-            *error =
-                QStringLiteral("--auto takes the seconds between stops (1 to %1), gtfs or gtfs:SPEEDUP, not \"%2\"")
-                    .arg(kMaxSeconds)
-                    .arg(text);
+            *error = QStringLiteral("%1 takes the seconds between stops (1 to %2), gtfs or gtfs:SPEEDUP, not \"%3\"")
+                         .arg(option)
+                         .arg(kMaxSeconds)
+                         .arg(text);
         return std::nullopt;
     }
     return pace;
+}
+
+QString AutoTrip::timesFile()
+{
+    const OptionsView *opt = Windows::options();
+    const QString folder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
+    return folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral("times.json");
 }
 
 QList<double> AutoTrip::readTimes(const QString &path, int stopCount)
@@ -83,7 +119,7 @@ QList<double> AutoTrip::readTimes(const QString &path, int stopCount)
     return out;
 }
 
-AutoTrip::AutoTrip(frmCtl *ctl) : QObject(ctl), m_ctl(ctl)
+AutoTrip::AutoTrip(frmCtl *ctl) : QObject(ctl), m_ctl(ctl), m_timer(std::make_unique<MachineTimer>())
 {
     m_toggle = new QCheckBox(tr("自動運行"), ctl);
     m_toggle->setObjectName(QStringLiteral("chkAutoTrip"));
@@ -92,14 +128,18 @@ AutoTrip::AutoTrip(frmCtl *ctl) : QObject(ctl), m_ctl(ctl)
     m_toggle->setStyleSheet(ctl->Check1->styleSheet());
     connect(m_toggle, &QCheckBox::clicked, this, [this](bool on) { setOn(on); });
 
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &AutoTrip::tick);
-
     for (QAbstractButton *button : ctl->findChildren<QAbstractButton *>())
         if (button != m_toggle)
             watch(button);
     describe();
+}
+
+AutoTrip::~AutoTrip() = default;
+
+void AutoTrip::setTimer(std::unique_ptr<Timer> timer)
+{
+    m_timer->stop();
+    m_timer = std::move(timer);
 }
 
 void AutoTrip::setPace(const Pace &pace)
@@ -113,7 +153,7 @@ void AutoTrip::setOn(bool on)
     ++m_trip;
     m_on = on;
     m_toggle->setChecked(on);
-    m_timer.stop();
+    m_timer->stop();
     m_running = false;
     m_suspended = false;
     if (on && DataIo::StopCount > 0)
@@ -123,13 +163,8 @@ void AutoTrip::setOn(bool on)
 void AutoTrip::startTrip()
 {
     m_times.clear();
-    if (m_pace.timetable) {
-        const OptionsView *opt = Windows::options();
-        const QString folder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
-        m_times =
-            readTimes(FileLookup::find(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral("times.json")),
-                      DataIo::StopCount);
-    }
+    if (m_pace.timetable)
+        m_times = readTimes(FileLookup::find(timesFile()), DataIo::StopCount);
     m_running = DataIo::CurStop < DataIo::StopCount - 1;
     describe();
     if (!m_running)
@@ -162,7 +197,7 @@ void AutoTrip::schedule(int ms)
         m_remainingMs = ms;
         return;
     }
-    m_timer.start(ms);
+    m_timer->start(ms, [this] { tick(); });
 }
 
 bool AutoTrip::tapeUsable() const
@@ -226,8 +261,8 @@ void AutoTrip::suspend()
     if (m_suspended)
         return;
     m_suspended = true;
-    m_remainingMs = m_timer.isActive() ? m_timer.remainingTime() : kRetryMs;
-    m_timer.stop();
+    m_remainingMs = m_timer->isActive() ? m_timer->remainingMs() : kRetryMs;
+    m_timer->stop();
 }
 
 void AutoTrip::resume()
@@ -236,7 +271,7 @@ void AutoTrip::resume()
         return;
     m_suspended = false;
     if (m_running)
-        m_timer.start(qMax(0, m_remainingMs));
+        m_timer->start(qMax(0, m_remainingMs), [this] { tick(); });
 }
 
 void AutoTrip::clicked(QAbstractButton *button)

@@ -17,8 +17,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class frmCtl;
@@ -38,8 +39,14 @@ public:
         double speedup = 1;  // timetable seconds are divided by this
         bool operator==(const Pace &) const = default;
     };
-    // "SECONDS" (1 to 3600), "gtfs" or "gtfs:SPEEDUP" (up to 1000), as `--auto` takes it.
-    static std::optional<Pace> parsePace(const QString &text, QString *error);
+    // "SECONDS" (1 to 3600), "gtfs" or "gtfs:SPEEDUP" (up to 1000), as `--auto` takes it; the
+    // message names the option it came with.
+    static std::optional<Pace> parsePace(const QString &text, QString *error,
+                                         const QString &option = QStringLiteral("--auto"));
+
+    // Where the route set now keeps its timings (<route>times.json beside the fare data file),
+    // whether the file is there or not.
+    static QString timesFile();
 
     // The seconds between stops of a times file for a route of stopCount stops; empty when the
     // file is missing, damaged or made for another number of stops.
@@ -48,7 +55,24 @@ public:
     // The shortest wait, so that a step of 0 seconds in a timetable still shows.
     static constexpr int kShortestStepMs = 1000;
 
+    // The wait before a step. Live it is a precise timer on the machine's clock; a recording,
+    // whose clock moves only frame by frame, gives one that keeps to its own time.
+    class Timer
+    {
+    public:
+        virtual ~Timer() = default;
+        // Calls due once, ms from now, in place of any wait in progress.
+        virtual void start(int ms, std::function<void()> due) = 0;
+        virtual void stop() = 0;
+        virtual bool isActive() const = 0;
+        virtual int remainingMs() const = 0;
+    };
+
     explicit AutoTrip(frmCtl *ctl);
+    ~AutoTrip() override;
+
+    // Replaces the timer (before a trip starts).
+    void setTimer(std::unique_ptr<Timer> timer);
 
     QCheckBox *toggle() const { return m_toggle; }
     void setPace(const Pace &pace);
@@ -62,6 +86,8 @@ public:
     bool isRunning() const { return m_running; }
     // The wait before the step from the current stop, in milliseconds.
     int waitMs() const;
+    // The wait before the step from stop `from` (0-based) of the trip under way.
+    int waitFrom(int from) const;
 
 Q_SIGNALS:
     // A step of the trip begins, from the stop shown (0-based).
@@ -69,7 +95,6 @@ Q_SIGNALS:
 
 private:
     void startTrip();
-    int waitFrom(int from) const;
     void schedule(int ms);
     void tick();
     void step();
@@ -83,7 +108,7 @@ private:
 
     frmCtl *m_ctl;
     QCheckBox *m_toggle = nullptr;
-    QTimer m_timer;
+    std::unique_ptr<Timer> m_timer;
     Pace m_pace;
     QList<double> m_times; // the route's timings, when the pace follows them and it has them
     bool m_on = false;

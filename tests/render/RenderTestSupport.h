@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "common/TestSupport.h"
@@ -65,6 +66,14 @@ inline QRect nameRect()
     Form1 form;
     return form.ChimeiCtl->geometry();
 }
+
+// A run the tool refuses: its arguments and the message it gives.
+struct Refusal
+{
+    const char *name;
+    QStringList args;
+    QString message;
+};
 
 inline QImage picture(const QString &path)
 {

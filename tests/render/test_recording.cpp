@@ -72,6 +72,7 @@ QByteArray chimeWav(QList<qint16> &samples)
 struct Decoded
 {
     int frames = 0;
+    QByteArray pictures; // a hash of every frame's pixels in turn
     QList<qint16> left;
 };
 
@@ -91,10 +92,17 @@ Decoded decodeVideo(const QString &path)
     GstElement *a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     bool videoDone = false, audioDone = false;
+    QCryptographicHash pictures(QCryptographicHash::Sha1);
     while (!videoDone || !audioDone) {
         if (!videoDone) {
             if (GstSample *s = gst_app_sink_try_pull_sample(GST_APP_SINK(v), 10 * GST_MSECOND)) {
                 ++d.frames;
+                GstMapInfo map;
+                GstBuffer *buffer = gst_sample_get_buffer(s);
+                if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                    pictures.addData(QByteArrayView(reinterpret_cast<const char *>(map.data), qsizetype(map.size)));
+                    gst_buffer_unmap(buffer, &map);
+                }
                 gst_sample_unref(s);
             } else {
                 videoDone = gst_app_sink_is_eos(GST_APP_SINK(v));
@@ -123,6 +131,7 @@ Decoded decodeVideo(const QString &path)
             break;
         }
     }
+    d.pictures = pictures.result();
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(v);
     gst_object_unref(a);
@@ -281,6 +290,23 @@ TEST_F(Recording, TwoRendersOfTheSameInputAreIdenticalFrameForFrame)
         distinct.insert(QCryptographicHash::hash(a, QCryptographicHash::Md5));
     }
     EXPECT_GT(distinct.size(), 30) << "the recording moves";
+}
+
+TEST_F(Recording, TwoVideosOfTheSameInputDecodeAlike)
+{
+    // A scrolling name at 2x: the frames change all the time, and the encoder is given work.
+    QList<Decoded> runs;
+    for (const char *name : {"alike-1.webm", "alike-2.webm"}) {
+        const TestSupport::ToolRun run = TestSupport::runTool(
+            QStringLiteral("ved4-render"), {"--settings", settings(8, 500), "--route", "7", "--stop", "12", "--steps",
+                                            "4:tape", "--scale", "2", "--duration", "6", "--video", out(name)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        runs << decodeVideo(out(name));
+    }
+    EXPECT_EQ(runs[0].frames, 180);
+    EXPECT_EQ(runs[0].frames, runs[1].frames);
+    EXPECT_EQ(runs[0].pictures, runs[1].pictures);
+    EXPECT_EQ(runs[0].left, runs[1].left);
 }
 
 TEST_F(Recording, SoundTrackHoldsTheChimeAtItsStepsTime)

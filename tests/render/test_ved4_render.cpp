@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "RenderTestSupport.h"
+#include "common/Pixels.h"
 #include "core/DataIo.h"
 
 namespace {
@@ -100,22 +101,15 @@ TEST_F(Ved4Render, RouteStopShowsItsFaresAndName)
     EXPECT_GT(count(litMask(stop5, nameRect(), isNameDot)), 100) << "the stop-name display is blank";
 }
 
-struct RouteError
-{
-    const char *name;
-    QStringList args;
-    QString message;
-};
-
 TEST_F(Ved4Render, RouteSettingErrorPrintsTheProgramsMessageAndExits1)
 {
-    const RouteError cases[] = {
+    const Refusal cases[] = {
         {"section beyond the route", kRoute21 + QStringList{QStringLiteral("--section"), QStringLiteral("999")},
          DataIo::msgSectionTooLarge()},
         {"route without a file", {QStringLiteral("--route"), QStringLiteral("98")}, DataIo::msgNoData()},
     };
     const QByteArray settingsBefore = TestSupport::readAll(s_settings);
-    for (const RouteError &c : cases) {
+    for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
         const QString output = out(QStringLiteral("refused.png"));
         const ToolRun run = render(c.args, output);
@@ -192,6 +186,71 @@ TEST_F(Ved4Render, FramesOfAScrollingNameDifferAndOfAShortNameDoNot)
     }
 }
 
+// Whether each row of `shown` is that row of `big` moved sideways by less than k pixels: a slanted
+// face drawn again at k times its size, the lean finer than the 1× pixels.
+bool leansRowByRow(const QImage &shown, const QImage &big, int k, int *moved)
+{
+    *moved = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        int t = -k + 1;
+        for (; t < k; ++t) {
+            bool same = true;
+            for (int x = std::max(0, t); x < std::min(shown.width(), shown.width() + t) && same; ++x)
+                same = shown.pixel(x, y) == big.pixel(x - t, y);
+            if (same)
+                break;
+        }
+        if (t == k)
+            return false;
+        *moved += t != 0;
+    }
+    return true;
+}
+
+TEST_F(Ved4Render, ScaleTwoDrawsTheUnitAgainAtTwiceItsSize)
+{
+    const QStringList stop = kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5")};
+    const QImage one = TestSupport::rgb32(picture(stop, QStringLiteral("x1.png")));
+    const QImage two =
+        TestSupport::rgb32(picture(stop + QStringList{QStringLiteral("--scale"), QStringLiteral("2")}, "x2.png"));
+    ASSERT_EQ(two.size(), one.size() * 2);
+    const auto at2 = [](const QRect &r) { return QRect(r.topLeft() * 2, r.size() * 2); };
+    // The name's dots: every pixel a 2 × 2 block.
+    EXPECT_EQ(two.copy(at2(nameRect())), TestSupport::enlarged(one.copy(nameRect()), 2));
+    // The unit's digits lean: each row of a cell is its 1× row, twice as wide, moved by less than
+    // one 1× pixel (lit 190 180 170 in cells 1 to 3, unlit in cell 17).
+    for (int k : {1, 2, 3, 17}) {
+        SCOPED_TRACE(k);
+        const QImage big = TestSupport::enlarged(one.copy(cellRect(k)), 2);
+        int moved = 0;
+        EXPECT_TRUE(leansRowByRow(two.copy(at2(cellRect(k))), big, 2, &moved));
+        EXPECT_GT(moved, 0) << "drawn again, not enlarged";
+    }
+}
+
+TEST_F(Ved4Render, BackgroundFillsWhatTheRoundedCornersLeave)
+{
+    struct Case
+    {
+        const char *background;
+        QRgb corner;
+    };
+    const QStringList stop = kRoute21 + QStringList{QStringLiteral("--stop"), QStringLiteral("5")};
+    const QImage plain = picture(stop, QStringLiteral("plain.png"));
+    EXPECT_EQ(qAlpha(plain.pixel(0, 0)), 0) << "without a background the corners are transparent";
+    for (const Case &c : {Case{"green", 0xFF00FF00}, Case{"blue", 0xFF0000FF}, Case{"black", 0xFF000000},
+                          Case{"#C08040", 0xFFC08040}}) {
+        SCOPED_TRACE(c.background);
+        const QImage on = picture(stop + QStringList{QStringLiteral("--background"), QLatin1String(c.background)},
+                                  QStringLiteral("on.png"));
+        EXPECT_EQ(on.pixel(0, 0), c.corner);
+        EXPECT_EQ(on.pixel(on.width() - 1, on.height() - 1), c.corner);
+        // The unit itself is as it was.
+        EXPECT_EQ(on.copy(cellRect(1)), plain.copy(cellRect(1)));
+        EXPECT_EQ(on.copy(nameRect()), plain.copy(nameRect()));
+    }
+}
+
 TEST_F(Ved4Render, BadArgumentsAreRefusedWithUsage)
 {
     const QString png = out(QStringLiteral("bad.png")), webm = out(QStringLiteral("bad.webm"));
@@ -215,6 +274,20 @@ TEST_F(Ved4Render, BadArgumentsAreRefusedWithUsage)
         {{"--route", "21", "--steps", "4:jump", "-o", png}, "SECONDS:next"},
         {{"--route", "21", "--steps", "-1:next", "-o", png}, "SECONDS:next"},
         {{"--route", "21", "--frames", "20", "--interval", "100", "-o", png}, "--interval is gone"},
+        {{"--trip", "2a", "--video", webm}, "--trip takes ROUTE or ROUTE:SECTION"},
+        {{"--trip", "21:1000", "--video", webm}, "--trip takes ROUTE or ROUTE:SECTION"},
+        {{"--trip", "21:", "--video", webm}, "--trip takes ROUTE or ROUTE:SECTION"},
+        {{"--trip", "21", "--every", "0", "--video", webm}, "--every takes the seconds between stops"},
+        {{"--trip", "21", "--every", "gtfs:0", "--video", webm}, "speed-up of gtfs:SPEEDUP"},
+        {{"--route", "21", "--every", "20", "--video", webm}, "--every goes with --trip"},
+        {{"--trip", "21", "--route", "21", "--video", webm}, "--route does not go with --trip"},
+        {{"--trip", "21", "--steps", "4:next", "--video", webm}, "--steps does not go with --trip"},
+        {{"--trip", "21", "--duration", "9", "--video", webm}, "--duration does not go with --trip"},
+        {{"--trip", "21", "-o", png}, "--trip is a recording"},
+        {{"--route", "21", "--scale", "5", "-o", png}, "--scale takes 1 to 4"},
+        {{"--route", "21", "--scale", "0", "-o", png}, "--scale takes 1 to 4"},
+        {{"--route", "21", "--background", "red", "-o", png}, "--background takes black, green, blue"},
+        {{"--route", "21", "--background", "#12345", "-o", png}, "--background takes black, green, blue"},
     };
     for (const Case &c : cases) {
         const ToolRun run = runTool(QStringLiteral("ved4-render"), QStringList{"--settings", s_settings} + c.args);

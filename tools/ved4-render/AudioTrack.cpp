@@ -44,6 +44,14 @@ qint64 AudioTrack::endNs(int voice) const
     return 0;
 }
 
+qint64 AudioTrack::silentFromNs() const
+{
+    qint64 end = m_taken;
+    for (const Voice &v : m_voices)
+        end = std::max(end, v.end);
+    return end * 1'000'000'000 / kRate;
+}
+
 QByteArray AudioTrack::take(qint64 until)
 {
     if (until <= m_taken)

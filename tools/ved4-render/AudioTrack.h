@@ -36,6 +36,8 @@ public:
     void cut(int voice, qint64 atNs);
     // When the voice ends as far as is known now; 0 for none.
     qint64 endNs(int voice) const;
+    // When every voice started so far has ended, as far as is known now.
+    qint64 silentFromNs() const;
     // The mix from where the last take ended up to sample `until` (exclusive).
     QByteArray take(qint64 until);
     qint64 taken() const { return m_taken; }

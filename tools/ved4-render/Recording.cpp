@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -92,7 +94,12 @@ Recording::Recording(int fps, qint64 frameCount, std::function<QImage()> grab, A
     : m_fps(fps), m_frameCount(frameCount), m_grab(std::move(grab)), m_track(track), m_end(std::move(end))
 {
     // A long render shows how far it has come, where someone watches.
-    m_progress = frameCount > 0 && isatty(STDERR_FILENO);
+    m_progress = frameCount != 0 && isatty(STDERR_FILENO);
+}
+
+qint64 Recording::maxFrames(int fps)
+{
+    return std::llround(kMaxDurationSeconds * fps);
 }
 
 Recording::~Recording() = default;
@@ -105,6 +112,49 @@ void Recording::addOutput(std::unique_ptr<Output> output)
 void Recording::setActions(QList<Action> actions)
 {
     m_actions = std::move(actions);
+}
+
+void Recording::setWaitWatch(std::function<void()> watch)
+{
+    m_waitWatch = std::move(watch);
+}
+
+void Recording::setFrameWatch(std::function<void()> watch)
+{
+    m_frameWatch = std::move(watch);
+}
+
+void Recording::endAt(qint64 atNs)
+{
+    // The frames that start before atNs; at least the one to come, so that the end is reached.
+    const qint64 frames = (atNs * m_fps + 999'999'999) / 1'000'000'000;
+    m_frameCount = std::max(frames, m_frame + 1);
+}
+
+void Recording::expect(qint64 ns)
+{
+    m_expectedFrames = ns * m_fps / 1'000'000'000;
+}
+
+quint64 Recording::at(qint64 atNs, std::function<void()> due)
+{
+    const quint64 id = m_nextCall++;
+    const auto later = std::find_if(m_calls.begin(), m_calls.end(), [atNs](const Call &c) { return c.atNs > atNs; });
+    m_calls.insert(later, Call{id, atNs, std::move(due)});
+    return id;
+}
+
+void Recording::cancel(quint64 id)
+{
+    m_calls.removeIf([id](const Call &c) { return c.id == id; });
+}
+
+std::optional<qint64> Recording::dueNs(quint64 id) const
+{
+    for (const Call &c : m_calls)
+        if (c.id == id)
+            return c.atNs;
+    return std::nullopt;
 }
 
 void Recording::start()
@@ -142,6 +192,8 @@ std::unique_ptr<Clock::Frames> Recording::frames(int)
 
 void Recording::frameDue()
 {
+    if (m_waitWatch)
+        m_waitWatch();
     // Actions that fell due while the program was blocked run first; their caller then catches up
     // (a name shown starts its own cycle) before this frame is taken.
     if (runDueActions())
@@ -159,10 +211,18 @@ void Recording::frameDue()
 bool Recording::runDueActions()
 {
     bool ran = false;
-    while (m_next < m_actions.size() && m_actions.at(m_next).atNs <= m_now) {
-        // An action may not return before the render ends (a name that scrolls): later ones run
-        // from the frame waits inside it.
-        const std::function<void()> run = m_actions.at(m_next++).run;
+    for (;;) {
+        const bool action = m_next < m_actions.size() && m_actions.at(m_next).atNs <= m_now;
+        const bool call = !m_calls.isEmpty() && m_calls.first().atNs <= m_now;
+        if (!action && !call)
+            break;
+        // The earlier first, an action before a call of the same time. One may not return before
+        // the render ends (a name that scrolls): later ones run from the frame waits inside it.
+        std::function<void()> run;
+        if (action && (!call || m_actions.at(m_next).atNs <= m_calls.first().atNs))
+            run = m_actions.at(m_next++).run;
+        else
+            run = m_calls.takeFirst().due;
         run();
         QCoreApplication::processEvents();
         ran = true;
@@ -176,6 +236,11 @@ void Recording::frameReached()
         ++m_frame;
         return;
     }
+    if (m_frameCount == kOpenEnded && m_frame >= maxFrames(m_fps))
+        fail(QStringLiteral("the recording has not ended after %1 hours; nothing was written")
+                 .arg(kMaxDurationSeconds / 3600));
+    if (m_frameWatch)
+        m_frameWatch();
     QString error;
     const QByteArray samples = m_track.take(AudioTrack::sampleAt(frameNs(m_frame)));
     const QImage image = m_grab();
@@ -230,10 +295,13 @@ void Recording::showProgress(bool last)
         return;
     m_sinceProgress.start();
     constexpr int kWidth = 30;
-    const int done = int(m_frame * kWidth / m_frameCount);
-    std::fprintf(stderr, "\r[%s%s] %3d%%  %s / %s", QByteArray(done, '#').constData(),
-                 QByteArray(kWidth - done, '.').constData(), int(m_frame * 100 / m_frameCount),
-                 qPrintable(clockText(frameNs(m_frame))), qPrintable(clockText(frameNs(m_frameCount))));
+    // Until an open-ended recording knows its end, the length it expects, and never quite done.
+    const bool open = m_frameCount == kOpenEnded;
+    const qint64 total = open ? std::max(m_expectedFrames, m_frame) + 1 : m_frameCount;
+    const qint64 done = std::min(m_frame, open ? total - 1 : total);
+    std::fprintf(stderr, "\r[%s%s] %3d%%  %s / %s%s", QByteArray(int(done * kWidth / total), '#').constData(),
+                 QByteArray(kWidth - int(done * kWidth / total), '.').constData(), int(done * 100 / total),
+                 qPrintable(clockText(frameNs(m_frame))), open ? "~" : "", qPrintable(clockText(frameNs(total))));
     if (last)
         std::fputc('\n', stderr);
     std::fflush(stderr);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AudioTrack.h"
 #include "Render.h"
@@ -44,14 +45,33 @@ public:
 class Recording final : public Clock
 {
 public:
-    // frameCount 0: one picture. end(code) ends the program once everything is written (0) or
-    // after a failure (1, its reason printed).
+    // A recording whose end is found as it goes (endAt), at most kMaxDurationSeconds long.
+    static constexpr qint64 kOpenEnded = -1;
+
+    // frameCount 0: one picture; kOpenEnded: until endAt. end(code) ends the program once
+    // everything is written (0) or after a failure (1, its reason printed).
     Recording(int fps, qint64 frameCount, std::function<QImage()> grab, AudioTrack &track,
               std::function<void(int)> end);
     ~Recording() override;
 
+    // The most frames a recording at fps may have.
+    static qint64 maxFrames(int fps);
+
     void addOutput(std::unique_ptr<Output> output);
     void setActions(QList<Action> actions);
+    // Runs at every wait for a frame, before anything else there (before the actions due).
+    void setWaitWatch(std::function<void()> watch);
+    // Runs as each frame is reached, before it is taken.
+    void setFrameWatch(std::function<void()> watch);
+    // An open-ended recording ends with the last frame before atNs.
+    void endAt(qint64 atNs);
+    // How long an open-ended recording is expected to be, for its progress bar.
+    void expect(qint64 ns);
+    // Runs due at atNs, as the actions are; returns its number for cancel.
+    quint64 at(qint64 atNs, std::function<void()> due);
+    void cancel(quint64 id);
+    // Whether the call numbered id is still to come, and when.
+    std::optional<qint64> dueNs(quint64 id) const;
     // Runs the render once the event loop runs; it never returns there.
     void start();
     // Ends the render with reason (printed), leaving nothing half written.
@@ -66,6 +86,13 @@ public:
     void frameDue();
 
 private:
+    struct Call
+    {
+        quint64 id = 0;
+        qint64 atNs = 0;
+        std::function<void()> due;
+    };
+
     bool runDueActions();
     void frameReached();
     void takePicture();
@@ -80,6 +107,11 @@ private:
     std::vector<std::unique_ptr<Output>> m_outputs;
     QList<Action> m_actions;
     qsizetype m_next = 0;
+    QList<Call> m_calls; // by time, then by number
+    quint64 m_nextCall = 1;
+    std::function<void()> m_waitWatch;
+    std::function<void()> m_frameWatch;
+    qint64 m_expectedFrames = 0;
     qint64 m_now = 0;
     qint64 m_frame = 0; // the next frame to take
     bool m_progress = false;

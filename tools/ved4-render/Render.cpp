@@ -3,12 +3,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/AppInfo.h"
 #include "core/DataIo.h"
 
 namespace Render {
@@ -79,16 +83,55 @@ std::optional<QList<Step>> parseSteps(const QString &text, QString &error)
     return steps;
 }
 
+// ROUTE or ROUTE:SECTION, as the keypad takes them.
+bool parseTrip(const QString &text, Options &o)
+{
+    const QString route = text.section(QLatin1Char(':'), 0, 0);
+    const QString section = text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
+    if (!allDigits(route, 5) || (text.contains(QLatin1Char(':')) && !allDigits(section, 3)))
+        return false;
+    o.route = route;
+    o.section = section;
+    o.trip = true;
+    return true;
+}
+
+// A keying colour by the name the view file gives it, or any colour as #RRGGBB.
+bool parseBackground(const QString &text, Options &o)
+{
+    for (const ViewSettings::Backdrop b :
+         {ViewSettings::Backdrop::Black, ViewSettings::Backdrop::Green, ViewSettings::Backdrop::Blue}) {
+        ViewSettings view;
+        view.backdrop = b;
+        if (QJsonDocument::fromJson(view.toJson()).object().value(QLatin1String("background")).toString() == text) {
+            o.backdrop = b;
+            o.background = ViewSettings::color(b);
+            return true;
+        }
+    }
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!hex.match(text).hasMatch())
+        return false;
+    // Drawn on black with its rounded corners cut, then laid on the colour.
+    o.backdrop = ViewSettings::Backdrop::Black;
+    o.background = QColor::fromString(text);
+    return true;
+}
+
 } // namespace
 
 QString usageText()
 {
     return QStringLiteral(
-        "usage: ved4-render --settings FILE.in4 --route R [--section S] [--stop N]\n"
+        "usage: ved4-render [--settings FILE.in4] --route R [--section S] [--stop N]\n"
         "                   [--backlight 0|1|2] [--late-night] [--steps LIST] -o OUT.png\n"
         "       ved4-render ... [--video OUT.webm|OUT.mp4] [--frames DIR/] [--fps 30|60]\n"
         "                   [--duration SECONDS] [--speech FILE.json]\n"
+        "       ved4-render [--settings FILE.in4] --trip R[:S] [--every SECONDS|gtfs[:SPEEDUP]]\n"
+        "                   --video OUT.webm|--frames DIR/ ...\n"
+        "  any of them:   [--scale 1|2|3|4] [--background black|green|blue|#RRGGBB]\n"
         "  --settings F   the settings file (.in4) to start with; only read, never written\n"
+        "                 (default: ved4.in4 beside this tool, the program's own)\n"
         "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
         "  --section S    section, one to three digits (default: none typed, the first stop)\n"
         "  --stop N       the stop (row of the fare table) to go to after route setting\n"
@@ -102,6 +145,13 @@ QString usageText()
         "  --fps 30|60    frames per second of a recording (default 30)\n"
         "  --duration S   length of a recording (default: 5 s after the last step)\n"
         "  --speech F     speech settings (default: ved4-speech.json beside the settings file)\n"
+        "  --trip R[:S]   a whole automatic trip (自動運行) of route R from section S, to its last\n"
+        "                 stop; the recording ends 5 s after the last stop's name has been shown\n"
+        "  --every P      the trip's pace: SECONDS between stops (1 to 3600, default 20), gtfs\n"
+        "                 (the route's <route>times.json) or gtfs:SPEEDUP (those times sped up)\n"
+        "  --scale K      the unit drawn at K times its size, as the view menu does (default 1)\n"
+        "  --background C the colour around the unit's rounded corners: black, green (#00FF00),\n"
+        "                 blue (#0000FF) or #RRGGBB (default: a picture keeps them transparent)\n"
         "Route setting is clicked at 0 s and holds for 3 s; a recording runs on its own clock, frame\n"
         "by frame, so every run gives the same frames and sound.\n");
 }
@@ -111,13 +161,17 @@ std::optional<Options> parseArguments(const QStringList &args, QString &error)
     Options o;
     bool haveDuration = false;
     static const QStringList withValue{
-        QStringLiteral("--settings"), QStringLiteral("--route"),     QStringLiteral("--section"),
-        QStringLiteral("--stop"),     QStringLiteral("--backlight"), QStringLiteral("--steps"),
-        QStringLiteral("-o"),         QStringLiteral("--video"),     QStringLiteral("--frames"),
-        QStringLiteral("--fps"),      QStringLiteral("--duration"),  QStringLiteral("--speech"),
+        QStringLiteral("--settings"),   QStringLiteral("--route"),     QStringLiteral("--section"),
+        QStringLiteral("--stop"),       QStringLiteral("--backlight"), QStringLiteral("--steps"),
+        QStringLiteral("-o"),           QStringLiteral("--video"),     QStringLiteral("--frames"),
+        QStringLiteral("--fps"),        QStringLiteral("--duration"),  QStringLiteral("--speech"),
+        QStringLiteral("--trip"),       QStringLiteral("--every"),     QStringLiteral("--scale"),
+        QStringLiteral("--background"),
     };
+    QStringList given; // the options given, to refuse those that do not go together
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
+        given << arg;
         if (arg == QLatin1String("--late-night")) {
             o.lateNight = true;
             continue;
@@ -195,14 +249,54 @@ std::optional<Options> parseArguments(const QStringList &args, QString &error)
             o.frames = v;
         } else if (arg == QLatin1String("--speech")) {
             o.speechFile = v;
+        } else if (arg == QLatin1String("--trip")) {
+            if (!parseTrip(v, o)) {
+                error = QStringLiteral("--trip takes ROUTE or ROUTE:SECTION (one to five digits, then one to three), "
+                                       "not \"%1\"")
+                            .arg(v);
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--every")) {
+            const std::optional<AutoTrip::Pace> pace = AutoTrip::parsePace(v, &error, arg);
+            if (!pace)
+                return std::nullopt;
+            o.pace = *pace;
+        } else if (arg == QLatin1String("--scale")) {
+            const auto n = positiveNumber(v, ViewSettings::kMinScale, ViewSettings::kMaxScale);
+            if (!n) {
+                error = QStringLiteral("--scale takes %1 to %2, not \"%3\"")
+                            .arg(ViewSettings::kMinScale)
+                            .arg(ViewSettings::kMaxScale)
+                            .arg(v);
+                return std::nullopt;
+            }
+            o.scale = *n;
+        } else if (arg == QLatin1String("--background")) {
+            if (!parseBackground(v, o)) {
+                error =
+                    QStringLiteral("--background takes black, green, blue or a colour as #RRGGBB, not \"%1\"").arg(v);
+                return std::nullopt;
+            }
         } else {
             o.output = v;
         }
     }
-    if (o.settingsFile.isEmpty())
-        error = QStringLiteral("--settings FILE.in4 is required");
+    // A trip takes its route, its steps and its end from the automatic trip.
+    static const QStringList notWithTrip{QStringLiteral("--route"), QStringLiteral("--section"),
+                                         QStringLiteral("--stop"), QStringLiteral("--steps"),
+                                         QStringLiteral("--duration")};
+    const auto clash = std::find_if(notWithTrip.cbegin(), notWithTrip.cend(),
+                                    [&](const QString &name) { return given.contains(name); });
+    if (o.trip && clash != notWithTrip.cend())
+        error = QStringLiteral("%1 does not go with --trip, which sets the route (--trip R:S) and steps to the last "
+                               "stop by itself")
+                    .arg(*clash);
+    else if (given.contains(QLatin1String("--every")) && !o.trip)
+        error = QStringLiteral("--every goes with --trip");
+    else if (o.trip && !o.recording())
+        error = QStringLiteral("--trip is a recording: give --video or --frames");
     else if (o.route.isEmpty())
-        error = QStringLiteral("--route R is required");
+        error = QStringLiteral("--route R or --trip R is required");
     else if (o.output.isEmpty() && !o.recording())
         error = QStringLiteral("-o OUT.png, --video or --frames is required");
     else if (!o.output.isEmpty() && o.recording())
@@ -218,11 +312,18 @@ std::optional<Options> parseArguments(const QStringList &args, QString &error)
     return o;
 }
 
+QString settingsFile(const Options &options)
+{
+    if (!options.settingsFile.isEmpty())
+        return options.settingsFile;
+    return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral(".in4");
+}
+
 QString speechSettingsFile(const Options &options)
 {
     if (!options.speechFile.isEmpty())
         return options.speechFile;
-    const QFileInfo settings(options.settingsFile);
+    const QFileInfo settings(settingsFile(options));
     return settings.absoluteDir().filePath(settings.completeBaseName() + QStringLiteral("-speech.json"));
 }
 
@@ -241,6 +342,17 @@ QImage grabWindow(QWidget *window)
     painter.drawImage(0, 0, image);
     painter.end();
     return cut;
+}
+
+QImage onBackground(const QImage &picture, const QColor &background)
+{
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    out.fill(background);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return out;
 }
 
 QString frameFileName(const QString &folder, int index, int count)

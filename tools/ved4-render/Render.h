@@ -8,12 +8,16 @@
 // clicked at their times (Timeline.h), and the main window is grabbed frame by frame
 // (Recording.h).
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+#include "base/ViewSettings.h"
+#include "core/AutoTrip.h"
 
 class QWidget;
 
@@ -35,22 +39,30 @@ struct Step
 
 struct Options
 {
-    QString settingsFile;
-    QString speechFile; // the speech settings; empty: <settings>-speech.json beside the settings file
-    QString route;      // one to five digits, as typed on the keypad
-    QString section;    // empty, or one to three digits
-    int stop = 0;       // the row to show; 0: the starting stop
-    int backlight = -1; // 0 OFF, 1 ON1, 2 ON2; -1: as the settings say
+    QString settingsFile; // empty: the program's own beside the tool (ved4.in4)
+    QString speechFile;   // the speech settings; empty: <settings>-speech.json beside the settings file
+    QString route;        // one to five digits, as typed on the keypad
+    QString section;      // empty, or one to three digits
+    int stop = 0;         // the row to show; 0: the starting stop
+    int backlight = -1;   // 0 OFF, 1 ON1, 2 ON2; -1: as the settings say
     bool lateNight = false;
     QList<Step> steps; // in time order
     QString output;    // -o: one picture of the stop
     QString video;     // --video: a video file with sound
     QString frames;    // --frames: a folder of numbered pictures and the sound as audio.wav
     int fps = 30;
-    qint64 durationNs = 0; // of a recording
+    qint64 durationNs = 0; // of a recording; none for a trip, which ends with itself
+    bool trip = false;     // --trip: the whole automatic trip of route and section
+    AutoTrip::Pace pace;   // --every
+    int scale = 1;         // --scale: the unit drawn at 1 to 4 times its size
+    ViewSettings::Backdrop backdrop = ViewSettings::Backdrop::Black;
+    std::optional<QColor> background; // --background: every output painted on it
 
     bool recording() const { return !video.isEmpty() || !frames.isEmpty(); }
 };
+
+// The settings file a render reads: the one given, or the program's own beside the tool.
+QString settingsFile(const Options &options);
 
 // How long a recording lasts when --duration is not given: this long after its last step, or
 // after the hold of route setting when that comes later.
@@ -71,6 +83,8 @@ QString speechSettingsFile(const Options &options);
 // The main window as a picture: its own pixels, with what lies outside its rounded window region
 // transparent.
 QImage grabWindow(QWidget *window);
+// The picture on an opaque background.
+QImage onBackground(const QImage &picture, const QColor &background);
 
 // Writes image as a PNG file through OutputFile (an old file stays on any failure). An empty
 // text when done, else why not.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Trip.h"
 #include "app/Windows.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
@@ -39,7 +40,7 @@ QAbstractButton *buttonFor(frmCtl *ctl, Step::Kind kind)
 
 } // namespace
 
-QList<Action> buildTimeline(const Options &options, const std::function<void(const QString &)> &fail)
+QList<Action> buildTimeline(const Options &options, const std::function<void(const QString &)> &fail, Trip *trip)
 {
     frmCtl *ctl = Windows::ctl();
     ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
@@ -71,9 +72,11 @@ QList<Action> buildTimeline(const Options &options, const std::function<void(con
             *savedWait = chimei->ScrollStartWait();
             chimei->setScrollStartWait(0);
         });
+    if (trip)
+        now([trip] { trip->switchOn(); });
     now(click(ctl->Command1(1)));
 
-    now([ctl, fail, route = options.route, target] {
+    now([ctl, fail, trip, route = options.route, target] {
         if (DataIo::StopCount <= 0 || !ctl->Command2(1)->isEnabled())
             fail(QStringLiteral("route setting did not complete"));
         else if (target > DataIo::StopCount)
@@ -81,6 +84,8 @@ QList<Action> buildTimeline(const Options &options, const std::function<void(con
                      .arg(route)
                      .arg(DataIo::StopCount)
                      .arg(target));
+        else if (trip)
+            trip->started(fail);
     });
     QPushButton *towards = ctl->Command2(target > startRow ? 1 : 0);
     for (int i = 0; i < count; ++i) {

@@ -20,9 +20,13 @@ struct Action
     std::function<void()> run;
 };
 
+class Trip;
+
 // The actions of a render, over the windows the start-up made: the backlight and late-night fares,
-// route setting on the keypad at 0, the steps to the stop asked for, then the steps of --steps.
+// route setting on the keypad at 0, the steps to the stop asked for, then the steps of --steps; or,
+// for a whole trip, the trip switched on before route setting and checked after it.
 // fail(reason) ends the render (a route that did not set, a stop past the route's last).
-QList<Action> buildTimeline(const Options &options, const std::function<void(const QString &)> &fail);
+QList<Action> buildTimeline(const Options &options, const std::function<void(const QString &)> &fail,
+                            Trip *trip = nullptr);
 
 } // namespace Render

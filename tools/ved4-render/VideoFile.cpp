@@ -55,9 +55,10 @@ QByteArray describe(const QString &path, int fps)
     if (isMp4(path))
         return video + h264Encoder(fps) + " ! h264parse ! " + kQueue + " ! mp4mux name=mux faststart=true ! " +
                "filesink name=file" + sound + "voaacenc bitrate=192000 ! " + kQueue + " ! mux.";
-    // The dots of the unit are fine detail: a high rate, and a fixed speed so that every run
-    // encodes alike.
-    return video + "vp8enc deadline=1 cpu-used=2 end-usage=vbr target-bitrate=6000000 min-quantizer=0 " +
+    // The dots of the unit are fine detail: a high rate. In real-time mode a cpu-used of 0 or more
+    // lets the encoder pick its speed by how long each frame took, which differs from run to run
+    // on a busy machine; a negative one is a fixed speed, so that every run encodes alike.
+    return video + "vp8enc deadline=1 cpu-used=-4 end-usage=vbr target-bitrate=6000000 min-quantizer=0 " +
            "max-quantizer=32 threads=1 keyframe-max-dist=" + QByteArray::number(fps * 2) + " ! " + kQueue +
            " ! webmmux name=mux ! filesink name=file" + sound + "vorbisenc quality=0.6 ! " + kQueue + " ! mux.";
 }

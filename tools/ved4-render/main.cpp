@@ -4,6 +4,8 @@
 //   ved4-render --settings FILE.in4 --route R [--section S] [--stop N] [--backlight 0|1|2]
 //               [--late-night] [--steps LIST] -o OUT.png
 //   ved4-render ... [--video OUT.webm] [--frames DIR/] [--fps 30|60] [--duration SECONDS]
+//   ved4-render --trip R[:S] [--every SECONDS|gtfs[:SPEEDUP]] --video OUT.webm ...
+//   any of them with [--scale 1..4] [--background black|green|blue|#RRGGBB]
 // Runs the program's own start-up and route setting offscreen on a clock of its own: the sounds
 // and announcements go to the recording's sound track, never to a sound card. A message box the
 // program would show is printed instead, and the tool ends with 1. The settings file is only read.
@@ -21,6 +23,7 @@
 #include "Recording.h"
 #include "Render.h"
 #include "Timeline.h"
+#include "Trip.h"
 #include "VideoFile.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
@@ -91,7 +94,15 @@ int main(int argc, char **argv)
         return 2;
     }
     const Render::Options &options = *parsed;
-    if (!readable(options.settingsFile, "settings file", mdlIniIoEx::kMaxFileBytes) ||
+    const QString settingsFile = Render::settingsFile(options);
+    if (options.settingsFile.isEmpty() && !QFileInfo::exists(settingsFile)) {
+        std::fprintf(stderr,
+                     "ved4-render: no settings file: give --settings FILE.in4 (the program's own, %s, is not there "
+                     "yet: make run writes it)\n",
+                     qPrintable(settingsFile));
+        return 1;
+    }
+    if (!readable(settingsFile, "settings file", mdlIniIoEx::kMaxFileBytes) ||
         (!options.speechFile.isEmpty() &&
          !readable(options.speechFile, "speech settings", SpeechSettings::kMaxFileBytes)))
         return 1;
@@ -107,12 +118,19 @@ int main(int argc, char **argv)
     AppInfo::installTranslations();
 
     // A picture is one frame once everything is done; a recording at least one.
+    // A trip ends when it has been seen to end.
     const qint64 frameCount =
-        options.recording() ? std::max<qint64>(1, (options.durationNs * options.fps + 500'000'000) / 1'000'000'000) : 0;
+        options.trip          ? Render::Recording::kOpenEnded
+        : options.recording() ? std::max<qint64>(1, (options.durationNs * options.fps + 500'000'000) / 1'000'000'000)
+                              : 0;
     Render::AudioTrack track;
     Render::Recording recording(
-        options.fps, frameCount, [] { return Render::grabWindow(Windows::form1()); }, track,
-        [](int code) { endNow(code); });
+        options.fps, frameCount,
+        [background = options.background] {
+            const QImage window = Render::grabWindow(Windows::form1());
+            return background ? Render::onBackground(window, *background) : window;
+        },
+        track, [](int code) { endNow(code); });
     Clock::install(&recording);
     Render::RecordedMedia media(track, recording);
     ApiLib::setMediaBackend(&media);
@@ -126,20 +144,30 @@ int main(int argc, char **argv)
     });
     MsgBox::setHook(
         [&recording](const MsgBox::Request &request) -> QMessageBox::StandardButton { recording.fail(request.text); });
-    mdlIniIoEx::setIniFilePath(QFileInfo(options.settingsFile).absoluteFilePath());
+    mdlIniIoEx::setIniFilePath(QFileInfo(settingsFile).absoluteFilePath());
 
     Form1 *form = startUp();
+    if (options.scale != 1 || options.background) {
+        // The view menu's own scale and keying colour, never saved.
+        ViewSettings view = form->view();
+        view.scale = options.scale;
+        view.backdrop = options.backdrop;
+        form->applyView(view);
+    }
     form->show();
-    const bool announces = std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
-        return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
-    });
+    const bool announces =
+        options.trip || std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
+            return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
+        });
     if (announces && !mdlM_Tape::SpeechUsable())
         std::fprintf(stderr, "ved4-render: the speech engine cannot start; the announcement buttons do nothing\n");
 
     if (!options.output.isEmpty())
         recording.addOutput(std::make_unique<Render::PictureOutput>(options.output));
     if (!options.frames.isEmpty()) {
-        auto frames = std::make_unique<Render::FramesOutput>(options.frames, frameCount);
+        // A trip's frames are numbered for the longest recording, so that they sort by name.
+        auto frames = std::make_unique<Render::FramesOutput>(
+            options.frames, options.trip ? Render::Recording::maxFrames(options.fps) : frameCount);
         if (!frames->open(&error))
             recording.fail(error);
         recording.addOutput(std::move(frames));
@@ -153,7 +181,10 @@ int main(int argc, char **argv)
             recording.fail(error);
         recording.addOutput(std::make_unique<Render::VideoOutput>(std::move(file)));
     }
-    recording.setActions(Render::buildTimeline(options, [&recording](const QString &why) { recording.fail(why); }));
+    std::unique_ptr<Render::Trip> trip =
+        options.trip ? std::make_unique<Render::Trip>(options, recording, track) : nullptr;
+    recording.setActions(Render::buildTimeline(
+        options, [&recording](const QString &why) { recording.fail(why); }, trip.get()));
     recording.start();
     return QApplication::exec();
 }
