@@ -32,9 +32,14 @@ protected:
         const TestSupport::ToolRun built = TestSupport::runTool(
             QStringLiteral("ved4-hy3"), {"build", routes.filePath("41.csv"), "-o", routes.filePath("41.hy3")});
         ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
-        // 42: the same stops with a times file of one step; 43: without a times file.
-        for (const char *copy : {"42.hy3", "43.hy3"})
+        // 42: the same stops with a times file of one step; 43: without a times file; 44: with
+        // English names.
+        for (const char *copy : {"42.hy3", "43.hy3", "44.hy3"})
             ASSERT_TRUE(QFile::copy(routes.filePath("41.hy3"), routes.filePath(QLatin1String(copy))));
+        ASSERT_TRUE(TestSupport::writeAll(routes.filePath("44names.json"),
+                                          R"({"stops": [{"name": "森", "en": "Mori"}, {"name": "港町", "en": "Minato"},
+                                              {"name": "三本松", "en": "Sambommatsu"},
+                                              {"name": "県立大学附属高等学校前", "en": "High School"}]})"));
         // The chime of each announcement, not held for; a long name rests 500 ms, then scrolls.
         s_settings = makeSettings(*s_dir, QStringLiteral("trip"),
                                   {{"FareDataDir", routes.path()},
@@ -172,6 +177,33 @@ TEST_F(Trip, TwoRendersAreIdenticalFrameForFrame)
     for (const QString &f : files)
         ASSERT_EQ(TestSupport::readAll(out("again-1/" + f)), TestSupport::readAll(out("again-2/" + f)))
             << f.toStdString();
+}
+
+// As the view menu offers: with --english-names the first stop's name stands in Japanese, then in
+// English (each for at least a second, its interval being 500 ms); without, it stands as it is.
+TEST_F(Trip, EnglishNamesAlternateOnlyWhenAsked)
+{
+    const auto names = [](const char *folder, const QStringList &flags) {
+        const TestSupport::ToolRun run = render(QStringList{"--route", "44", "--duration", "6"} + flags, folder);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList files = frameFiles(QLatin1String(folder));
+        QList<QImage> shown; // at 3.5 s, 4.5 s and 5.5 s: the hold of route setting ends at 3 s
+        for (int index : {105, 135, 165})
+            shown << (index < files.size()
+                          ? picture(QDir(out(QLatin1String(folder))).filePath(files[index])).copy(nameRect())
+                          : QImage());
+        return shown;
+    };
+    const QList<QImage> plain = names("japanese", {});
+    ASSERT_EQ(plain.size(), 3);
+    ASSERT_FALSE(plain[0].isNull());
+    EXPECT_EQ(plain[1], plain[0]);
+    EXPECT_EQ(plain[2], plain[0]);
+    const QList<QImage> english = names("english", {"--english-names"});
+    EXPECT_EQ(english[0], plain[0]) << "the Japanese name first";
+    EXPECT_NE(english[1], plain[0]) << "then the English one";
+    EXPECT_GT(count(litMask(english[1], english[1].rect(), isNameDot)), 40);
+    EXPECT_EQ(english[2], plain[0]) << "and the Japanese again";
 }
 
 TEST_F(Trip, WhatCannotBeRecordedEndsWith1AndLeavesNoFrames)

@@ -130,6 +130,7 @@ QString usageText()
         "       ved4-render [--settings FILE.in4] --trip R[:S] [--every SECONDS|gtfs[:SPEEDUP]]\n"
         "                   --video OUT.webm|--frames DIR/ ...\n"
         "  any of them:   [--scale 1|2|3|4] [--background black|green|blue|#RRGGBB]\n"
+        "                 [--dot-font] [--english-names]\n"
         "  --settings F   the settings file (.in4) to start with; only read, never written\n"
         "                 (default: ved4.in4 beside this tool, the program's own)\n"
         "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
@@ -152,6 +153,9 @@ QString usageText()
         "  --scale K      the unit drawn at K times its size, as the view menu does (default 1)\n"
         "  --background C the colour around the unit's rounded corners: black, green (#00FF00),\n"
         "                 blue (#0000FF) or #RRGGBB (default: a picture keeps them transparent)\n"
+        "  --dot-font     the stop names in the 16-dot font, as the view menu offers\n"
+        "  --english-names  a route's English names (<route>names.json) alternate with the\n"
+        "                 Japanese ones, as the view menu offers\n"
         "Route setting is clicked at 0 s and holds for 3 s; a recording runs on its own clock, frame\n"
         "by frame, so every run gives the same frames and sound.\n");
 }
@@ -174,6 +178,14 @@ std::optional<Options> parseArguments(const QStringList &args, QString &error)
         given << arg;
         if (arg == QLatin1String("--late-night")) {
             o.lateNight = true;
+            continue;
+        }
+        if (arg == QLatin1String("--dot-font")) {
+            o.dotFont = true;
+            continue;
+        }
+        if (arg == QLatin1String("--english-names")) {
+            o.englishNames = true;
             continue;
         }
         if (arg == QLatin1String("--interval")) {

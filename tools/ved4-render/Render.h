@@ -57,6 +57,8 @@ struct Options
     int scale = 1;         // --scale: the unit drawn at 1 to 4 times its size
     ViewSettings::Backdrop backdrop = ViewSettings::Backdrop::Black;
     std::optional<QColor> background; // --background: every output painted on it
+    bool dotFont = false;             // --dot-font: the stop names in the 16-dot face, as the view menu offers
+    bool englishNames = false;        // --english-names: a route's English names alternate with the Japanese
 
     bool recording() const { return !video.isEmpty() || !frames.isEmpty(); }
 };

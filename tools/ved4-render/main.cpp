@@ -31,6 +31,7 @@
 #include "base/MsgBox.h"
 #include "core/Form1.h"
 #include "core/startup.h"
+#include "display/DotFont.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/ApiLib.h"
 #include "sound/JaSpeechEngine.h"
@@ -113,6 +114,12 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // The unit would quietly draw its outline face or Japanese alone: a recording made for them says so.
+    if ((options.dotFont && !DotFont::available()) || (options.englishNames && !DotFont::latinAvailable())) {
+        std::fprintf(stderr, "ved4-render: %s needs the 16-dot font: install xfonts-shinonome\n",
+                     options.dotFont ? "--dot-font" : "--english-names");
+        return 1;
+    }
 
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
@@ -147,11 +154,14 @@ int main(int argc, char **argv)
     mdlIniIoEx::setIniFilePath(QFileInfo(settingsFile).absoluteFilePath());
 
     Form1 *form = startUp();
-    if (options.scale != 1 || options.background) {
-        // The view menu's own scale and keying colour, never saved.
+    if (options.scale != 1 || options.background || options.dotFont || options.englishNames) {
+        // The view menu's own scale, keying colour, face and English names, never saved.
         ViewSettings view = form->view();
         view.scale = options.scale;
         view.backdrop = options.backdrop;
+        if (options.dotFont)
+            view.face = ViewSettings::DotFace::Shinonome16;
+        view.englishNames = options.englishNames;
         form->applyView(view);
     }
     form->show();
