@@ -37,8 +37,8 @@ PACKAGES=(
   open-jtalk-mecab-naist-jdic
   # GTFS feeds: zip archives through a library that checks sizes, overlaps and CRCs
   libzip-dev
-  # the 16-dot JIS bitmap face for the dot display
-  xfonts-shinonome
+  # the 16-dot JIS bitmap face for the dot display, and FreeType to read its PCF files
+  xfonts-shinonome libfreetype-dev
 )
 
 missing=()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The announcement tape's view of the real windows, reached through the window registry: options
 // read from frmOption's controls at the moment they are needed, the group grpM_Tape and the step
-// handler on frmCtl, the stop count of the route.
+// handler on frmCtl, the stop count and the stop names of the route.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +66,13 @@ public:
     {
         const frmOption *options = Windows::option();
         return options ? DataIo::normaliseFolder(options->Text2(0)->text()) : QString();
+    }
+    QStringList routeStopNames() override
+    {
+        QStringList rows;
+        for (int row = 1; row <= DataIo::StopCount; ++row)
+            rows << DataIo::FareTable(row).Chimei;
+        return rows;
     }
 };
 

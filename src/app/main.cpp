@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
 
 #include "base/AppInfo.h"
+#include "base/ViewSettings.h"
+#include "core/AutoTrip.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
 #include "core/startup.h"
 
 int main(int argc, char **argv)
@@ -12,9 +19,42 @@ int main(int argc, char **argv)
     // only through the confirmed close.
     QApplication::setQuitOnLastWindowClosed(false);
     AppInfo::nameAfterProgramFile();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("ved4: the fare display unit of a route bus"));
+    parser.addHelpOption();
+    const QCommandLineOption autoTrip(
+        QStringLiteral("auto"),
+        QStringLiteral("Automatic trips: after each route setting, step every SECONDS (1 to 3600), or at the "
+                       "route's timings from <route>times.json with gtfs, SPEEDUP times faster with gtfs:SPEEDUP."),
+        QStringLiteral("SECONDS|gtfs[:SPEEDUP]"));
+    parser.addOption(autoTrip);
+    // Options of ours only; whatever else is given is left alone, as before there were any.
+    parser.parse(QApplication::arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    std::optional<AutoTrip::Pace> pace;
+    if (parser.isSet(autoTrip)) {
+        QString error;
+        pace = AutoTrip::parsePace(parser.value(autoTrip), &error);
+        if (!pace) {
+            std::fprintf(stderr, "ved4: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    if (!parser.errorText().isEmpty() && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "ved4: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
     Form1 *form = startUp();
+    form->applyView(ViewSettings::load(ViewSettings::path()));
+    if (pace) {
+        Windows::ctl()->autoTrip->setPace(*pace);
+        Windows::ctl()->autoTrip->setOn(true);
+    }
     form->show();
     return QApplication::exec();
 }

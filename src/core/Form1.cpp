@@ -75,6 +75,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 
     createDisplayElements();
+    buildViewMenu(); // the design's view until one is applied
 }
 
 Form1::~Form1() = default;
@@ -109,11 +110,21 @@ void Form1::setPanelPicture(const QImage &picture)
     QPainter painter(&m_buffer);
     painter.drawImage(0, 0, picture);
     painter.end();
+    // The built-in picture is drawn again at every size; a user's picture can only be enlarged.
+    m_panelIsBuiltIn =
+        picture.size() == m_builtInPanel.size() && picture.convertToFormat(m_builtInPanel.format()) == m_builtInPanel;
+    m_shownPanel = QImage();
     update();
 }
 
 void Form1::GetFormInfo()
 {
+    // Full screen is a way of showing the unit, not a place: the place is where it was before.
+    if (m_fullScreen) {
+        FormInfo.FormLeft = Twips::fromPixels(m_normalTopLeft.x());
+        FormInfo.FormTop = Twips::fromPixels(m_normalTopLeft.y());
+        return;
+    }
     const QPoint frame = DesktopWindow::framePositionTwips(this);
     FormInfo.FormLeft = frame.x();
     FormInfo.FormTop = frame.y();
@@ -121,20 +132,30 @@ void Form1::GetFormInfo()
 
 void Form1::SetFormInfo()
 {
+    if (m_fullScreen) {
+        m_normalTopLeft = QPoint(Twips::toPixels(FormInfo.FormLeft), Twips::toPixels(FormInfo.FormTop));
+        return;
+    }
     // Where it was, unless no usable part of it would show on any screen.
     DesktopWindow::restoreFramePosition(this, QPoint(FormInfo.FormLeft, FormInfo.FormTop));
 }
 
 void Form1::roundCorners()
 {
+    if (backdropShown()) {
+        clearMask();
+        update();
+        return;
+    }
     // A bitmap region without antialiasing: QRegion has no rounded rectangle of its own.
+    const int radius = 6 * shownScale(); // 12 × 12 corner ellipses at the design size
     QBitmap mask(size());
     mask.fill(Qt::color0);
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::color1);
-    painter.drawRoundedRect(QRect(QPoint(0, 0), size()), 6, 6); // 12 × 12 corner ellipses
+    painter.drawRoundedRect(QRect(QPoint(0, 0), size()), radius, radius);
     painter.end();
     setMask(mask);
     update();
@@ -146,16 +167,11 @@ void Form1::Timer1_Timer()
     setClockCells(now.left(2).toInt(), now.mid(3, 2).toInt());
 }
 
-void Form1::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.drawImage(0, 0, m_buffer);
-}
-
 void Form1::mousePressEvent(QMouseEvent *event)
 {
-    // Only the window's own surface drags, not a cell, a label or the stop-name display.
-    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
+    // Only the window's own surface drags, not a cell, a label or the stop-name display; a
+    // full-screen unit stays where it is.
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()) || m_fullScreen)
         return;
     // The window system moves the window when it can; without a window manager move it by hand.
     if (windowHandle() && windowHandle()->startSystemMove())
@@ -220,7 +236,8 @@ void Form1::createDisplayElements()
     ChimeiCtl->setGeometry(MainGrid::chimeiRect());
 
     // The built-in panel picture is stored with the window.
-    m_imgRes[0]->setPixmap(QPixmap::fromImage(mdlModel::builtInPanelPicture()));
+    m_builtInPanel = mdlModel::builtInPanelPicture();
+    m_imgRes[0]->setPixmap(QPixmap::fromImage(m_builtInPanel));
 }
 
 void Form1::setClockCells(int hours, int minutes)

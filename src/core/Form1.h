@@ -5,6 +5,11 @@
 // mdlModel for the backlight state), forty fare cells Degit(1..40) under their ticket-number labels
 // lblSeiriNum(1..40), the stop-name display ChimeiCtl and two hidden clock cells. Its load handler
 // is the start-up sequence (startup.h). The control panel frmCtl drives it.
+//
+// The view (Form1View.cpp): the unit shown at 1 to 4 times its size or full screen, centred on a
+// background of black or a keying colour, with the stop names in the outline or the 16-dot face;
+// chosen from the context menu (right button) and kept in the view settings file. Every element
+// is drawn at the size it is shown at; the design's numbers (positions, buffers) stay as they are.
 
 #include <QImage>
 #include <QLabel>
@@ -15,9 +20,11 @@
 #include <array>
 
 #include "base/MainGrid.h"
+#include "base/ViewSettings.h"
 
 class V_Edavo;
 class ChimeiCtl_C2;
+class QMenu;
 
 class Form1 : public QWidget
 {
@@ -62,8 +69,30 @@ public:
     // Moves the window to FormInfo.
     Q_INVOKABLE void SetFormInfo();
 
-    // Rounds the window's corners (12 × 12 corner ellipses over the client rectangle).
+    // Rounds the window's corners (12 × 12 corner ellipses over the client rectangle, larger in
+    // proportion at a larger scale). Full screen, or on a keying colour, the window stays square
+    // and the corners show the background.
     void roundCorners();
+
+    // --- the view ---
+    const ViewSettings &view() const { return m_view; }
+    // Applies a whole view as it is, without saving it. The program applies its view file after
+    // the start-up (main.cpp); tools and tests that start the program show the design's view.
+    void applyView(const ViewSettings &view);
+    // One change each, applied and saved at once (the menu's items).
+    void setScale(int scale);
+    void setBackdrop(ViewSettings::Backdrop backdrop);
+    void setDotFace(ViewSettings::DotFace face);
+    // Full screen shows the unit at the chosen scale, or the largest whole scale the screen holds.
+    void setUnitFullScreen(bool on);
+    bool unitFullScreen() const { return m_fullScreen; }
+    // The scale the unit is drawn at now, and where its top left lies in the window.
+    int shownScale() const;
+    QPoint unitOrigin() const;
+
+    // The context menu and its view menu (objectNames "MnuForm", "MnuView").
+    QMenu *MnuForm = nullptr;
+    QMenu *MnuView = nullptr;
 
 public Q_SLOTS:
     // Formatting of all forty cells from the double-clicked one (digit settings dialog).
@@ -77,10 +106,18 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createDisplayElements();
     void setClockCells(int hours, int minutes);
+    void buildViewMenu();
+    void updateViewMenu();
+    void layoutUnit();
+    void saveView();
+    bool backdropShown() const;
+    const QImage &shownPanel(qreal density);
 
     std::array<V_Edavo *, kCellCount + 1> m_Degit{};
     std::array<V_Edavo *, 2> m_TimeDegit{};
@@ -90,4 +127,12 @@ private:
     int m_backgroundColor = 0x808080;
     bool m_dragging = false;
     QPoint m_dragOffset;
+
+    ViewSettings m_view;
+    bool m_fullScreen = false;
+    QPoint m_normalTopLeft; // the frame's top left before full screen, kept as the window's place
+    QImage m_builtInPanel;  // the built-in picture at 1×, to know it when it is shown
+    bool m_panelIsBuiltIn = false;
+    QImage m_shownPanel; // the panel picture in device pixels
+    qreal m_shownPanelDensity = 0;
 };

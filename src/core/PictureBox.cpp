@@ -14,10 +14,18 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 
 void PictureBox::setImageSize(const QSize &size)
 {
-    m_image = QPixmap(size);
-    m_image.fill(bgrColor(m_backColor));
+    m_size = size;
+    makeBuffer();
     setFixedSize(size);
     update();
+}
+
+void PictureBox::makeBuffer()
+{
+    const qreal ratio = devicePixelRatioF();
+    m_image = QPixmap(m_size * ratio);
+    m_image.setDevicePixelRatio(ratio);
+    m_image.fill(bgrColor(m_backColor));
 }
 
 void PictureBox::setBackColor(int color)
@@ -28,6 +36,8 @@ void PictureBox::setBackColor(int color)
 
 void PictureBox::Cls()
 {
+    if (m_image.devicePixelRatio() != devicePixelRatioF())
+        makeBuffer();
     m_image.fill(bgrColor(m_backColor));
     update();
 }

@@ -23,6 +23,8 @@
 #include "base/CtlSize.h"
 #include "base/MsgBox.h"
 #include "base/Twips.h"
+#include "core/AutoTrip.h"
+#include "core/CtlKeys.h"
 #include "core/DesktopWindow.h"
 #include "core/Form1.h"
 #include "core/OptionsView.h"
@@ -157,6 +159,8 @@ frmCtl::frmCtl(QWidget *parent)
     setPalette(pal);
     setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     buildDesign();
+    autoTrip = new AutoTrip(this);
+    new CtlKeys(this); // the keys of both windows
     // The frame's width is taken off once the window is shown.
     setFixedSize(Twips::toPixels(CtlSize::kClosedWidthTwips), CtlSize::kClientHeight);
     // A close box only, and no task-bar entry.

@@ -32,6 +32,8 @@
 
 #include "core/PictureBox.h"
 
+class AutoTrip;
+
 class frmCtl : public QWidget
 {
     Q_OBJECT
@@ -88,6 +90,8 @@ public:
 
     QMenu *MnuHide = nullptr;       // pop-up of the preview picture
     QAction *MnuHideCopy = nullptr; // "コピー(&C)"
+
+    AutoTrip *autoTrip = nullptr; // 自動運行, with its toggle chkAutoTrip (core/AutoTrip.h)
 
     // --- fields ---
     qint16 KeyInMode = 0;        // keypad field: -1 route number, 0 section

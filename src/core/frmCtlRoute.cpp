@@ -6,8 +6,8 @@
 #include <QDate>
 #include <QMouseEvent>
 #include <QScopeGuard>
-#include <QThread>
 
+#include "base/Clock.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/OptionsView.h"
@@ -121,7 +121,7 @@ void frmCtl::Command1_Click(int index)
 
     // Paint the lit cells and the text, then hold the interface as the real unit does.
     QCoreApplication::processEvents();
-    QThread::msleep(static_cast<unsigned long>(m_resetHold.count()));
+    Clock::current().sleep(m_resetHold);
 
     for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->setValue(QVariant::fromValue(qint16(0)));

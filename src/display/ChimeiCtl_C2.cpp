@@ -2,21 +2,23 @@
 #include "ChimeiCtl_C2.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/BgrColor.h"
+#include "base/Clock.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
+#include "display/DotFont.h"
+#include "display/GlyphCache.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
@@ -24,7 +26,8 @@ namespace {
 
 using namespace ChimeiLayout;
 
-constexpr double kPassesPerSecond = 20000.0;
+// 20,000 passes per second.
+constexpr qint64 kNsPerPass = 50'000;
 // A frame longer than this is a stall (a blocking wait inside a handler).
 constexpr qint64 kMaxFrameNs = 100'000'000;
 constexpr int kFramePixels14pt = 19; // 14 pt and 14.25 pt at 96 dots per inch
@@ -144,11 +147,17 @@ ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent) : QWidget(parent)
     m_glyphFace = gothic();
     m_glyphPixels = kFramePixels14pt;
 
+    // The surfaces paint nothing themselves; the element repaints when they change or move.
+    for (ChimeiSurface *surface : {Picture1, Picture2}) {
+        connect(surface, &ChimeiSurface::changed, this, qOverload<>(&QWidget::update));
+        surface->installEventFilter(this);
+    }
+
     // The program ending stops a running cycle at once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_quitting = true;
-        if (m_frameLoop)
-            m_frameLoop->exit(0);
+        if (m_frames)
+            m_frames->end();
     });
 }
 
@@ -156,13 +165,43 @@ ChimeiCtl_C2::~ChimeiCtl_C2()
 {
     // A cycle still on the stack must not wait for this element again.
     m_quitting = true;
-    if (m_frameLoop)
-        m_frameLoop->exit(0);
+    if (m_frames)
+        m_frames->end();
 }
 
 QSize ChimeiCtl_C2::sizeHint() const
 {
-    return {kWidth, kHeight};
+    return QSize(kWidth, kHeight) * m_drawScale;
+}
+
+void ChimeiCtl_C2::setDrawScale(int scale)
+{
+    m_drawScale = std::clamp(scale, 1, 4);
+    resize(sizeHint());
+    update();
+}
+
+bool ChimeiCtl_C2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChimeiCtl_C2::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const qreal density = ratio * m_drawScale;
+    // In device pixels: the surfaces' pixels map onto whole device pixels, never smoothed.
+    p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const auto at = [density](int logical) { return int(std::lround(logical * density)); };
+    const QRect frame = Picture2->geometry();
+    const QRect frameOnDevice(QPoint(at(frame.left()), at(frame.top())),
+                              QPoint(at(frame.left() + frame.width()) - 1, at(frame.top() + frame.height()) - 1));
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size()) * ratio), bgrColor(Picture2->BackColor()));
+    p.setClipRect(frameOnDevice);
+    p.drawImage(at(frame.left() + Picture1->x()), at(frame.top() + Picture1->y()), Picture1->shown(density));
 }
 
 void ChimeiCtl_C2::markChanged(const char *name)
@@ -258,7 +297,7 @@ void ChimeiCtl_C2::setForeColor(int color)
 
 void ChimeiCtl_C2::Refresh()
 {
-    Picture1->repaint();
+    repaint();
 }
 
 void ChimeiCtl_C2::setSpeed(int value)
@@ -327,39 +366,39 @@ void ChimeiCtl_C2::selectGlyphFace(const QString &face)
     m_glyphFace = face;
 }
 
-// Draws `piece` on the glyph surface with its current font, drawY pixels down, and turns every
-// exactly black pixel into a 2 × 2 dot at a 3-pixel pitch from (x, y) on the text surface.
+// The dots of `piece` with the glyph surface's current face, size and bold, drawY pixels down:
+// from the cache, else from the dot font when it is on and has the piece, else rendered on the
+// glyph surface and sampled there. The glyph surface ends showing the glyph either way.
+DotCell ChimeiCtl_C2::glyphDots(const QString &piece, int drawY)
+{
+    const bool dots = m_dotFont && DotFont::available();
+    const GlyphCache::Key key{piece, dots ? QStringLiteral("dots:") + m_glyphFace : m_glyphFace, m_glyphPixels,
+                              m_glyphBold, drawY};
+    if (const std::optional<DotCell> hit = GlyphCache::find(key)) {
+        Picture3->showDots(*hit);
+        return *hit;
+    }
+    std::optional<DotCell> cell;
+    if (dots) {
+        const auto style = m_glyphFace == mincho() ? DotFont::Style::Mincho : DotFont::Style::Gothic;
+        cell = DotFont::cell(piece, style, m_glyphBold, m_glyphPixels < kFramePixels14pt);
+        if (cell)
+            Picture3->showDots(*cell);
+    }
+    if (!cell) {
+        // The position is the top of the text cell, as the glyph surface draws it.
+        const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
+        Picture3->drawText(gf.font, drawY + gf.ascent, piece);
+        cell = Picture3->blackDots();
+    }
+    GlyphCache::insert(key, *cell);
+    return *cell;
+}
+
+// Turns every dot of `piece` into a 2 × 2 square at a 3-pixel pitch from (x, y) on the text surface.
 void ChimeiCtl_C2::sampleGlyph(int x, int y, int color, int drawY, const QString &piece)
 {
-    QImage &glyph = Picture3->image();
-    const GlyphFont &gf = glyphFont({m_glyphFace, m_glyphPixels, m_glyphBold});
-    // The position is the top of the text cell, as the glyph surface draws it.
-    Picture3->drawText(gf.font, drawY + gf.ascent, piece);
-    QImage &surface = Picture1->image();
-    if (surface.isNull())
-        return;
-    const QRgb dot = bgrColor(color).rgb();
-    const int w = surface.width(), h = surface.height();
-    for (int i = 0; i <= kGlyph; ++i) {
-        for (int j = 0; j <= kGlyph; ++j) {
-            if (i >= glyph.width() || j >= glyph.height())
-                continue;
-            if ((glyph.pixel(i, j) & 0xFFFFFF) != 0)
-                continue;
-            for (int dy = 0; dy < 2; ++dy) {
-                const int py = y + 3 * j + dy;
-                if (py < 0 || py >= h)
-                    continue;
-                auto *line = reinterpret_cast<QRgb *>(surface.scanLine(py));
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int px = x + 3 * i + dx;
-                    if (px >= 0 && px < w)
-                        line[px] = dot;
-                }
-            }
-        }
-    }
-    Picture1->update();
+    Picture1->fillDots(x, y, glyphDots(piece, drawY), color);
 }
 
 void ChimeiCtl_C2::DrawDot54(int x, int y, const QString &text)
@@ -469,7 +508,7 @@ void ChimeiCtl_C2::startWait()
     Picture1->repaint();
     Picture2->repaint();
     if (m_ScrollStartWait > 0)
-        QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+        Clock::current().sleep(std::chrono::milliseconds(m_ScrollStartWait));
     if (m_Speed == 0)
         setSpeed(1);
     QCoreApplication::processEvents();
@@ -477,67 +516,35 @@ void ChimeiCtl_C2::startWait()
 
 namespace {
 
-// The wait between display frames: a real event loop, so that exit() ends it, left when the frame
-// timer fires.
-class FrameWait
-{
-public:
-    explicit FrameWait(int intervalMs)
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(intervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, &loop, [this] {
-            m_due = true;
-            if (loop.isRunning())
-                loop.exit(0);
-        });
-    }
-    void start() { m_timer.start(); }
-    int intervalMs() const { return m_timer.interval(); }
-    // Lets pending events run until the next frame; false when the loop was ended otherwise.
-    bool wait()
-    {
-        m_due = false;
-        loop.exec();
-        return m_due;
-    }
-
-    QEventLoop loop;
-
-private:
-    QTimer m_timer;
-    bool m_due = false;
-};
-
-// The position of one pass through the frame, on the cycle's own clock.
+// The position of one pass through the frame. Passes are counted in whole numbers from the
+// cycle's start on the clock, so the same times give the same positions.
 struct ScrollRun
 {
-    QElapsedTimer clock;
+    qint64 originNs = 0;
     qint64 lastNs = 0;
-    double carry = 0.0;
+    qint64 passesDone = 0;
     double position = 0.0;
 
-    void restart()
+    void restart(qint64 nowNs)
     {
-        clock.start();
-        lastNs = 0;
-        carry = 0.0;
+        originNs = nowNs;
+        lastNs = nowNs;
+        passesDone = 0;
         position = 0.0;
     }
 
     // The passes due since the last frame; after a longer stall (a blocking wait inside a handler)
     // one frame's worth, so the text holds still instead of jumping.
-    qint64 passesDue(int frameMs)
+    qint64 passesDue(qint64 nowNs, qint64 frameNs)
     {
-        const qint64 now = clock.nsecsElapsed();
-        qint64 elapsed = now - lastNs;
-        lastNs = now;
-        if (elapsed > kMaxFrameNs)
-            elapsed = frameMs * 1'000'000LL;
-        const double due = elapsed * (kPassesPerSecond / 1e9) + carry;
-        const auto passes = static_cast<qint64>(due);
-        carry = due - static_cast<double>(passes);
-        return passes;
+        const qint64 gap = nowNs - lastNs;
+        if (gap > kMaxFrameNs)
+            originNs += gap - frameNs;
+        lastNs = nowNs;
+        const qint64 total = (nowNs - originNs) / kNsPerPass;
+        const qint64 due = total - passesDone;
+        passesDone = total;
+        return due;
     }
 
     // Performs the passes, each moving speed / 200 pixel; true when the name has left the frame
@@ -565,7 +572,7 @@ int ChimeiCtl_C2::frameIntervalMs() const
 void ChimeiCtl_C2::passEndWait()
 {
     if (!m_StopScroll && !m_restart && !quitting() && m_ScrollStartWait > 0)
-        QThread::msleep(static_cast<unsigned long>(m_ScrollStartWait));
+        Clock::current().sleep(std::chrono::milliseconds(m_ScrollStartWait));
 }
 
 void ChimeiCtl_C2::ScrollChimei()
@@ -576,12 +583,12 @@ void ChimeiCtl_C2::ScrollChimei()
     m_cycleRunning = true;
     m_restart = false;
 
-    FrameWait frame(frameIntervalMs());
-    m_frameLoop = &frame.loop;
+    Clock &clock = Clock::current();
+    const std::unique_ptr<Clock::Frames> frames = clock.frames(frameIntervalMs());
+    m_frames = frames.get();
     ScrollRun run;
     bool needStart = true;
 
-    frame.start();
     for (;;) {
         if (!self || quitting())
             break;
@@ -592,13 +599,13 @@ void ChimeiCtl_C2::ScrollChimei()
         if (needStart) {
             needStart = false;
             startWait();
-            run.restart();
+            run.restart(clock.nowNs());
             continue;
         }
         if (m_StopScroll)
             break;
 
-        const qint64 passes = run.passesDue(frame.intervalMs());
+        const qint64 passes = run.passesDue(clock.nowNs(), frames->intervalNs());
         if (run.advance(passes, m_Speed, Picture1->width(), Picture2->width())) {
             // Back to the start.
             Picture1->move(0, -1);
@@ -606,15 +613,15 @@ void ChimeiCtl_C2::ScrollChimei()
             if (!self)
                 break;
             passEndWait();
-            run.restart();
+            run.restart(clock.nowNs());
             continue;
         }
         Picture1->move(static_cast<int>(std::lround(run.position)), -1);
 
-        const bool frameDue = frame.wait();
+        const bool frameDue = frames->wait();
         if (!self)
             break;
-        // Leaving the wait without the frame timer means every loop was told to end.
+        // Leaving the wait without the frame means every loop was told to end.
         if (!frameDue) {
             m_quitting = true;
             break;
@@ -622,7 +629,7 @@ void ChimeiCtl_C2::ScrollChimei()
     }
 
     if (self) {
-        m_frameLoop = nullptr;
+        m_frames = nullptr;
         Picture1->move(0, -1);
         m_cycleRunning = false;
     }

@@ -5,21 +5,24 @@
 // 18 × 18-dot character cells on the text surface Picture1, spread out when short, scrolling from
 // right to left when long; the optional prefix "次は" (Tsugiwa) takes the two leftmost cells.
 // Picture2 is the frame that clips Picture1; Picture3 is the hidden glyph surface that each
-// character is rendered on and sampled from.
+// character is rendered on and sampled from. The dots of each glyph are sampled once per run
+// (GlyphCache); with the dot font on they come from the 16-dot bitmap faces (DotFont) instead.
+// The element paints its surfaces itself, at its scale times the screen's pixel ratio: the
+// surfaces keep their logical pixels and places, whatever the size on screen.
 //
 // Scrolling runs inside the SetChimei that showed the long name, in one loop per element: passes
 // at 20,000 per second, grouped per display frame, with the program's events running between
 // frames. A long name shown while that loop runs restarts it and returns at once; a non-empty
 // name that fits stops it; the application quitting stops it too.
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
+#include "base/Clock.h"
+#include "display/DotCell.h"
+
 class ChimeiSurface;
-class QEventLoop;
-class QTimer;
 
 class ChimeiCtl_C2 : public QWidget
 {
@@ -95,7 +98,19 @@ public:
     // True while this element's scroll cycle runs.
     bool isScrolling() const { return m_cycleRunning; }
 
+    // Shown `scale` times its size (1 to 4): dots drawn at that size, every other number unchanged.
+    void setDrawScale(int scale);
+    int drawScale() const { return m_drawScale; }
+    // Names drawn from the 16-dot bitmap faces where they have the characters (from the next
+    // SetChimei on); off, every glyph is sampled from the outline faces as designed.
+    void setDotFont(bool on) { m_dotFont = on; }
+    bool dotFont() const { return m_dotFont; }
+
     QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The scroll cycle and its phases: the start wait, the interval of the display frames, the
@@ -107,6 +122,7 @@ private:
     void markChanged(const char *name);
     void selectGlyphFace(const QString &face);
     void sampleGlyph(int x, int y, int color, int drawY, const QString &piece);
+    DotCell glyphDots(const QString &piece, int drawY);
     bool quitting() const;
 
     int m_Speed = 5;
@@ -127,10 +143,12 @@ private:
     int m_glyphPixels = 19;
     bool m_glyphBold = false;
 
+    int m_drawScale = 1;
+    bool m_dotFont = false;
+
     quint64 m_nameSerial = 0; // counts SetChimei calls, to notice a newer one in a yield
     bool m_cycleRunning = false;
     bool m_restart = false;
     bool m_quitting = false;
-    QEventLoop *m_frameLoop = nullptr;
-    QTimer *m_frameTimer = nullptr;
+    Clock::Frames *m_frames = nullptr; // the running cycle's frames
 };

@@ -2,15 +2,28 @@
 #include "ChimeiSurface.h"
 
 #include <QGlyphRun>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <cmath>
 
 #include "base/BgrColor.h"
 
 ChimeiSurface::ChimeiSurface(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ChimeiSurface::touch()
+{
+    m_shownStale = true;
+    update();
+    Q_EMIT changed();
+}
+
+QImage &ChimeiSurface::image()
+{
+    touch();
+    return m_image;
 }
 
 void ChimeiSurface::setBackColor(int color)
@@ -25,7 +38,7 @@ void ChimeiSurface::Cls()
         m_image = QImage(size(), QImage::Format_RGB32);
     if (!m_image.isNull())
         m_image.fill(bgrColor(m_BackColor));
-    update();
+    touch();
 }
 
 void ChimeiSurface::setSurfaceSize(int width, int height)
@@ -42,7 +55,7 @@ void ChimeiSurface::setSurfaceSize(int width, int height)
     }
     m_image = next;
     resize(width, height);
-    update();
+    touch();
 }
 
 void ChimeiSurface::drawText(const QFont &font, int baseline, const QString &text)
@@ -54,6 +67,7 @@ void ChimeiSurface::drawText(const QFont &font, int baseline, const QString &tex
         m_ownFace = QRawFont::fromFont(font);
     }
     const QRawFont &own = m_ownFace;
+    touch();
     QPainter p(&m_image);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -99,17 +113,85 @@ void ChimeiSurface::drawText(const QFont &font, int baseline, const QString &tex
     }
 }
 
-void ChimeiSurface::paintEvent(QPaintEvent *event)
+DotCell ChimeiSurface::blackDots() const
 {
-    QPainter p(this);
-    const QRect r = event->rect();
-    if (m_image.isNull()) {
-        p.fillRect(r, bgrColor(m_BackColor));
-        return;
+    DotCell cell;
+    const int w = qMin(m_image.width(), DotCell::kSize), h = qMin(m_image.height(), DotCell::kSize);
+    for (int j = 0; j < h; ++j) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_image.constScanLine(j));
+        for (int i = 0; i < w; ++i)
+            if ((line[i] & 0xFFFFFF) == 0)
+                cell.set(i, j);
     }
-    p.drawImage(r.topLeft(), m_image, r);
-    // Outside the buffer (a surface resized by its parent) shows the background.
-    const QRegion rest = QRegion(r).subtracted(QRegion(m_image.rect()));
-    for (const QRect &part : rest)
-        p.fillRect(part, bgrColor(m_BackColor));
+    return cell;
+}
+
+void ChimeiSurface::showDots(const DotCell &cell)
+{
+    if (m_image.isNull())
+        return;
+    m_image.fill(Qt::white);
+    const int w = qMin(m_image.width(), DotCell::kSize), h = qMin(m_image.height(), DotCell::kSize);
+    for (int j = 0; j < h; ++j) {
+        auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(j));
+        for (int i = 0; i < w; ++i)
+            if (cell.dot(i, j))
+                line[i] = 0xFF000000u;
+    }
+    touch();
+}
+
+void ChimeiSurface::fillDots(int x, int y, const DotCell &cell, int color)
+{
+    if (m_image.isNull())
+        return;
+    const QRgb dot = bgrColor(color).rgb();
+    const int w = m_image.width(), h = m_image.height();
+    for (int j = 0; j < DotCell::kSize; ++j) {
+        if (!cell.rows[std::size_t(j)])
+            continue;
+        for (int dy = 0; dy < 2; ++dy) {
+            const int py = y + 3 * j + dy;
+            if (py < 0 || py >= h)
+                continue;
+            auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(py));
+            for (int i = 0; i < DotCell::kSize; ++i) {
+                if (!cell.dot(i, j))
+                    continue;
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int px = x + 3 * i + dx;
+                    if (px >= 0 && px < w)
+                        line[px] = dot;
+                }
+            }
+        }
+    }
+    touch();
+}
+
+const QImage &ChimeiSurface::shown(qreal density)
+{
+    if (density == 1.0)
+        return m_image;
+    if (!m_shownStale && m_shownDensity == density)
+        return m_shown;
+    m_shownStale = false;
+    m_shownDensity = density;
+    const auto edge = [density](int logical) { return int(std::lround(logical * density)); };
+    const int w = m_image.width(), h = m_image.height();
+    m_shown = QImage(qMax(1, edge(w)), qMax(1, edge(h)), QImage::Format_RGB32);
+    if (m_image.isNull()) {
+        m_shown.fill(bgrColor(m_BackColor));
+        return m_shown;
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto *src = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
+        for (int Y = edge(y); Y < edge(y + 1); ++Y) {
+            auto *dst = reinterpret_cast<QRgb *>(m_shown.scanLine(Y));
+            for (int x = 0; x < w; ++x)
+                for (int X = edge(x); X < edge(x + 1); ++X)
+                    dst[X] = src[x];
+        }
+    }
+    return m_shown;
 }

@@ -2,13 +2,16 @@
 #pragma once
 
 // One drawing surface of the stop-name display (Picture1, Picture2, Picture3): a widget with a
-// persistent back buffer. Setting the background colour erases what is drawn; paintEvent only
-// copies the buffer.
+// persistent back buffer in logical pixels. Setting the background colour erases what is drawn.
+// The surface paints nothing itself: the display element paints its surfaces at the scale and
+// pixel ratio of the screen (shown()), so they stay sharp at any size.
 
 #include <QFont>
 #include <QImage>
 #include <QRawFont>
 #include <QWidget>
+
+#include "display/DotCell.h"
 
 class ChimeiSurface : public QWidget
 {
@@ -35,17 +38,35 @@ public:
     // glyph of a fallback face, no missing-glyph box).
     void drawText(const QFont &font, int baseline, const QString &text);
 
-    QImage &image() { return m_image; }
+    // The exactly black pixels of the top left 18 × 18 (the glyph surface's sampling).
+    DotCell blackDots() const;
+    // The glyph surface showing dots in black on white, as drawing their glyph leaves it.
+    void showDots(const DotCell &cell);
+    // Every dot of the cell as a 2 × 2 square in `color` at a pitch of 3 pixels from (x, y).
+    void fillDots(int x, int y, const DotCell &cell, int color);
+
+    // What the buffer holds. Writing through the non-const one marks the surface changed.
+    QImage &image();
     const QImage &image() const { return m_image; }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The buffer in device pixels at `density` device pixels per logical pixel: every logical
+    // pixel a block of its own (the dots are whole logical pixels, so they stay square and sharp).
+    const QImage &shown(qreal density);
+
+Q_SIGNALS:
+    // The buffer changed; the element repaints.
+    void changed();
 
 private:
+    void touch();
+
     int m_BackColor = 0x808080;
     int m_ForeColor = 0;
     QImage m_image;
     // The face behind the font of the last drawText: most cells share one.
     QFont m_ownFont;
     QRawFont m_ownFace;
+    QImage m_shown;
+    qreal m_shownDensity = 0;
+    bool m_shownStale = true;
 };

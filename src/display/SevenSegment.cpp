@@ -194,6 +194,15 @@ int slantShift(const Box &b, int y)
     return static_cast<int>(std::lround(std::clamp(b.bottom - y, 0, b.bottom - b.top) / span * b.slant));
 }
 
+// The same lean for a row between whole pixels, in pixels of the layout.
+double slantAt(const Box &b, double y)
+{
+    if (!b.slant)
+        return 0;
+    const double span = std::max(1, b.bottom - b.top);
+    return std::clamp(b.bottom - y, 0.0, double(b.bottom - b.top)) / span * b.slant;
+}
+
 } // namespace
 
 quint8 mask(QChar ch)
@@ -221,9 +230,10 @@ int stroke(Face face, int cellWidth, bool bold)
     return normal + (bold ? 1 : 0);
 }
 
-QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segments, QRgb color)
+QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segments, QRgb color, qreal density)
 {
-    QImage img(std::max(cellWidth, 1), std::max(cellHeight, 1), QImage::Format_ARGB32_Premultiplied);
+    const auto edge = [density](int pixels) { return static_cast<int>(std::lround(pixels * density)); };
+    QImage img(std::max(edge(cellWidth), 1), std::max(edge(cellHeight), 1), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     const Box b = box(face, cellWidth, cellHeight, bold);
     QList<QPoint> pixels;
@@ -231,10 +241,22 @@ QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segmen
         if (segments & (1 << i))
             segmentPixels(b, i, pixels);
     const QRgb opaque = color | 0xFF000000u;
+    if (density == 1.0) {
+        for (const QPoint &p : pixels) {
+            const int x = p.x() + slantShift(b, p.y());
+            if (x >= 0 && x < img.width() && p.y() >= 0 && p.y() < img.height())
+                reinterpret_cast<QRgb *>(img.scanLine(p.y()))[x] = opaque;
+        }
+        return img;
+    }
     for (const QPoint &p : pixels) {
-        const int x = p.x() + slantShift(b, p.y());
-        if (x >= 0 && x < img.width() && p.y() >= 0 && p.y() < img.height())
-            reinterpret_cast<QRgb *>(img.scanLine(p.y()))[x] = opaque;
+        for (int y = std::max(edge(p.y()), 0); y < std::min(edge(p.y() + 1), img.height()); ++y) {
+            // The row's own lean, taken at its centre.
+            const int shift = static_cast<int>(std::lround(slantAt(b, (y + 0.5) / density - 0.5) * density));
+            auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = std::max(edge(p.x()) + shift, 0); x < std::min(edge(p.x() + 1) + shift, img.width()); ++x)
+                line[x] = opaque;
+        }
     }
     return img;
 }

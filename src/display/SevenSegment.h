@@ -27,7 +27,9 @@ int stroke(Face face, int cellWidth, bool bold);
 
 // The lit segments of one cell in `color` on a transparent ground. The element draws cells one
 // pixel above its top edge, so the glyph sits one pixel lower in the cell to stay centred.
-QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segments, QRgb color);
+// At a density above 1 (device pixels per pixel) the same segments are drawn at that size: each
+// pixel of the layout a block of its own, the slant taken row by row at the finer size.
+QImage render(Face face, int cellWidth, int cellHeight, bool bold, quint8 segments, QRgb color, qreal density = 1.0);
 
 // A pixel that belongs to segment `index` (0 = a … 6 = g) and to no other, in the coordinates of
 // the element (after the one-pixel lift).

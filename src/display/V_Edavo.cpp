@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/BgrColor.h"
 #include "base/Twips.h"
@@ -46,12 +47,13 @@ struct CellKey
     bool bold;
     quint8 mask;
     int color;
+    qreal density = 1.0;
     bool operator==(const CellKey &) const = default;
 };
 
 size_t qHash(const CellKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.face, k.width, k.height, k.bold, k.mask, k.color);
+    return qHashMulti(seed, k.face, k.width, k.height, k.bold, k.mask, k.color, k.density);
 }
 
 const QImage &cellImage(const CellKey &key)
@@ -63,7 +65,7 @@ const QImage &cellImage(const CellKey &key)
     if (cache.size() > 2048)
         cache.clear();
     return *cache.insert(key, SevenSegment::render(static_cast<SevenSegment::Face>(key.face), key.width, key.height,
-                                                   key.bold, key.mask, bgrColor(key.color).rgb()));
+                                                   key.bold, key.mask, bgrColor(key.color).rgb(), key.density));
 }
 
 } // namespace
@@ -282,14 +284,28 @@ void V_Edavo::setBackColor(int color)
 QSize V_Edavo::sizeHint() const
 {
     const SizeStep s = sizeStep(m_DegitSize);
-    return {std::max(m_Keta, 1) * Twips::toPixels(s.widthTwips), Twips::toPixels(s.heightTwips)};
+    return QSize(std::max(m_Keta, 1) * Twips::toPixels(s.widthTwips), Twips::toPixels(s.heightTwips)) * m_drawScale;
 }
 
 void V_Edavo::resizeToSteps()
 {
     // An out-of-range DegitSize (only from a stored description) sizes as step 0.
     const SizeStep s = sizeStep(m_DegitSize);
-    resize(m_Keta * Twips::toPixels(s.widthTwips), Twips::toPixels(s.heightTwips));
+    resize(QSize(m_Keta * Twips::toPixels(s.widthTwips), Twips::toPixels(s.heightTwips)) * m_drawScale);
+}
+
+QSize V_Edavo::logicalSize() const
+{
+    return QSize(int(std::lround(double(width()) / m_drawScale)), int(std::lround(double(height()) / m_drawScale)));
+}
+
+void V_Edavo::setDrawScale(int scale)
+{
+    const QSize logical = logicalSize();
+    m_drawScale = std::clamp(scale, 1, 4);
+    resize(logical * m_drawScale);
+    m_shownStale = true;
+    update();
 }
 
 void V_Edavo::redraw()
@@ -299,39 +315,69 @@ void V_Edavo::redraw()
 
 void V_Edavo::DrawDegit(const QVariant &value, int baseColor, int litColor)
 {
-    if (m_buffer.size() != size())
-        m_buffer = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    m_buffer.fill(bgrColor(m_BackColor));
+    m_drawn = {value,      baseColor, litColor, m_BackColor, m_ZeroMode,
+               m_FillZero, m_Shift,   m_Keta,   m_DegitSize, m_DegitStyle};
+    const QSize logical = logicalSize();
+    if (m_buffer.size() != logical)
+        m_buffer = QImage(logical.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    paintDigits(m_buffer, 1.0);
+    m_shownStale = true;
+    update();
+}
 
-    const SizeStep step = sizeStep(m_DegitSize);
+// Both layers at `density` device pixels per pixel: every place of the design multiplied, the
+// segments drawn at that size.
+void V_Edavo::paintDigits(QImage &target, qreal density) const
+{
+    const Drawn &d = m_drawn;
+    target.fill(bgrColor(d.backColor));
+    const auto at = [density](int pixels) { return static_cast<int>(std::lround(pixels * density)); };
+
+    const SizeStep step = sizeStep(d.degitSize);
     const int cellW = Twips::toPixels(step.widthTwips);
     const int cellH = Twips::toPixels(step.heightTwips);
     const int advance = cellW + m_spacing;
-    const int face = static_cast<int>(SevenSegment::faceFor(m_DegitStyle));
-    const QString shown = DegitFormat::shownText(value, m_ZeroMode, m_FillZero, m_Shift, m_Keta);
+    const int face = static_cast<int>(SevenSegment::faceFor(d.degitStyle));
+    const QString shown = DegitFormat::shownText(d.value, d.zeroMode, d.fillZero, d.shift, d.keta);
     const int measured = static_cast<int>(shown.size()) * advance;
 
-    QPainter p(&m_buffer);
+    QPainter p(&target);
     // Both layers are drawn one pixel above the top edge, as the faces sit in their cells.
-    const QImage &eight = cellImage({face, cellW, cellH, m_bold, SevenSegment::kAll, baseColor});
-    for (int i = 0; i < m_Keta; ++i)
-        p.drawImage(i * advance, -1, eight);
-    const int x0 = width() - measured;
+    const QImage &eight = cellImage({face, cellW, cellH, m_bold, SevenSegment::kAll, d.baseColor, density});
+    for (int i = 0; i < d.keta; ++i)
+        p.drawImage(at(i * advance), at(-1), eight);
+    const int x0 = logicalSize().width() - measured;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const quint8 mask = SevenSegment::mask(shown.at(i));
         if (mask)
-            p.drawImage(x0 + static_cast<int>(i) * advance, -1,
-                        cellImage({face, cellW, cellH, m_bold, mask, litColor}));
+            p.drawImage(at(x0 + static_cast<int>(i) * advance), at(-1),
+                        cellImage({face, cellW, cellH, m_bold, mask, d.litColor, density}));
     }
-    p.end();
-    update();
+}
+
+const QImage &V_Edavo::shown(qreal density)
+{
+    if (density == 1.0)
+        return m_buffer;
+    if (m_shownStale || m_shownDensity != density) {
+        const QSize logical = logicalSize().expandedTo(QSize(1, 1));
+        m_shown = QImage(int(std::lround(logical.width() * density)), int(std::lround(logical.height() * density)),
+                         QImage::Format_RGB32);
+        paintDigits(m_shown, density);
+        m_shownDensity = density;
+        m_shownStale = false;
+    }
+    return m_shown;
 }
 
 void V_Edavo::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), bgrColor(m_BackColor));
-    p.drawImage(0, 0, m_buffer);
+    const qreal ratio = p.device()->devicePixelRatioF();
+    // In device pixels, so the digits drawn at that size land on them one to one.
+    p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size()) * ratio), bgrColor(m_BackColor));
+    p.drawImage(0, 0, shown(ratio * m_drawScale));
 }
 
 void V_Edavo::mouseDoubleClickEvent(QMouseEvent *event)

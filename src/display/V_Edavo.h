@@ -4,7 +4,8 @@
 // V_Edavo: the seven-segment digit element (fare cells, clock cells, the colour preview).
 // Every position shows a dim "8" (the unlit layer); the lit segments of the value lie over it.
 // The element draws into its own back buffer at once on every redrawing set; paintEvent only
-// copies that buffer, so a window repaint never redraws digits.
+// copies that buffer, so a window repaint never redraws digits. Where a device pixel is not a
+// pixel (a scaled unit, a high-density screen) it paints the same segments drawn at that size.
 
 #include <QImage>
 #include <QStringList>
@@ -98,8 +99,17 @@ public:
     int characterSpacing() const { return m_spacing; }
     bool bold() const { return m_bold; }
 
-    // The back buffer (what the element shows).
+    // The back buffer (what the element shows), in pixels of its design size.
     const QImage &buffer() const { return m_buffer; }
+    // The segments drawn at `density` device pixels per pixel, as the element paints them there.
+    const QImage &shown(qreal density);
+
+    // Shown `scale` times its size (1 to 4): its size on screen grows, every number it keeps (its
+    // design size, the buffer) stays.
+    void setDrawScale(int scale);
+    int drawScale() const { return m_drawScale; }
+    // The size the design gives it: the widget's size over the scale.
+    QSize logicalSize() const;
 
     QSize sizeHint() const override;
 
@@ -112,6 +122,22 @@ protected:
 
 private:
     void DrawDegit(const QVariant &value, int baseColor, int litColor);
+    void paintDigits(QImage &target, qreal density) const;
+    // What the buffer was last drawn from: the setters that do not redraw leave it alone.
+    struct Drawn
+    {
+        QVariant value;
+        int baseColor = 0;
+        int litColor = 0;
+        int backColor = 0;
+        int zeroMode = 0;
+        int fillZero = 0;
+        int shift = 0;
+        int keta = 0;
+        int degitSize = 0;
+        int degitStyle = 0;
+    };
+    Drawn m_drawn;
     void redraw();
     void resizeToSteps();
     void markChanged(const char *name);
@@ -131,5 +157,9 @@ private:
     int m_spacing = 0;
     bool m_bold = true;
     QImage m_buffer;
+    QImage m_shown;
+    qreal m_shownDensity = 0;
+    bool m_shownStale = true;
+    int m_drawScale = 1;
     QStringList m_changed;
 };

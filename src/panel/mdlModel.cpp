@@ -302,9 +302,11 @@ QFont panelFont(int pixelSize, bool bold)
 
 } // namespace
 
-QImage builtInPanelPicture()
+QImage builtInPanelPicture(qreal density)
 {
-    QImage img(MainGrid::kWidth, MainGrid::kHeight, QImage::Format_RGB32);
+    QImage img(int(std::lround(MainGrid::kWidth * density)), int(std::lround(MainGrid::kHeight * density)),
+               QImage::Format_RGB32);
+    img.setDevicePixelRatio(density);
     img.fill(bgrColor(kBorderEdge));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);

@@ -65,8 +65,9 @@ bool FileExists(const QString &path);
 // The built-in panel picture, the main window's size (MainGrid), drawn by code: white face in a light grey rounded
 // border, "次は", the dark window under the stop-name display, "です", "運　賃", the fare note, and four rows of ten
 // grey cells with unlit seven-segment digits at the fare cells' places. The same picture serves
-// all three backlight states.
-QImage builtInPanelPicture();
+// all three backlight states. At a density above 1 the same face is drawn at that many device
+// pixels per pixel (the image's pixel ratio is the density).
+QImage builtInPanelPicture(qreal density = 1.0);
 
 struct PictureLoad
 {

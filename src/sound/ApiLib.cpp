@@ -65,7 +65,8 @@ qint64 &synchronousLimitMs()
     return limit;
 }
 
-// Splits a command into words; a word in double quotes may hold blanks.
+} // namespace
+
 bool tokenize(const QString &command, QStringList &words)
 {
     words.clear();
@@ -92,6 +93,8 @@ bool tokenize(const QString &command, QStringList &words)
     }
     return true;
 }
+
+namespace {
 
 const char *factoryName(GstElementFactory *factory)
 {
@@ -308,6 +311,36 @@ int decodeMidi(const QString &path, qint64 &bytes)
     }
     bytes = written;
     return fd;
+}
+
+// Pulls every buffer of an appsink until the end of the stream; false on an error, or when nothing
+// comes for as long as an open may take. Stops quietly after limitBytes.
+bool pullAll(GstElement *pipeline, GstElement *sink, QByteArray &out, qint64 limitBytes)
+{
+    QElapsedTimer idle;
+    idle.start();
+    for (;;) {
+        GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 50 * GST_MSECOND);
+        if (!sample) {
+            if (gst_app_sink_is_eos(GST_APP_SINK(sink)))
+                return !drainBus(pipeline);
+            if (drainBus(pipeline) || idle.nsecsElapsed() > qint64(kOpenTimeout))
+                return false;
+            continue;
+        }
+        idle.restart();
+        GstMapInfo map;
+        GstBuffer *buffer = gst_sample_get_buffer(sample);
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            out.append(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        if (out.size() >= limitBytes) {
+            out.truncate(limitBytes);
+            return true;
+        }
+    }
 }
 
 GstElement *buildPipeline(const QString &path)
@@ -716,6 +749,49 @@ MediaBackend *&currentBackend()
 
 } // namespace
 
+std::optional<QByteArray> decodeFile(const QString &path, int rate, int channels, qint64 maxMs)
+{
+    if (rate <= 0 || channels <= 0 || maxMs <= 0 || !ensureGStreamer())
+        return std::nullopt;
+    if (SoundFileCheck::check(path) == SoundFileCheck::Kind::None)
+        return std::nullopt;
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *src = gst_element_factory_make("filesrc", nullptr);
+    GstElement *decode = gst_element_factory_make("decodebin", nullptr);
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement *sink = gst_element_factory_make("appsink", nullptr);
+    if (!pipeline || !src || !decode || !convert || !resample || !sink) {
+        for (GstElement *e : {pipeline, src, decode, convert, resample, sink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return std::nullopt;
+    }
+    gst_object_ref_sink(pipeline);
+    gst_bin_add_many(GST_BIN(pipeline), src, decode, convert, resample, sink, nullptr);
+    GstCaps *caps =
+        gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING, "interleaved",
+                            "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
+    g_object_set(sink, "caps", caps, "sync", FALSE, nullptr);
+    gst_caps_unref(caps);
+    std::optional<QByteArray> out;
+    if (gst_element_link(src, decode) && gst_element_link_many(convert, resample, sink, nullptr)) {
+        g_object_set(src, "location", QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), nullptr);
+        g_signal_connect(decode, "autoplug-select", G_CALLBACK(selectFactory), nullptr);
+        g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecoded), convert);
+        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(setupElement), nullptr);
+        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+            QByteArray pcm;
+            const qint64 limit = maxMs * rate / 1000 * channels * 2;
+            if (pullAll(pipeline, sink, pcm, limit) && !pcm.isEmpty())
+                out = pcm;
+        }
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return out;
+}
+
 bool ensureGStreamer()
 {
     static const bool ok = [] {
@@ -776,6 +852,11 @@ int keptPipelineCount()
 int synthesiserCount()
 {
     return synthesisers();
+}
+
+qint64 synchronousPlayLimitMs()
+{
+    return synchronousLimitMs();
 }
 
 void setSynchronousPlayLimit(qint64 ms)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 typedef struct _GstElement GstElement;
 
@@ -42,6 +45,10 @@ public:
     virtual qint32 send(const QString &command) = 0;
 };
 
+// Splits a command into its words; a word in double quotes may hold blanks. False for an
+// unclosed quote.
+bool tokenize(const QString &command, QStringList &words);
+
 // Sends one command to the current backend. Never shows anything, never throws.
 qint32 mciSendString(const QString &command);
 
@@ -64,11 +71,18 @@ int synthesiserCount();
 // then plays on as an asynchronous one. ms <= 0 restores the default.
 constexpr qint64 kDefaultSynchronousLimitMs = 60000;
 void setSynchronousPlayLimit(qint64 ms);
+qint64 synchronousPlayLimitMs();
 
 // Initialises GStreamer once (also ranks fluiddec above the other MIDI synthesisers and takes the
 // OpenAL sink out of the automatic output's choice).
 // False when GStreamer cannot be used; then every command fails with MciNoMediaService.
 bool ensureGStreamer();
+
+// A sound file decoded whole, as a channel would play it (MIDI through the same synthesiser at the
+// same gain), to 16-bit interleaved samples at rate and channels; at most maxMs of it. Nothing for
+// a file that is not a regular file of wave audio, MPEG audio or MIDI, or cannot be decoded. For
+// recordings, which mix the sounds themselves instead of playing them.
+std::optional<QByteArray> decodeFile(const QString &path, int rate, int channels, qint64 maxMs);
 
 // Audio output seam shared by the media channels and the speech engine. The factory returns a
 // new floating sink element for each pipeline; without one, the automatic output (autoaudiosink,

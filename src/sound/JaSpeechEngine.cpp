@@ -94,22 +94,28 @@ QStringList JaSpeechEngine::voices() const
     return out;
 }
 
+bool JaSpeechEngine::setVoice(const QString &voice)
+{
+    if (espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
+        return false;
+    espeak_SetParameter(espeakRATE, std::clamp(m_settings.rate, SpeechSettings::kMinRate, SpeechSettings::kMaxRate), 0);
+    espeak_SetParameter(espeakPITCH, std::clamp(m_settings.pitch, SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch),
+                        0);
+    espeak_SetParameter(espeakVOLUME,
+                        std::clamp(m_settings.volume, SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume), 0);
+    return true;
+}
+
 void JaSpeechEngine::applyVoice()
 {
     // Only a name espeak-ng listed itself reaches espeak_SetVoiceByName, which would take anything
     // else as a path to a voice file.
     if (!voices().contains(m_settings.voice))
         m_settings.voice = m_paths.baseVoice;
-    const QByteArray voice = m_settings.voice.toUtf8();
-    if (espeak_SetVoiceByName(voice.constData()) != EE_OK) {
+    if (!setVoice(m_settings.voice)) {
         m_settings.voice = m_paths.baseVoice;
-        espeak_SetVoiceByName(m_paths.baseVoice.toUtf8().constData());
+        setVoice(m_paths.baseVoice);
     }
-    espeak_SetParameter(espeakRATE, std::clamp(m_settings.rate, SpeechSettings::kMinRate, SpeechSettings::kMaxRate), 0);
-    espeak_SetParameter(espeakPITCH, std::clamp(m_settings.pitch, SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch),
-                        0);
-    espeak_SetParameter(espeakVOLUME,
-                        std::clamp(m_settings.volume, SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume), 0);
 }
 
 void JaSpeechEngine::compileOverrides()
@@ -160,6 +166,65 @@ QByteArray JaSpeechEngine::synthesize(const QString &text)
     return pcm;
 }
 
+QString JaSpeechEngine::englishVoice() const
+{
+    // The variant of the chosen voice (one espeak-ng listed) gives the same kind of voice in English.
+    const QString variant = m_settings.voice.section(u'+', 1);
+    return variant.isEmpty() ? QStringLiteral("en") : QStringLiteral("en+") + variant;
+}
+
+QString JaSpeechEngine::englishSentence(const QString &englishName) const
+{
+    const QString name = englishName.simplified();
+    if (!m_settings.english || name.isEmpty())
+        return QString();
+    return QStringLiteral("The next stop is ") + name + (name.endsWith(u'.') ? QString() : QStringLiteral("."));
+}
+
+QByteArray JaSpeechEngine::synthesizeEnglish(const QString &sentence)
+{
+    QByteArray pcm;
+    if (sentence.isEmpty() || !setVoice(englishVoice()))
+        return pcm;
+    // Plain text, read by espeak-ng's English rules: neither phoneme input nor markup.
+    const QByteArray input = sentence.toUtf8();
+    if (espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                     &pcm) != EE_OK)
+        pcm.clear();
+    applyVoice();
+    return pcm;
+}
+
+QString JaSpeechEngine::englishPhonemes(const QString &sentence)
+{
+    if (sentence.isEmpty() || !setVoice(englishVoice()))
+        return QString();
+    const QByteArray input = sentence.toUtf8();
+    const void *at = input.constData();
+    QStringList clauses;
+    while (at) {
+        const char *phonemes = espeak_TextToPhonemes(&at, espeakCHARS_UTF8, 0);
+        const QString clause = QString::fromUtf8(phonemes).trimmed();
+        if (!clause.isEmpty())
+            clauses << clause;
+    }
+    applyVoice();
+    return clauses.join(u' ');
+}
+
+QByteArray JaSpeechEngine::synthesizeAnnouncement(const QString &text, const QString &englishName)
+{
+    // The pause a full stop would make between the two sentences.
+    constexpr int kPauseMs = 400;
+    QByteArray pcm = synthesize(text);
+    const QByteArray english = synthesizeEnglish(englishSentence(englishName));
+    if (english.isEmpty())
+        return pcm;
+    if (!pcm.isEmpty())
+        pcm += QByteArray(qsizetype(kPauseMs) * m_sampleRate / 1000 * 2, '\0');
+    return pcm + english;
+}
+
 QByteArray JaSpeechEngine::wav(const QByteArray &samples) const
 {
     QByteArray out;
@@ -198,15 +263,24 @@ void JaSpeechEngine::closePipeline()
 
 void JaSpeechEngine::Speak(const QString &text)
 {
+    SpeakAnnouncement(text, QString());
+}
+
+void JaSpeechEngine::SpeakAnnouncement(const QString &text, const QString &englishName)
+{
     closePipeline();
     m_failed = false;
-    const QByteArray pcm = synthesize(text);
+    const QByteArray pcm = synthesizeAnnouncement(text, englishName);
     if (pcm.isEmpty()) {
         // Nothing to say is not a failure; a synthesiser that produced nothing for text is.
-        m_failed = !phonemes(text).isEmpty();
+        m_failed = !phonemes(text).isEmpty() || !englishSentence(englishName).isEmpty();
         return;
     }
+    play(pcm);
+}
 
+void JaSpeechEngine::play(const QByteArray &pcm)
+{
     GstElement *pipeline = gst_pipeline_new(nullptr);
     GstElement *src = gst_element_factory_make("appsrc", nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);

@@ -17,7 +17,9 @@ typedef struct _GstElement GstElement;
 // The Japanese speech engine: MeCab and our reading rules give the katakana, our mora table turns
 // it into espeak-ng phonemes, espeak-ng's Japanese voice synthesises them at once on the calling
 // thread (a few ms for a sentence), and a GStreamer pipeline from an appsrc plays it while the
-// program goes on. Stopping stops the playback.
+// program goes on. Stopping stops the playback. When the settings ask for it, an announcement of
+// a stop with an English name is followed by its English sentence, in espeak-ng's English voice
+// reading the text itself.
 class JaSpeechEngine final : public SpeechEngine
 {
 public:
@@ -36,6 +38,7 @@ public:
     ~JaSpeechEngine() override;
 
     void Speak(const QString &text) override;
+    void SpeakAnnouncement(const QString &text, const QString &englishName) override;
     void Stop() override;
     qint32 State() override;
     void ShowSettingsDialog(QWidget *owner, const QString &title) override;
@@ -47,6 +50,16 @@ public:
     QString phonemes(const QString &text) const;
     // 16-bit mono samples at sampleRate() for text, as Speak would play them. Empty on failure.
     QByteArray synthesize(const QString &text);
+    // The English sentence that follows an announcement naming englishName: "The next stop is
+    // <englishName>."; empty when the settings leave English out or the name is empty.
+    QString englishSentence(const QString &englishName) const;
+    // What espeak-ng's English voice makes of sentence, in its phoneme mnemonics.
+    QString englishPhonemes(const QString &sentence);
+    // The samples of an announcement as SpeakAnnouncement plays them: text, then after a pause the
+    // English sentence when there is one.
+    QByteArray synthesizeAnnouncement(const QString &text, const QString &englishName);
+    // The English voice that goes with the chosen Japanese one ("en", "en+f2" for "ja+f2").
+    QString englishVoice() const;
     int sampleRate() const { return m_sampleRate; }
     // samples as a WAV file.
     QByteArray wav(const QByteArray &samples) const;
@@ -66,6 +79,10 @@ public:
 private:
     JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRate, const Paths &paths);
     void applyVoice();
+    // Sets voice with the settings' speed, pitch and volume; false when espeak-ng has no such voice.
+    bool setVoice(const QString &voice);
+    QByteArray synthesizeEnglish(const QString &sentence);
+    void play(const QByteArray &pcm);
     void compileOverrides();
     void closePipeline();
 

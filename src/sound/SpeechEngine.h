@@ -24,6 +24,14 @@ public:
 
     virtual ~SpeechEngine() = default;
     virtual void Speak(const QString &text) = 0;
+    // An announcement: text, and after it, when the engine's settings ask for it and englishName
+    // is not empty, "The next stop is <englishName>." in English. An engine without English says
+    // text alone.
+    virtual void SpeakAnnouncement(const QString &text, const QString &englishName)
+    {
+        Q_UNUSED(englishName);
+        Speak(text);
+    }
     virtual void Stop() = 0;
     virtual qint32 State() = 0;
     // Modal dialog with owner as parent and title as its caption.

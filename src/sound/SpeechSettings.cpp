@@ -51,9 +51,9 @@ QList<ReadingOverride> overridesOf(const QJsonArray &list)
     return out;
 }
 
-// The file's JSON object; nullopt (and why, in *error) for a file that is missing, not a regular
-// file, too large or not a JSON object.
-std::optional<QJsonObject> readObject(const QString &path, QString *error)
+} // namespace
+
+std::optional<QJsonObject> SpeechSettings::readObject(const QString &path, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -74,6 +74,8 @@ std::optional<QJsonObject> readObject(const QString &path, QString *error)
     return doc.object();
 }
 
+namespace {
+
 SpeechSettings fromObject(const QJsonObject &o)
 {
     SpeechSettings s;
@@ -86,6 +88,9 @@ SpeechSettings fromObject(const QJsonObject &o)
     const QJsonValue list = o.value(QLatin1String("overrides"));
     if (list.isArray())
         s.overrides = overridesOf(list.toArray());
+    const QJsonValue english = o.value(QLatin1String("english"));
+    if (english.isBool())
+        s.english = english.toBool();
     return s;
 }
 
@@ -155,7 +160,8 @@ QByteArray SpeechSettings::toJson() const
     QJsonArray list;
     for (const ReadingOverride &o : overrides)
         list.append(QJsonArray{o.first, o.second});
-    const QJsonObject o{{"voice", voice}, {"rate", rate}, {"pitch", pitch}, {"volume", volume}, {"overrides", list}};
+    const QJsonObject o{{"voice", voice},   {"rate", rate},       {"pitch", pitch},
+                        {"volume", volume}, {"english", english}, {"overrides", list}};
     return QJsonDocument(o).toJson();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -11,7 +12,8 @@
 #include "sound/JaReading.h"
 
 // The speech engine's own settings, kept in a small JSON file beside the program (not in the
-// program's settings file): voice, speed, pitch, volume and the reading overrides. A route's
+// program's settings file): voice, speed, pitch, volume, the reading overrides and whether an
+// announcement of a stop is followed by its English sentence. A route's
 // readings file ("<route>readings.json") has the same form with only the overrides.
 struct SpeechSettings
 {
@@ -32,6 +34,9 @@ struct SpeechSettings
     int pitch = 50;
     int volume = 100;
     QList<ReadingOverride> overrides = defaultOverrides();
+    // After the announcement of a stop with an English name (the route's names file), "The next
+    // stop is <name>." in espeak-ng's English voice.
+    bool english = false;
 
     static QList<ReadingOverride> defaultOverrides();
     // programFolder + programName + "-speech.json"
@@ -53,6 +58,11 @@ struct SpeechSettings
     // Only the "overrides" list of such a file; empty for a file without one.
     static QList<ReadingOverride> loadOverrides(const QString &path);
     static std::optional<QList<ReadingOverride>> readOverrides(const QString &path, QString *error);
+
+    // The JSON object of one of our small JSON files (these settings, a route's extras); nothing
+    // (and why, in *error) for a file that is missing, not a regular file, too large or not a JSON
+    // object.
+    static std::optional<QJsonObject> readObject(const QString &path, QString *error);
 
     bool operator==(const SpeechSettings &) const = default;
 };

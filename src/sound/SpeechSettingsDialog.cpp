@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sound/SpeechSettingsDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -108,6 +109,11 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     form->addRow(tr("速さ"), row(voiceBox, m_rate, rateShown));
     form->addRow(tr("高さ"), row(voiceBox, m_pitch, pitchShown));
     form->addRow(tr("音量"), row(voiceBox, m_volume, volumeShown));
+    m_english = new QCheckBox(tr("停留所に英語名があれば、放送のあとに英語でも言う（The next stop is …）"), voiceBox);
+    m_english->setObjectName(QStringLiteral("chkEnglish"));
+    m_english->setToolTip(
+        tr("英語名は系統設定した路線の <系統>names.json から取ります（ved4-hy3 from-gtfs が書きます）"));
+    form->addRow(m_english);
     layout->addWidget(voiceBox);
 
     auto *readBox = new QGroupBox(tr("読み替え（表記をカタカナの読みで話します）"), this);
@@ -193,6 +199,7 @@ void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)
     m_rate->setValue(settings.rate);
     m_pitch->setValue(settings.pitch);
     m_volume->setValue(settings.volume);
+    m_english->setChecked(settings.english);
     m_overrides->setRowCount(0);
     for (const ReadingOverride &o : settings.overrides)
         addOverride(o.first, o.second);
@@ -243,6 +250,7 @@ SpeechSettings SpeechSettingsDialog::settings() const
     s.rate = m_rate->value();
     s.pitch = m_pitch->value();
     s.volume = m_volume->value();
+    s.english = m_english->isChecked();
     s.overrides.clear();
     for (int r = 0; r < m_overrides->rowCount(); ++r) {
         const QString written = m_overrides->item(r, 0) ? m_overrides->item(r, 0)->text().trimmed() : QString();

@@ -7,6 +7,7 @@
 
 #include "sound/SpeechSettings.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,8 +15,9 @@ class QPushButton;
 class QSlider;
 class QTableWidget;
 
-// The speech engine's own settings dialog: voice, speed, pitch, volume and the reading overrides,
-// with a preview of a sample text. The caller gives the title ("音声の調節").
+// The speech engine's own settings dialog: voice, speed, pitch, volume, the English sentence after
+// an announcement of a stop and the reading overrides, with a preview of a sample text. The caller gives the title
+// ("音声の調節").
 class SpeechSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -49,6 +51,7 @@ private:
     QSlider *m_rate = nullptr;
     QSlider *m_pitch = nullptr;
     QSlider *m_volume = nullptr;
+    QCheckBox *m_english = nullptr;
     QTableWidget *m_overrides = nullptr;
     QLabel *m_routeReadings = nullptr;
     QLineEdit *m_sample = nullptr;

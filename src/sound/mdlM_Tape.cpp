@@ -16,6 +16,7 @@ struct TapeState
     QList<AnnounceEntry> list;
     int index = 0;
     bool speechUsable = false;
+    RouteNames names;
     std::unique_ptr<SpeechEngine> engine;
     SpeechEngineFactory factory;
     TapeHost *host = nullptr;
@@ -100,11 +101,14 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
     if (host().isVista())
         return;
     TapeState &t = tape();
+    const QString base = host().fareFolder() + fareFileName;
     if (t.engine) {
-        const QString readings = FileLookup::find(host().fareFolder() + fareFileName + QStringLiteral("readings.json"));
+        const QString readings = FileLookup::find(base + QStringLiteral("readings.json"));
         t.engine->setRouteReadings(
             readings.isEmpty() ? QList<ReadingOverride>{} : SpeechSettings::loadOverrides(readings), readings);
     }
+    const QString names = FileLookup::find(base + QStringLiteral("names.json"));
+    t.names = names.isEmpty() ? RouteNames() : RouteNames::load(names);
     const QString path = AnnounceFile::find(folder, fareFileName);
     const std::optional<AnnounceFile::ReadResult> read =
         path.isEmpty() ? std::nullopt : AnnounceFile::read(path); // a pipe or a device never blocks
@@ -124,6 +128,20 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
         host().setButtonsEnabled(true);
     }
     t.index = 0;
+}
+
+const RouteNames &Names()
+{
+    return tape().names;
+}
+
+QString EnglishNameFor(const QString &text)
+{
+    const RouteNames &names = tape().names;
+    // A names file of another route (or of an earlier import) names no stop of this one.
+    if (names.isEmpty() || !names.matches(host().routeStopNames()))
+        return QString();
+    return names.englishFor(text);
 }
 
 int AnnounceCount()
@@ -203,8 +221,9 @@ void SpeakAnnounce(int index)
     if (!engine)
         return;
     const AnnounceEntry *e = entry(index);
+    const QString text = e ? e->Text : QString();
     engine->Stop();
-    engine->Speak(e ? e->Text : QString());
+    engine->SpeakAnnouncement(text, EnglishNameFor(text));
     if (engine->State() == SpeechEngine::SpeechFailed)
         engine->Stop();
 }

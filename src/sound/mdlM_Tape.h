@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "sound/AnnounceList.h"
+#include "sound/RouteNames.h"
 #include "sound/SpeechEngine.h"
 
 class QWidget;
@@ -33,8 +34,10 @@ public:
     virtual void setGroupCaption(const QString &caption) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0; // its four buttons
     virtual QWidget *owner() = 0;                     // the control panel window
-    // The fare data folder (frmOption Text2(0)), where a route's readings file lies.
+    // The fare data folder (frmOption Text2(0)), where a route's readings and names files lie.
     virtual QString fareFolder() { return QString(); }
+    // The stop names of the route the fare table holds, row 1 first; empty when none is loaded.
+    virtual QStringList routeStopNames() { return {}; }
 };
 
 // Installs the host (nullptr = the real windows). The caller keeps
@@ -55,8 +58,16 @@ SpeechEngine *Engine();
 
 // Reads folder + fareFileName + "tp.csv" into the tape. Every failure disables grpM_Tape, silently.
 // The route's readings (fare folder + fareFileName + "readings.json") go to the engine with it,
-// replacing those of the route before.
+// and its names (fare folder + fareFileName + "names.json") are kept, both replacing those of the
+// route before.
 void LoadAnnounce(const QString &folder, const QString &fareFileName);
+
+// The names file of the route last set: its stops' English names. Empty when it had none or the
+// file was damaged; whether it belongs to the fare table is for its user to check (matches()).
+const RouteNames &Names();
+// The English name of the stop that the announcement text names, when the names file belongs to
+// the route the fare table holds; empty otherwise.
+QString EnglishNameFor(const QString &text);
 
 // The tape: entries 1 … AnnounceCount(); AnnounceIndex() is 1-based, 0 after a load.
 int AnnounceCount();
@@ -69,7 +80,8 @@ qint16 SoundFlag(int index);
 // Forward / back one announcement: sound, speech, and the display step when the entry asks.
 void AnnounceNext();
 void AnnounceBack();
-// Stops whatever is spoken and speaks entry index.
+// Stops whatever is spoken and speaks entry index, with the English name of its stop (which the
+// engine says after it when its settings ask for English).
 void SpeakAnnounce(int index);
 
 // The four buttons of grpM_Tape.

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "base/AppInfo.h"
+#include "base/Clock.h"
 #include "base/FileLookup.h"
 #include "sound/ApiLib.h"
 
@@ -41,7 +42,7 @@ void PlaySnd(const QString &fileName, const QString &channel, qint16 synchronous
     if (synchronous != 0) {
         ApiLib::mciSendString(QStringLiteral("play ") + alias + QStringLiteral(" from 0 wait"));
         if (pauseMs > 0)
-            QThread::msleep(pauseMs);
+            Clock::current().sleep(std::chrono::milliseconds(pauseMs));
     } else {
         ApiLib::mciSendString(QStringLiteral("stop ") + alias);
         ApiLib::mciSendString(QStringLiteral("play ") + alias + QStringLiteral(" from 0"));

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/Windows.h"
+#include "base/ViewSettings.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -25,11 +26,13 @@ void ProgramTest::startProgram()
     DataIo::RouteNo.clear();
     DataIo::ClearFareData();
     mdlIniIoEx::setIniFilePath(m_settingsFile);
+    ViewSettings::setPath(m_viewFile);
 
     form = startUp();
     ctl = Windows::ctl();
     opt = Windows::option();
     ASSERT_TRUE(form && ctl && opt);
+    form->applyView(ViewSettings::load(m_viewFile)); // as main() does
     ctl->setResetHold(std::chrono::milliseconds(0));
     ctl->setEndSystem([this] { ++endCalls; });
 }
@@ -46,6 +49,7 @@ void ProgramTest::stopProgram()
     Windows::setOption(nullptr);
     Windows::setForm1(nullptr);
     mdlIniIoEx::setIniFilePath(QString());
+    ViewSettings::setPath(QString());
 }
 
 void ProgramTest::click(const QString &name)

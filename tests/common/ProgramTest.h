@@ -2,9 +2,9 @@
 #pragma once
 
 // The real program started offscreen, as main() starts it: startUp() with a fresh route state, on a
-// settings file of the test's own (none at first, in a private folder), route setting's hold at
-// 0 ms and the end of the system counted instead of ending the process. stopProgram() deletes the
-// three windows and clears the window registry.
+// settings file and a view settings file of the test's own (none at first, in a private folder),
+// route setting's hold at 0 ms and the end of the system counted instead of ending the process.
+// stopProgram() deletes the three windows and clears the window registry.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,9 @@ protected:
     // The settings file start-up reads and the confirmed close writes, from the next start on.
     void useSettingsFile(const QString &path) { m_settingsFile = path; }
     QString settingsFile() const { return m_settingsFile; }
+    // The same for the view settings file (scale, background, dot face).
+    void useViewFile(const QString &path) { m_viewFile = path; }
+    QString viewFile() const { return m_viewFile; }
 
     // Clicks the control panel's button of that objectName, as the operator does.
     void click(const QString &name);
@@ -43,6 +46,7 @@ protected:
 private:
     QTemporaryDir m_home;
     QString m_settingsFile = m_home.filePath(QStringLiteral("ved4.in4"));
+    QString m_viewFile = m_home.filePath(QStringLiteral("ved4-view.json"));
 };
 
 } // namespace TestSupport

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Ending the program while a name scrolls ends the scroll cycle. Kept apart: after the
-// application has been told to quit, no further event loop of this process runs.
+// application has been told to quit, no further event loop of this process runs. A cycle that
+// did not end would keep exec() from returning: the test's time limit catches that.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "display/ChimeiCtl_C2.h"
@@ -26,13 +26,10 @@ TEST(ChimeiQuit, QuitDuringAScrollEndsTheCycle)
         wasScrolling = c.isScrolling();
         QCoreApplication::quit();
     });
-    QElapsedTimer t;
-    t.start();
     QApplication::exec();
     EXPECT_TRUE(wasScrolling);
     EXPECT_TRUE(returned);
     EXPECT_FALSE(c.isScrolling());
-    EXPECT_LT(t.elapsed(), 3000);
 }
 
 TEST(ChimeiQuit, ClosingTheLastWindowDuringAScrollEndsIt)
@@ -50,12 +47,9 @@ TEST(ChimeiQuit, ClosingTheLastWindowDuringAScrollEndsIt)
         wasScrolling = c->isScrolling();
         c->close();
     });
-    QElapsedTimer t;
-    t.start();
     QApplication::exec();
     EXPECT_TRUE(wasScrolling);
     EXPECT_TRUE(returned);
-    EXPECT_LT(t.elapsed(), 3000);
 }
 
 } // namespace

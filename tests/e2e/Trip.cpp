@@ -235,6 +235,7 @@ QImage Trip::chimeiAs(const QString &name, int tsugiwaMode) const
     reference.setFontBold(c->FontBold());
     reference.setTsugiwaFontMode(c->TsugiwaFontMode());
     reference.setTsugiwaBold(c->TsugiwaBold());
+    reference.setDotFont(c->dotFont());
     reference.setTsugiwaMode(tsugiwaMode);
     reference.SetChimei(name);
     return reference.Picture1->image();

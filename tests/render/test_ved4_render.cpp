@@ -6,21 +6,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include "common/TestSupport.h"
+#include "RenderTestSupport.h"
 #include "core/DataIo.h"
-#include "core/Form1.h"
-#include "display/ChimeiCtl_C2.h"
-#include "display/V_Edavo.h"
 
 namespace {
 
-const QString kBin = QStringLiteral(VED4_BIN_DIR);
+using namespace RenderTest;
 
 struct ToolRun
 {
@@ -31,54 +23,8 @@ struct ToolRun
 
 ToolRun runTool(const QString &tool, const QStringList &args)
 {
-    QProcess process;
-    process.start(kBin + QLatin1Char('/') + tool, args);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("timed out");
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-// Colours the pictures are read by: lit segments pure red, stop-name dots pure yellow.
-constexpr int kLitBgr = 0x0000FF;
-constexpr int kNameBgr = 0x00FFFF;
-
-bool isLit(QRgb p)
-{
-    return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
-}
-
-bool isNameDot(QRgb p)
-{
-    return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) < 90;
-}
-
-// The lit pixels of a rectangle, as a mask that does not depend on where the rectangle is.
-QImage litMask(const QImage &image, const QRect &rect, bool (*test)(QRgb))
-{
-    QImage mask(rect.size(), QImage::Format_Mono);
-    mask.fill(0);
-    for (int y = 0; y < rect.height(); ++y)
-        for (int x = 0; x < rect.width(); ++x)
-            if (test(image.pixel(rect.x() + x, rect.y() + y)))
-                mask.setPixel(x, y, 1);
-    return mask;
-}
-
-int count(const QImage &mask)
-{
-    int n = 0;
-    for (int y = 0; y < mask.height(); ++y)
-        for (int x = 0; x < mask.width(); ++x)
-            n += mask.pixelIndex(x, y);
-    return n;
+    const TestSupport::ToolRun r = TestSupport::runTool(tool, args);
+    return {r.exitCode, r.out, r.err};
 }
 
 class Ved4Render : public ::testing::Test
@@ -87,25 +33,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        const QString routes = QDir(kBin + QStringLiteral("/../data/routes")).absolutePath();
-        QJsonObject json{
-            {QStringLiteral("FareDataDir"), routes},
-            {QStringLiteral("AnnounceDataDir"), routes},
-            {QStringLiteral("DigitLitColor"), kLitBgr},
-            {QStringLiteral("DigitUnlitColor"), 0x404040},
-            {QStringLiteral("DigitBackColor"), 0x000000},
-            {QStringLiteral("ChimeiBackColor"), 0x000000},
-            {QStringLiteral("ChimeiTextColor"), kNameBgr},
-            {QStringLiteral("TsugiwaTextColor"), kNameBgr},
-            {QStringLiteral("ScrollSpeed"), 2},
-            {QStringLiteral("ScrollInterval"), 0},
-        };
-        const QString jsonPath = s_dir->filePath(QStringLiteral("settings.json"));
-        ASSERT_TRUE(TestSupport::writeAll(jsonPath, QJsonDocument(json).toJson()));
-        s_settings = s_dir->filePath(QStringLiteral("render.in4"));
-        const ToolRun built =
-            runTool(QStringLiteral("ved4-in4"), {QStringLiteral("build"), jsonPath, QStringLiteral("-o"), s_settings});
-        ASSERT_EQ(built.code, 0) << built.err.toStdString();
+        s_settings = makeSettings(*s_dir, QStringLiteral("render"),
+                                  {{QStringLiteral("ScrollSpeed"), 2}, {QStringLiteral("ScrollInterval"), 0}});
+        ASSERT_FALSE(s_settings.isEmpty());
     }
 
     static void TearDownTestSuite()
@@ -114,31 +44,20 @@ protected:
         s_dir = nullptr;
     }
 
-    // Geometry of the real main window, to know where a cell and the name display lie.
-    static QRect cellRect(int k)
-    {
-        Form1 form;
-        return form.Degit(k)->geometry();
-    }
-    static QRect nameRect()
-    {
-        Form1 form;
-        return form.ChimeiCtl->geometry();
-    }
-
     QString out(const QString &name) const { return s_dir->filePath(name); }
 
     ToolRun render(const QStringList &extra, const QString &output)
     {
-        return runTool(QStringLiteral("ved4-render"), QStringList{QStringLiteral("--settings"), s_settings} + extra +
-                                                          QStringList{QStringLiteral("-o"), output});
+        const QStringList o = output.isEmpty() ? QStringList() : QStringList{QStringLiteral("-o"), output};
+        return runTool(QStringLiteral("ved4-render"),
+                       QStringList{QStringLiteral("--settings"), s_settings} + extra + o);
     }
 
     QImage picture(const QStringList &args, const QString &name)
     {
         const ToolRun run = render(args, out(name));
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
-        return QImage(out(name)).convertToFormat(QImage::Format_ARGB32);
+        return RenderTest::picture(out(name));
     }
 
     static QTemporaryDir *s_dir;
@@ -245,7 +164,8 @@ TEST_F(Ved4Render, BacklightChangesThePanelButNotTheFares)
 
 TEST_F(Ved4Render, FramesOfAScrollingNameDifferAndOfAShortNameDoNot)
 {
-    // Route 7 stop 12 is its longest name (11 characters), stop 2 a short one (港町).
+    // Route 7 stop 12 is its longest name (11 characters), stop 2 a short one (港町). Route
+    // setting holds for 3 s; then the stop is shown and a long name scrolls at once.
     struct Case
     {
         QString stop;
@@ -255,15 +175,12 @@ TEST_F(Ved4Render, FramesOfAScrollingNameDifferAndOfAShortNameDoNot)
         SCOPED_TRACE(c.stop.toStdString());
         const QString folder = out(QStringLiteral("frames-") + c.stop);
         const ToolRun run = render({QStringLiteral("--route"), QStringLiteral("7"), QStringLiteral("--stop"), c.stop,
-                                    QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--interval"),
-                                    QStringLiteral("300")},
-                                   folder + QLatin1Char('/'));
+                                    QStringLiteral("--duration"), QStringLiteral("3.5"), QStringLiteral("--frames"),
+                                    folder + QLatin1Char('/')},
+                                   QString());
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
-        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files),
-                  (QStringList{QStringLiteral("frame-001.png"), QStringLiteral("frame-002.png"),
-                               QStringLiteral("frame-003.png")}));
-        const QImage first = QImage(folder + QStringLiteral("/frame-001.png")).convertToFormat(QImage::Format_ARGB32);
-        const QImage last = QImage(folder + QStringLiteral("/frame-003.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage first = RenderTest::picture(folder + QStringLiteral("/frame-091.png"));
+        const QImage last = RenderTest::picture(folder + QStringLiteral("/frame-105.png"));
         const QImage nameFirst = litMask(first, nameRect(), isNameDot);
         const QImage nameLast = litMask(last, nameRect(), isNameDot);
         EXPECT_GT(count(nameFirst), 100);
@@ -277,17 +194,35 @@ TEST_F(Ved4Render, FramesOfAScrollingNameDifferAndOfAShortNameDoNot)
 
 TEST_F(Ved4Render, BadArgumentsAreRefusedWithUsage)
 {
-    const QStringList cases[] = {
-        {QStringLiteral("--route"), QStringLiteral("123456")},
-        {QStringLiteral("--route"), QStringLiteral("1a")},
-        {QStringLiteral("--route"), QStringLiteral("21"), QStringLiteral("--backlight"), QStringLiteral("3")},
-        {QStringLiteral("--route"), QStringLiteral("21"), QStringLiteral("--section"), QStringLiteral("1000")},
+    const QString png = out(QStringLiteral("bad.png")), webm = out(QStringLiteral("bad.webm"));
+    struct Case
+    {
+        QStringList args;
+        const char *why;
     };
-    for (const QStringList &args : cases) {
-        const ToolRun run = render(args, out(QStringLiteral("bad.png")));
-        EXPECT_EQ(run.code, 2) << args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("usage:")));
+    const Case cases[] = {
+        {{"--route", "123456", "-o", png}, "one to five digits"},
+        {{"--route", "1a", "-o", png}, "one to five digits"},
+        {{"--route", "21", "--backlight", "3", "-o", png}, "0, 1 or 2"},
+        {{"--route", "21", "--section", "1000", "-o", png}, "one to three digits"},
+        {{"--route", "21", "--fps", "25", "--video", webm}, "30 or 60"},
+        {{"--route", "21", "--duration", "0", "--video", webm}, "above 0"},
+        {{"--route", "21", "--duration", "3"}, "-o OUT.png, --video or --frames is required"},
+        {{"--route", "21", "--duration", "3", "-o", png}, "--duration goes with"},
+        {{"--route", "21", "--video", webm, "-o", png}, "-o is one picture"},
+        {{"--route", "21", "--video", out("bad.avi")}, ".webm or .mp4"},
+        {{"--route", "21", "--steps", "4", "-o", png}, "SECONDS:next"},
+        {{"--route", "21", "--steps", "4:jump", "-o", png}, "SECONDS:next"},
+        {{"--route", "21", "--steps", "-1:next", "-o", png}, "SECONDS:next"},
+        {{"--route", "21", "--frames", "20", "--interval", "100", "-o", png}, "--interval is gone"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = runTool(QStringLiteral("ved4-render"), QStringList{"--settings", s_settings} + c.args);
+        EXPECT_EQ(run.code, 2) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("usage:")) && run.err.contains(QString::fromUtf8(c.why)))
+            << c.args.join(QLatin1Char(' ')).toStdString() << ": " << run.err.toStdString();
     }
+    EXPECT_FALSE(QFileInfo::exists(png) || QFileInfo::exists(webm));
     const ToolRun missing =
         runTool(QStringLiteral("ved4-render"),
                 {QStringLiteral("--settings"), out(QStringLiteral("none.in4")), QStringLiteral("--route"),

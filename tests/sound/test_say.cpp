@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "common/TestSupport.h"
+#include "core/FareFile.h"
 #include "supportlib/Sjis.h"
 
 // Readable failures: the text itself, not its code units.
@@ -105,6 +106,60 @@ TEST(Ved4Say, RouteGivesOneNumberedWavPerAnnouncementWithTheRoutesReadings)
     EXPECT_EQ(QDir(out.filePath("wav")).entryList(QDir::Files), (QStringList{"12-01.wav", "12-02.wav", "12-03.wav"}));
     for (const QString &name : QDir(out.filePath("wav")).entryList(QDir::Files))
         EXPECT_GT(readWav(out.filePath("wav/" + name)).seconds(), 0.5) << name.toStdString();
+}
+
+TEST(Ved4Say, EnglishSentenceFollowsAnAnnouncementNamingAStopWithAnEnglishName)
+{
+    QTemporaryDir route, out;
+    ASSERT_TRUE(TestSupport::writeAll(route.filePath("12tp.csv"), Sjis::encode(u"ご乗車ありがとうございます。,0,1\n"
+                                                                               u"次は、工大です。,1,0\n"
+                                                                               u"次は、栄町です。,1,0\n")
+                                                                      .bytes));
+    const QByteArray names = R"({"stops": [{"name": "工大", "en": "Institute of Technology"},
+                                           {"name": "栄町", "en": ""}]})";
+    ASSERT_TRUE(TestSupport::writeAll(route.filePath("12names.json"), names));
+
+    const TestSupport::ToolRun english = say({"--route", route.path(), "12", "--reading", "--english"});
+    ASSERT_EQ(english.exitCode, 0) << english.err.toStdString();
+    EXPECT_EQ(english.out.split(u'\n'),
+              (QStringList{"1\tゴジョーシャアリガトーゴザイマス。",
+                           "2\tツギワ、コーダイデス。\tThe next stop is Institute of Technology.",
+                           "3\tツギワ、サカエマチデス。", ""}))
+        << "only the stop with an English name, only after its own announcement";
+    const TestSupport::ToolRun plain = say({"--route", route.path(), "12", "--reading"});
+    EXPECT_FALSE(plain.out.contains("The next stop")) << "off unless asked for";
+    const TestSupport::ToolRun phonemes = say({"--route", route.path(), "12", "--phonemes", "--english"});
+    EXPECT_TRUE(phonemes.out.split(u'\n').value(1).section(u'\t', 2).startsWith("D@ n'Ekst st'0p Iz"))
+        << "through espeak-ng's English voice: " << phonemes.out.toStdString();
+
+    // A text, with the names of a file given; the settings file may ask for English as well.
+    ASSERT_TRUE(TestSupport::writeAll(out.filePath("on.json"), R"({"english": true})"));
+    const TestSupport::ToolRun text =
+        say({"--settings", out.filePath("on.json"), "--names", route.filePath("12names.json"), "--reading", "工大"});
+    EXPECT_EQ(text.out, QStringLiteral("コーダイ\tThe next stop is Institute of Technology.\n"))
+        << text.err.toStdString();
+    ASSERT_EQ(say({"次は、工大です。", "-o", out.filePath("ja.wav")}).exitCode, 0);
+    ASSERT_EQ(
+        say({"--english", "--names", route.filePath("12names.json"), "次は、工大です。", "-o", out.filePath("en.wav")})
+            .exitCode,
+        0);
+    EXPECT_GT(readWav(out.filePath("en.wav")).seconds(), readWav(out.filePath("ja.wav")).seconds() + 1.0);
+
+    // The names of another route's fare data are not used by the program: the tool says so.
+    QList<StopRecord> rows(2);
+    rows[0].Chimei = QStringLiteral("工大");
+    rows[1].Chimei = QStringLiteral("港町");
+    ASSERT_TRUE(FareFile::write(route.filePath("12.hy3"), rows));
+    const TestSupport::ToolRun foreign = say({"--route", route.path(), "12", "--reading", "--english"});
+    EXPECT_EQ(foreign.exitCode, 1);
+    EXPECT_TRUE(foreign.err.contains("is not of the stops of")) << foreign.err.toStdString();
+    rows[1].Chimei = QStringLiteral("栄町");
+    ASSERT_TRUE(FareFile::write(route.filePath("12.hy3"), rows));
+    EXPECT_EQ(say({"--route", route.path(), "12", "--reading", "--english"}).out, english.out);
+
+    const TestSupport::ToolRun noNames = say({"--english", "--reading", "工大"});
+    EXPECT_EQ(noNames.exitCode, 1);
+    EXPECT_TRUE(noNames.err.contains("give --names FILE")) << noNames.err.toStdString();
 }
 
 TEST(Ved4Say, BadInputGetsAClearMessageAndNothingHalfWritten)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <espeak-ng/speak_lib.h>
 #include <gst/gst.h>
 
 #include "AudioProbe.h"
@@ -210,6 +212,8 @@ TEST(SpeechSettingsFile, MissingDamagedAndPartialFilesGiveDefaults)
     clamped.pitch = SpeechSettings::kMinPitch;
     SpeechSettings variant;
     variant.voice = "ja+f4";
+    SpeechSettings english;
+    english.english = true;
     const Case cases[] = {
         {"missing", {}, defaults},
         {"not json", "\x82\xa0 garbage {", defaults},
@@ -218,6 +222,8 @@ TEST(SpeechSettingsFile, MissingDamagedAndPartialFilesGiveDefaults)
         {"partial", R"({"rate": 200})", partial},
         {"empty override list", R"({"overrides": []})", noOverrides},
         {"variant voice", R"({"voice": "ja+f4"})", variant},
+        {"English on", R"({"english": true})", english},
+        {"English not a yes or no", R"({"english": "yes"})", defaults},
         {"voice as a path", R"({"voice": "../../../etc/passwd"})", defaults},
         {"voice with a slash", R"({"voice": "ja+../f2"})", defaults},
         {"huge voice", "{\"voice\": \"ja+" + QByteArray(100000, 'A') + "\"}", defaults},
@@ -257,6 +263,7 @@ TEST(SpeechSettingsFile, RoundTrip)
     s.rate = 120;
     s.pitch = 70;
     s.volume = 150;
+    s.english = true;
     s.overrides = {{"鴫野", "シギノ"}, {"放出", "ハナテン"}};
     ASSERT_TRUE(s.save(dir.filePath("s.json")));
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("s.json")) == s);
@@ -327,6 +334,59 @@ TEST_F(Engine, VoiceMustBeOneEspeakListsElseTheBaseVoice)
     s.volume = -5;
     engine->setSettings(s, false);
     EXPECT_GT(engine->synthesize(kSentence).size(), 0) << "values beyond espeak-ng's ranges are clamped";
+}
+
+TEST_F(Engine, EnglishSentenceFollowsOnlyWhenEnabledAndTheStopHasAnEnglishName)
+{
+    const QString text = QStringLiteral("次は、栄町です。");
+    const QByteArray japanese = engine->synthesize(text);
+    ASSERT_FALSE(engine->settings().english) << "off by default";
+    struct Case
+    {
+        const char *name;
+        bool english;
+        QString name_en;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"off", false, "Sakaemachi", ""},
+        {"on, named", true, "Sakaemachi", "The next stop is Sakaemachi."},
+        {"on, a name with its own full stop", true, "Muroran Sta.", "The next stop is Muroran Sta."},
+        {"on, no English name", true, "", ""},
+        {"on, blanks only", true, "  ", ""},
+    };
+    // espeak-ng's noise source runs on from one synthesis to the next: lengths vary a little.
+    auto aboutAsLong = [&](qsizetype bytes) { return std::abs(bytes - japanese.size()) < japanese.size() / 20; };
+    for (const Case &c : cases) {
+        SpeechSettings s = engine->settings();
+        s.english = c.english;
+        engine->setSettings(s, false);
+        EXPECT_EQ(engine->englishSentence(c.name_en), c.sentence) << c.name;
+        const QByteArray both = engine->synthesizeAnnouncement(text, c.name_en);
+        if (c.sentence.isEmpty()) {
+            EXPECT_TRUE(aboutAsLong(both.size())) << c.name << ": the Japanese alone";
+            continue;
+        }
+        ASSERT_GT(both.size(), japanese.size() + engine->sampleRate() * 2) << c.name << ": a second of English";
+        // After the Japanese and its pause, the English is audible.
+        const qsizetype from = japanese.size() * 21 / 20 + engine->sampleRate() * 2 * 4 / 10;
+        int peak = 0;
+        const auto *tail = reinterpret_cast<const qint16 *>(both.constData() + from);
+        for (qsizetype i = 0; i < (both.size() - from) / 2; ++i)
+            peak = std::max(peak, std::abs(int(tail[i])));
+        EXPECT_GT(peak, 4000) << c.name;
+    }
+    // espeak-ng's English voice reads the sentence by its English rules.
+    const QString english = engine->englishPhonemes(QStringLiteral("The next stop is Sakaemachi."));
+    EXPECT_TRUE(english.startsWith("D@ n'Ekst st'0p Iz")) << english.toStdString();
+    EXPECT_STREQ(espeak_GetCurrentVoice()->languages + 1, "ja") << "the Japanese voice is back after English";
+    engine->synthesizeAnnouncement(text, QStringLiteral("Sakaemachi"));
+    EXPECT_STREQ(espeak_GetCurrentVoice()->languages + 1, "ja");
+
+    SpeechSettings s = engine->settings();
+    s.voice = QStringLiteral("ja+f2");
+    engine->setSettings(s, false);
+    EXPECT_EQ(engine->englishVoice(), QStringLiteral("en+f2")) << "the same kind of voice in English";
 }
 
 TEST(SpeechEngineCreation, SettingsFileNamingAPathOrAHugeVoiceStartsWithTheBaseVoice)
@@ -434,6 +494,7 @@ TEST_F(Engine, SettingsDialogEditsAndSavesTheSettings)
     TestSupport::whenModalAppears([&](QWidget *w) {
         title = w->windowTitle();
         w->findChild<QSlider *>("sldRate")->setValue(300);
+        w->findChild<QCheckBox *>("chkEnglish")->setChecked(true);
         auto *voice = w->findChild<QComboBox *>("cboVoice");
         voice->setCurrentIndex(voice->findData("ja+m3"));
         w->findChild<QPushButton *>("cmdAddOverride")->click();
@@ -447,6 +508,7 @@ TEST_F(Engine, SettingsDialogEditsAndSavesTheSettings)
     EXPECT_EQ(title, QStringLiteral("音声の調節"));
     EXPECT_EQ(engine->settings().rate, 300);
     EXPECT_EQ(engine->settings().voice, QStringLiteral("ja+m3"));
+    EXPECT_TRUE(engine->settings().english);
     EXPECT_EQ(engine->reading("放出駅"), QStringLiteral("ハナテンエキ"));
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("speech.json")) == engine->settings()) << "saved beside";
 }
@@ -457,6 +519,7 @@ TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)
     changed.voice = "ja+f2";
     changed.rate = 90;
     changed.overrides = {{"a", "b"}};
+    changed.english = true;
     engine->setSettings(changed, false);
     TestSupport::whenModalAppears([&](QWidget *w) {
         w->findChild<QPushButton *>("cmdDefaults")->click();

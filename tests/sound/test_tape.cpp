@@ -46,8 +46,12 @@ public:
     void setGroupCaption(const QString &c) override { caption = c; }
     void setButtonsEnabled(bool enabled) override { buttonsEnabled = enabled; }
     QWidget *owner() override { return nullptr; }
+    QString fareFolder() override { return folder; }
+    QStringList routeStopNames() override { return rows; }
 
     bool vista = false, always = false, sync = false, route = true;
+    QString folder;
+    QStringList rows;
     QMap<int, QString> sounds;
     QList<int> steps;
     bool groupEnabled = false, buttonsEnabled = false;
@@ -59,6 +63,10 @@ class FakeEngine : public SpeechEngine
 public:
     explicit FakeEngine(QStringList *log, qint32 state) : m_log(log), m_state(state) {}
     void Speak(const QString &text) override { *m_log << "speak " + text; }
+    void SpeakAnnouncement(const QString &text, const QString &english) override
+    {
+        *m_log << "speak " + text + (english.isEmpty() ? QString() : " / " + english);
+    }
     void Stop() override { *m_log << "stop"; }
     qint32 State() override
     {
@@ -262,6 +270,34 @@ TEST_F(Tape, FirstPressAfterLoadSpeaksEntryOne)
     load("one,0,0\ntwo,0,0\n");
     mdlM_Tape::cmdTapeNext_Click();
     EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state"}));
+}
+
+TEST_F(Tape, EnglishNameOfTheStopGoesWithItsAnnouncementWhenTheNamesBelongToTheRoute)
+{
+    // Beside the fare data, as ved4-hy3 from-gtfs writes it.
+    QTemporaryDir fares;
+    host.folder = fares.path() + "/";
+    ASSERT_TRUE(TestSupport::writeAll(fares.filePath("12NAMES.json"),
+                                      R"({"stops": [{"name": "工大", "en": "Institute of Technology"},
+                                                    {"name": "栄町", "en": ""}]})"));
+    host.rows = QStringList{"工大", "栄町"};
+    load(sjis("次は、工大です。,1,0\n次は、栄町です。,1,0\nご乗車ありがとうございます。,0,0\n"));
+    EXPECT_EQ(mdlM_Tape::Names().english(1), QStringLiteral("Institute of Technology"));
+    for (int i = 0; i < 3; ++i)
+        mdlM_Tape::cmdTapeNext_Click();
+    EXPECT_EQ(speech.filter("speak"), (QStringList{"speak 次は、工大です。 / Institute of Technology",
+                                                   "speak 次は、栄町です。", "speak ご乗車ありがとうございます。"}));
+
+    // A names file made for another fare table (an earlier import of the route) names nothing.
+    speech.clear();
+    host.rows = QStringList{"工大", "栄町", "港町"};
+    mdlM_Tape::SpeakAnnounce(1);
+    EXPECT_EQ(speech.filter("speak"), QStringList{"speak 次は、工大です。"});
+
+    // The next route has no names file: those of the route before go.
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("13tp.csv"), sjis("次は、工大です。,1,0\n")));
+    mdlM_Tape::LoadAnnounce(dir.path() + "/", "13");
+    EXPECT_TRUE(mdlM_Tape::Names().isEmpty());
 }
 
 TEST_F(Tape, NoDisplayStepWithoutARoute)

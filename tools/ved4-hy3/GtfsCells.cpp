@@ -122,11 +122,11 @@ bool buildCells(const Fares &fares, const Options &o, const Trip &trip, Import &
     else
         s << QStringLiteral("ticket numbers: %1").arg(count);
     if (count > kCells)
-        s << QStringLiteral("warning: the unit shows %1 fare cells, so riders holding tickets %2 to %3 (%4 of %5 "
-                            "ticket numbers) see no fare%6")
+        s << QStringLiteral("warning: the unit shows %1 fare cells, so riders holding %2 (%3 of %4 ticket numbers) "
+                            "see no fare%5")
                  .arg(kCells)
-                 .arg(kCells + 1)
-                 .arg(count)
+                 .arg(count == kCells + 1 ? QStringLiteral("ticket %1").arg(count)
+                                          : QStringLiteral("tickets %1 to %2").arg(kCells + 1).arg(count))
                  .arg(count - kCells)
                  .arg(count)
                  .arg(mergeSays);

@@ -1,25 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "Render.h"
 
-#include <QBitmap>
-#include <QBuffer>
-#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <cmath>
 
-#include "app/Windows.h"
-#include "base/OutputFile.h"
 #include "core/DataIo.h"
-#include "core/Form1.h"
-#include "core/frmCtl.h"
-#include "display/ChimeiCtl_C2.h"
 
 namespace Render {
 
@@ -44,107 +34,196 @@ std::optional<int> positiveNumber(const QString &text, int min, int max)
     return value;
 }
 
+std::optional<double> seconds(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= 0) || value > kMaxDurationSeconds)
+        return std::nullopt;
+    return value;
+}
+
+qint64 nanoseconds(double seconds)
+{
+    return std::llround(seconds * 1e9);
+}
+
+// "T:KIND" pieces, comma-separated.
+std::optional<QList<Step>> parseSteps(const QString &text, QString &error)
+{
+    static const QList<std::pair<QString, Step::Kind>> kinds{
+        {QStringLiteral("next"), Step::Kind::Next},   {QStringLiteral("back"), Step::Kind::Back},
+        {QStringLiteral("tape"), Step::Kind::Tape},   {QStringLiteral("tape-back"), Step::Kind::TapeBack},
+        {QStringLiteral("clear"), Step::Kind::Clear},
+    };
+    constexpr int kMaxSteps = 10000;
+    QList<Step> steps;
+    const QStringList pieces = text.split(QLatin1Char(','));
+    if (pieces.size() > kMaxSteps) {
+        error = QStringLiteral("--steps takes at most %1 steps").arg(kMaxSteps);
+        return std::nullopt;
+    }
+    for (const QString &piece : pieces) {
+        const QString time = piece.section(QLatin1Char(':'), 0, 0).trimmed();
+        const QString kind = piece.section(QLatin1Char(':'), 1).trimmed();
+        const std::optional<double> at = seconds(time);
+        auto found = std::find_if(kinds.cbegin(), kinds.cend(), [&](const auto &k) { return k.first == kind; });
+        if (!piece.contains(QLatin1Char(':')) || !at || found == kinds.cend()) {
+            error = QStringLiteral("--steps takes SECONDS:next|back|tape|tape-back|clear, comma-separated, not \"%1\"")
+                        .arg(piece);
+            return std::nullopt;
+        }
+        steps << Step{nanoseconds(*at), found->second};
+    }
+    std::stable_sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) { return a.atNs < b.atNs; });
+    return steps;
+}
+
 } // namespace
 
 QString usageText()
 {
-    return QStringLiteral("usage: ved4-render --settings FILE.in4 --route R [--section S] [--stop N]\n"
-                          "                   [--backlight 0|1|2] [--late-night] -o OUT.png\n"
-                          "       ved4-render ... --frames K --interval MS -o DIR/\n"
-                          "  --settings F   the settings file (.in4) to start with; only read, never written\n"
-                          "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
-                          "  --section S    section, one to three digits (default: none typed, the first stop)\n"
-                          "  --stop N       the stop (row of the fare table) to show; default: the starting stop\n"
-                          "  --backlight    0 OFF, 1 ON1, 2 ON2 (default: as the settings file says)\n"
-                          "  --late-night   late-night fares (深夜料金); without it they are off\n"
-                          "  --frames K     K pictures, one every MS milliseconds (default 100), into DIR\n");
+    return QStringLiteral(
+        "usage: ved4-render --settings FILE.in4 --route R [--section S] [--stop N]\n"
+        "                   [--backlight 0|1|2] [--late-night] [--steps LIST] -o OUT.png\n"
+        "       ved4-render ... [--video OUT.webm|OUT.mp4] [--frames DIR/] [--fps 30|60]\n"
+        "                   [--duration SECONDS] [--speech FILE.json]\n"
+        "  --settings F   the settings file (.in4) to start with; only read, never written\n"
+        "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
+        "  --section S    section, one to three digits (default: none typed, the first stop)\n"
+        "  --stop N       the stop (row of the fare table) to go to after route setting\n"
+        "  --backlight    0 OFF, 1 ON1, 2 ON2 (default: as the settings file says)\n"
+        "  --late-night   late-night fares (深夜料金); without it they are off\n"
+        "  --steps LIST   clicks at seconds from the start: 8:next,12:tape,20:back,25:tape-back,30:clear\n"
+        "                 (next/back データ送り/戻し, tape/tape-back 放送 送り/戻し, clear 表示消去)\n"
+        "  -o OUT.png     one picture, once route setting, the stop and the steps are done\n"
+        "  --video F      a recording with its sound: WebM (VP8, Vorbis), or MP4 (H.264, AAC)\n"
+        "  --frames DIR   a recording as frame-001.png … and its sound as audio.wav\n"
+        "  --fps 30|60    frames per second of a recording (default 30)\n"
+        "  --duration S   length of a recording (default: 5 s after the last step)\n"
+        "  --speech F     speech settings (default: ved4-speech.json beside the settings file)\n"
+        "Route setting is clicked at 0 s and holds for 3 s; a recording runs on its own clock, frame\n"
+        "by frame, so every run gives the same frames and sound.\n");
 }
 
 std::optional<Options> parseArguments(const QStringList &args, QString &error)
 {
     Options o;
-    bool haveInterval = false;
+    bool haveDuration = false;
+    static const QStringList withValue{
+        QStringLiteral("--settings"), QStringLiteral("--route"),     QStringLiteral("--section"),
+        QStringLiteral("--stop"),     QStringLiteral("--backlight"), QStringLiteral("--steps"),
+        QStringLiteral("-o"),         QStringLiteral("--video"),     QStringLiteral("--frames"),
+        QStringLiteral("--fps"),      QStringLiteral("--duration"),  QStringLiteral("--speech"),
+    };
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= args.size()) {
-                error = QStringLiteral("%1 needs a value").arg(arg);
-                return std::nullopt;
-            }
-            return args[++i];
-        };
         if (arg == QLatin1String("--late-night")) {
             o.lateNight = true;
             continue;
         }
-        if (arg != QLatin1String("--settings") && arg != QLatin1String("--route") &&
-            arg != QLatin1String("--section") && arg != QLatin1String("--stop") &&
-            arg != QLatin1String("--backlight") && arg != QLatin1String("--frames") &&
-            arg != QLatin1String("--interval") && arg != QLatin1String("-o")) {
+        if (arg == QLatin1String("--interval")) {
+            error = QStringLiteral("--interval is gone: a recording has --fps 30 or 60 frames a second");
+            return std::nullopt;
+        }
+        if (!withValue.contains(arg)) {
             error = QStringLiteral("unknown argument %1").arg(arg);
             return std::nullopt;
         }
-        const std::optional<QString> v = value();
-        if (!v)
+        if (i + 1 >= args.size()) {
+            error = QStringLiteral("%1 needs a value").arg(arg);
             return std::nullopt;
+        }
+        const QString v = args[++i];
         if (arg == QLatin1String("--settings")) {
-            o.settingsFile = *v;
+            o.settingsFile = v;
         } else if (arg == QLatin1String("--route")) {
-            if (!allDigits(*v, 5)) {
-                error = QStringLiteral("--route takes one to five digits, not \"%1\"").arg(*v);
+            if (!allDigits(v, 5)) {
+                error = QStringLiteral("--route takes one to five digits, not \"%1\"").arg(v);
                 return std::nullopt;
             }
-            o.route = *v;
+            o.route = v;
         } else if (arg == QLatin1String("--section")) {
-            if (!allDigits(*v, 3)) {
-                error = QStringLiteral("--section takes one to three digits, not \"%1\"").arg(*v);
+            if (!allDigits(v, 3)) {
+                error = QStringLiteral("--section takes one to three digits, not \"%1\"").arg(v);
                 return std::nullopt;
             }
-            o.section = *v;
+            o.section = v;
         } else if (arg == QLatin1String("--stop")) {
-            const auto n = positiveNumber(*v, 1, DataIo::kFareRows);
+            const auto n = positiveNumber(v, 1, DataIo::kFareRows);
             if (!n) {
-                error = QStringLiteral("--stop takes a number from 1 to %1, not \"%2\"").arg(DataIo::kFareRows).arg(*v);
+                error = QStringLiteral("--stop takes a number from 1 to %1, not \"%2\"").arg(DataIo::kFareRows).arg(v);
                 return std::nullopt;
             }
             o.stop = *n;
         } else if (arg == QLatin1String("--backlight")) {
-            const auto n = positiveNumber(*v, 0, 2);
+            const auto n = positiveNumber(v, 0, 2);
             if (!n) {
-                error = QStringLiteral("--backlight takes 0, 1 or 2, not \"%1\"").arg(*v);
+                error = QStringLiteral("--backlight takes 0, 1 or 2, not \"%1\"").arg(v);
                 return std::nullopt;
             }
             o.backlight = *n;
+        } else if (arg == QLatin1String("--steps")) {
+            const std::optional<QList<Step>> steps = parseSteps(v, error);
+            if (!steps)
+                return std::nullopt;
+            o.steps = *steps;
+        } else if (arg == QLatin1String("--fps")) {
+            if (v != QLatin1String("30") && v != QLatin1String("60")) {
+                error = QStringLiteral("--fps takes 30 or 60, not \"%1\"").arg(v);
+                return std::nullopt;
+            }
+            o.fps = v.toInt();
+        } else if (arg == QLatin1String("--duration")) {
+            const std::optional<double> d = seconds(v);
+            if (!d || *d <= 0) {
+                error = QStringLiteral("--duration takes seconds above 0, up to %1, not \"%2\"")
+                            .arg(kMaxDurationSeconds)
+                            .arg(v);
+                return std::nullopt;
+            }
+            o.durationNs = nanoseconds(*d);
+            haveDuration = true;
+        } else if (arg == QLatin1String("--video")) {
+            const QString suffix = QFileInfo(v).suffix().toLower();
+            if (suffix != QLatin1String("webm") && suffix != QLatin1String("mp4")) {
+                error = QStringLiteral("--video writes .webm or .mp4 files, not \"%1\"").arg(v);
+                return std::nullopt;
+            }
+            o.video = v;
         } else if (arg == QLatin1String("--frames")) {
-            const auto n = positiveNumber(*v, 1, 10000);
-            if (!n) {
-                error = QStringLiteral("--frames takes a number from 1 to 10000, not \"%1\"").arg(*v);
-                return std::nullopt;
-            }
-            o.frames = *n;
-        } else if (arg == QLatin1String("--interval")) {
-            const auto n = positiveNumber(*v, 1, 60000);
-            if (!n) {
-                error = QStringLiteral("--interval takes milliseconds from 1 to 60000, not \"%1\"").arg(*v);
-                return std::nullopt;
-            }
-            o.intervalMs = *n;
-            haveInterval = true;
+            o.frames = v;
+        } else if (arg == QLatin1String("--speech")) {
+            o.speechFile = v;
         } else {
-            o.output = *v;
+            o.output = v;
         }
     }
     if (o.settingsFile.isEmpty())
         error = QStringLiteral("--settings FILE.in4 is required");
     else if (o.route.isEmpty())
         error = QStringLiteral("--route R is required");
-    else if (o.output.isEmpty())
-        error = QStringLiteral("-o is required");
-    else if (haveInterval && o.frames == 0)
-        error = QStringLiteral("--interval goes with --frames");
+    else if (o.output.isEmpty() && !o.recording())
+        error = QStringLiteral("-o OUT.png, --video or --frames is required");
+    else if (!o.output.isEmpty() && o.recording())
+        error = QStringLiteral("-o is one picture; a recording goes to --video or --frames");
+    else if (haveDuration && !o.recording())
+        error = QStringLiteral("--duration goes with --video or --frames");
     if (!error.isEmpty())
         return std::nullopt;
+    if (!haveDuration) {
+        const qint64 last = o.steps.isEmpty() ? 0 : o.steps.last().atNs;
+        o.durationNs = std::max(last, kResetHoldNs) + kTailNs;
+    }
     return o;
+}
+
+QString speechSettingsFile(const Options &options)
+{
+    if (!options.speechFile.isEmpty())
+        return options.speechFile;
+    const QFileInfo settings(options.settingsFile);
+    return settings.absoluteDir().filePath(settings.completeBaseName() + QStringLiteral("-speech.json"));
 }
 
 QImage grabWindow(QWidget *window)
@@ -164,171 +243,10 @@ QImage grabWindow(QWidget *window)
     return cut;
 }
 
-QString writePng(const QImage &image, const QString &path)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return QStringLiteral("the picture cannot be encoded as PNG");
-    if (const std::optional<OutputFile::Error> e = OutputFile::write(path, bytes))
-        return OutputFile::describe(*e);
-    return {};
-}
-
 QString frameFileName(const QString &folder, int index, int count)
 {
     const int width = qMax(3, int(QString::number(count).size()));
     return QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(index + 1, width, 10, QLatin1Char('0')));
-}
-
-Driver::Driver(Options options, std::function<void(int)> finish)
-    : m_options(std::move(options)), m_finish(std::move(finish))
-{
-}
-
-void Driver::start()
-{
-    frmCtl *ctl = Windows::ctl();
-    auto click = [](QPushButton *button) { return [button] { button->click(); }; };
-
-    if (m_options.backlight >= 0)
-        m_steps.push_back(click(ctl->Option4(m_options.backlight)));
-    // Late-night fares are read at every display update, so they go in before route setting.
-    m_steps.push_back([ctl, on = m_options.lateNight] { ctl->Check2->setChecked(on); });
-
-    // Keypad: "系統", the digits, then "区間" and its digits when one is given, then "リセット".
-    m_steps.push_back(click(ctl->CommandButton1(10)));
-    for (QChar c : m_options.route)
-        m_steps.push_back(click(ctl->CommandButton1(c.digitValue())));
-    m_steps.push_back(click(ctl->CommandButton1(11)));
-    for (QChar c : m_options.section)
-        m_steps.push_back(click(ctl->CommandButton1(c.digitValue())));
-    // Names passed on the way need not wait before they scroll: the display gets its start wait
-    // back (the control panel's ｽｸﾛｰﾙ間隔) just before the name of the stop asked for is shown.
-    ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
-    const int startRow = DataIo::startSectionFromText(m_options.section);
-    const bool stepsNeeded = m_options.stop > 0 && m_options.stop != startRow;
-    auto savedWait = std::make_shared<int>(chimei->ScrollStartWait());
-    auto restoreWait = [chimei, savedWait] { chimei->setScrollStartWait(*savedWait); };
-    if (stepsNeeded)
-        m_steps.push_back([chimei, savedWait] {
-            *savedWait = chimei->ScrollStartWait();
-            chimei->setScrollStartWait(0);
-        });
-    m_steps.push_back([reset = ctl->Command1(1), stepsNeeded, restoreWait] {
-        if (!stepsNeeded)
-            restoreWait();
-        reset->click();
-    });
-
-    // Once the route is set, the steps to the stop asked for.
-    m_steps.push_back([this, ctl, restoreWait] {
-        if (DataIo::StopCount <= 0 || !ctl->Command2(1)->isEnabled()) {
-            fail(QStringLiteral("route setting did not complete"));
-            return;
-        }
-        const int here = DataIo::CurStop + 1;
-        const int target = m_options.stop > 0 ? m_options.stop : here;
-        if (target > DataIo::StopCount) {
-            fail(QStringLiteral("route %1 has %2 stops; --stop %3 is past its last stop")
-                     .arg(m_options.route)
-                     .arg(DataIo::StopCount)
-                     .arg(target));
-            return;
-        }
-        QPushButton *button = ctl->Command2(target > here ? 1 : 0);
-        const int count = qAbs(target - here);
-        for (int i = 0; i < count; ++i) {
-            const bool last = i == count - 1;
-            m_steps.push_back([button, last, restoreWait] {
-                if (last)
-                    restoreWait();
-                button->click();
-            });
-        }
-        if (count == 0)
-            restoreWait();
-    });
-
-    m_poll = new QTimer(this);
-    m_poll->setInterval(10);
-    connect(m_poll, &QTimer::timeout, this, &Driver::poll);
-    m_poll->start();
-    QTimer::singleShot(0, this, &Driver::advance);
-}
-
-void Driver::advance()
-{
-    if (m_next >= int(m_steps.size())) {
-        m_poll->stop();
-        QTimer::singleShot(0, this, &Driver::picturesDue);
-        return;
-    }
-    const int step = m_next++;
-    m_current = step;
-    m_released = false;
-    m_steps[step]();
-    release(step);
-}
-
-void Driver::release(int step)
-{
-    if (step != m_current || m_released)
-        return;
-    m_released = true;
-    QTimer::singleShot(0, this, &Driver::advance);
-}
-
-void Driver::poll()
-{
-    // A step blocked in the scroll cycle of its stop name: go on from inside that cycle.
-    Form1 *form = Windows::form1();
-    if (!m_released && form && form->ChimeiCtl->isScrolling())
-        release(m_current);
-}
-
-void Driver::picturesDue()
-{
-    if (m_options.frames == 0) {
-        const QString why = writePng(grabWindow(Windows::form1()), m_options.output);
-        if (!why.isEmpty()) {
-            fail(QStringLiteral("cannot write %1: %2").arg(m_options.output, why));
-            return;
-        }
-        m_finish(0);
-        return;
-    }
-    if (!QDir().mkpath(m_options.output)) {
-        fail(QStringLiteral("cannot create the folder %1").arg(m_options.output));
-        return;
-    }
-    m_firstFrameMs = QDateTime::currentMSecsSinceEpoch();
-    grabFrame();
-}
-
-void Driver::grabFrame()
-{
-    const QString file = frameFileName(m_options.output, m_framesWritten, m_options.frames);
-    const QString why = writePng(grabWindow(Windows::form1()), file);
-    if (!why.isEmpty()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(file, why));
-        return;
-    }
-    if (++m_framesWritten == m_options.frames) {
-        m_finish(0);
-        return;
-    }
-    // Frames keep to the clock: one held back by a blocking wait of the display comes late, the
-    // next ones stay on time.
-    const qint64 due = m_firstFrameMs + qint64(m_framesWritten) * m_options.intervalMs;
-    const qint64 wait = due - QDateTime::currentMSecsSinceEpoch();
-    QTimer::singleShot(int(qMax<qint64>(0, wait)), Qt::PreciseTimer, this, &Driver::grabFrame);
-}
-
-void Driver::fail(const QString &text)
-{
-    std::fprintf(stderr, "ved4-render: %s\n", qPrintable(text));
-    m_finish(1);
 }
 
 } // namespace Render

@@ -1,41 +1,72 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// ved4-render: the display unit for a route and a stop, drawn offscreen by the program itself.
-// The real start-up reads the given settings file; the control panel's own keypad, "リセット"
-// and "データ送り"/"データ戻し" reach the stop; then the main window is grabbed.
+// ved4-render: the display unit for a route, drawn offscreen by the program itself: one picture
+// of a stop, or a recording (PNG frames, a video with its sound) of route setting and the steps
+// that follow, on a virtual clock. The real start-up reads the given settings file; the control
+// panel's own keypad, "リセット", "データ送り"/"データ戻し" and the announcement buttons are
+// clicked at their times (Timeline.h), and the main window is grabbed frame by frame
+// (Recording.h).
 
 #include <QImage>
-#include <QObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
-#include <vector>
 
-class QTimer;
+class QWidget;
 
 namespace Render {
+
+// A click of the render's timeline, at a time from the start of the render.
+struct Step
+{
+    enum class Kind {
+        Next,     // "データ送り"
+        Back,     // "データ戻し"
+        Tape,     // the announcement button "送り"
+        TapeBack, // the announcement button "戻し"
+        Clear,    // "表示消去", on or off
+    };
+    qint64 atNs = 0;
+    Kind kind = Kind::Next;
+};
 
 struct Options
 {
     QString settingsFile;
+    QString speechFile; // the speech settings; empty: <settings>-speech.json beside the settings file
     QString route;      // one to five digits, as typed on the keypad
     QString section;    // empty, or one to three digits
     int stop = 0;       // the row to show; 0: the starting stop
     int backlight = -1; // 0 OFF, 1 ON1, 2 ON2; -1: as the settings say
     bool lateNight = false;
-    int frames = 0; // 0: one picture to output; otherwise frames into the folder output
-    int intervalMs = 100;
-    QString output;
+    QList<Step> steps; // in time order
+    QString output;    // -o: one picture of the stop
+    QString video;     // --video: a video file with sound
+    QString frames;    // --frames: a folder of numbered pictures and the sound as audio.wav
+    int fps = 30;
+    qint64 durationNs = 0; // of a recording
+
+    bool recording() const { return !video.isEmpty() || !frames.isEmpty(); }
 };
+
+// How long a recording lasts when --duration is not given: this long after its last step, or
+// after the hold of route setting when that comes later.
+constexpr qint64 kTailNs = 5'000'000'000;
+constexpr qint64 kResetHoldNs = 3'000'000'000;
+constexpr double kMaxDurationSeconds = 36000;
 
 // Parses the arguments after the program name. On failure returns nothing and sets error to
 // a one-line reason.
 std::optional<Options> parseArguments(const QStringList &args, QString &error);
 
 QString usageText();
+
+// The speech settings a render uses: the given file, or the one beside the settings file named
+// after it (ved4.in4 → ved4-speech.json), as the program keeps them beside itself.
+QString speechSettingsFile(const Options &options);
 
 // The main window as a picture: its own pixels, with what lies outside its rounded window region
 // transparent.
@@ -47,38 +78,5 @@ QString writePng(const QImage &image, const QString &path);
 
 // The name of frame index (0-based) of count in folder.
 QString frameFileName(const QString &folder, int index, int count);
-
-// Runs the drive once the event loop runs: each step is a click on a control of the control
-// panel. A step whose stop name scrolls does not return until a later name stops the scroll, so
-// the next step is started from the scroll's own event loop as soon as the scroll runs.
-class Driver : public QObject
-{
-    Q_OBJECT
-
-public:
-    // finish(code) ends the program; it is called once, after the pictures are written or at the
-    // first failure (with its text already printed).
-    Driver(Options options, std::function<void(int)> finish);
-
-    void start();
-
-private:
-    void advance();
-    void release(int step);
-    void poll();
-    void picturesDue();
-    void grabFrame();
-    void fail(const QString &text);
-
-    Options m_options;
-    std::function<void(int)> m_finish;
-    std::vector<std::function<void()>> m_steps;
-    int m_next = 0;
-    int m_current = -1;
-    bool m_released = true;
-    QTimer *m_poll = nullptr;
-    int m_framesWritten = 0;
-    qint64 m_firstFrameMs = 0;
-};
 
 } // namespace Render

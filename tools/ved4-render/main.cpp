@@ -1,41 +1,40 @@
 // SPDX-License-Identifier: MIT
-// ved4-render: a picture of the display unit for a route and a stop, from a settings file.
+// ved4-render: the display unit for a route, from a settings file: one picture of a stop, or a
+// recording of route setting and the steps after it, frame by frame with its sound.
 //   ved4-render --settings FILE.in4 --route R [--section S] [--stop N] [--backlight 0|1|2]
-//               [--late-night] -o OUT.png
-//   ved4-render ... --frames K --interval MS -o DIR/
-// Runs the program's own start-up and route setting offscreen, silent (no sound, no speech),
-// without the three-second hold of route setting. A message box the program would show is
-// printed instead, and the tool ends with 1. The settings file is only read.
-#include "Render.h"
-
+//               [--late-night] [--steps LIST] -o OUT.png
+//   ved4-render ... [--video OUT.webm] [--frames DIR/] [--fps 30|60] [--duration SECONDS]
+// Runs the program's own start-up and route setting offscreen on a clock of its own: the sounds
+// and announcements go to the recording's sound track, never to a sound card. A message box the
+// program would show is printed instead, and the tool ends with 1. The settings file is only read.
 #include <QApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
 #include <unistd.h>
 
+#include "AudioTrack.h"
+#include "Recording.h"
+#include "Render.h"
+#include "Timeline.h"
+#include "VideoFile.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "base/InputFile.h"
 #include "base/MsgBox.h"
 #include "core/Form1.h"
-#include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/ApiLib.h"
+#include "sound/JaSpeechEngine.h"
+#include "sound/SpeechSettings.h"
 #include "sound/mdlM_Tape.h"
 
 namespace {
-
-// Every media command succeeds and nothing plays: route setting and stepping run as with sound,
-// and a synchronous step sound does not wait.
-class SilentMedia : public ApiLib::MediaBackend
-{
-public:
-    qint32 send(const QString &) override { return ApiLib::MciOk; }
-};
 
 // Ends at once, as the program itself ends: a scroll cycle of the stop-name display may still
 // be running in a nested loop, and nothing here is to be saved (the settings file least of all).
@@ -55,6 +54,20 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext &context, const
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// A file the user named that the program would pass over in silence is a mistake here.
+bool readable(const QString &path, const char *what, qint64 limit)
+{
+    InputFile::Result refusal;
+    const int fd = InputFile::open(path, &refusal);
+    if (fd < 0) {
+        std::fprintf(stderr, "ved4-render: cannot read the %s %s: %s\n", what, qPrintable(path),
+                     qPrintable(InputFile::describe(refusal, limit)));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,39 +85,75 @@ int main(int argc, char **argv)
         return 0;
     }
     QString error;
-    const std::optional<Render::Options> options = Render::parseArguments(args, error);
-    if (!options) {
+    const std::optional<Render::Options> parsed = Render::parseArguments(args, error);
+    if (!parsed) {
         std::fprintf(stderr, "ved4-render: %s\n%s", qPrintable(error), qPrintable(Render::usageText()));
         return 2;
     }
-    // The program passes over a missing settings file in silence; here it is a mistake.
-    {
-        InputFile::Result refusal;
-        const int fd = InputFile::open(options->settingsFile, &refusal);
-        if (fd < 0) {
-            std::fprintf(stderr, "ved4-render: cannot read %s: %s\n", qPrintable(options->settingsFile),
-                         qPrintable(InputFile::describe(refusal, mdlIniIoEx::kMaxFileBytes)));
+    const Render::Options &options = *parsed;
+    if (!readable(options.settingsFile, "settings file", mdlIniIoEx::kMaxFileBytes) ||
+        (!options.speechFile.isEmpty() &&
+         !readable(options.speechFile, "speech settings", SpeechSettings::kMaxFileBytes)))
+        return 1;
+    if (!options.video.isEmpty()) {
+        const QString missing = Render::VideoFile::missingFor(options.video);
+        if (!missing.isEmpty()) {
+            std::fprintf(stderr, "ved4-render: %s\n", qPrintable(missing));
             return 1;
         }
-        ::close(fd);
     }
 
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
-    static SilentMedia silent;
-    ApiLib::setMediaBackend(&silent);
-    mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
-    MsgBox::setHook([](const MsgBox::Request &request) -> QMessageBox::StandardButton {
-        std::fprintf(stderr, "%s\n", request.text.toUtf8().constData());
-        endNow(1);
+
+    // A picture is one frame once everything is done; a recording at least one.
+    const qint64 frameCount =
+        options.recording() ? std::max<qint64>(1, (options.durationNs * options.fps + 500'000'000) / 1'000'000'000) : 0;
+    Render::AudioTrack track;
+    Render::Recording recording(
+        options.fps, frameCount, [] { return Render::grabWindow(Windows::form1()); }, track,
+        [](int code) { endNow(code); });
+    Clock::install(&recording);
+    Render::RecordedMedia media(track, recording);
+    ApiLib::setMediaBackend(&media);
+    JaSpeechEngine::Paths speechPaths;
+    speechPaths.settingsFile = Render::speechSettingsFile(options);
+    mdlM_Tape::setSpeechEngineFactory([&]() -> std::unique_ptr<SpeechEngine> {
+        std::unique_ptr<JaSpeechEngine> engine = JaSpeechEngine::create(speechPaths);
+        if (!engine)
+            return nullptr;
+        return std::make_unique<Render::RecordedSpeech>(std::move(engine), track, recording);
     });
-    mdlIniIoEx::setIniFilePath(QFileInfo(options->settingsFile).absoluteFilePath());
+    MsgBox::setHook(
+        [&recording](const MsgBox::Request &request) -> QMessageBox::StandardButton { recording.fail(request.text); });
+    mdlIniIoEx::setIniFilePath(QFileInfo(options.settingsFile).absoluteFilePath());
 
     Form1 *form = startUp();
-    Windows::ctl()->setResetHold(std::chrono::milliseconds(0));
     form->show();
+    const bool announces = std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
+        return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
+    });
+    if (announces && !mdlM_Tape::SpeechUsable())
+        std::fprintf(stderr, "ved4-render: the speech engine cannot start; the announcement buttons do nothing\n");
 
-    Render::Driver driver(*options, [](int code) { endNow(code); });
-    driver.start();
+    if (!options.output.isEmpty())
+        recording.addOutput(std::make_unique<Render::PictureOutput>(options.output));
+    if (!options.frames.isEmpty()) {
+        auto frames = std::make_unique<Render::FramesOutput>(options.frames, frameCount);
+        if (!frames->open(&error))
+            recording.fail(error);
+        recording.addOutput(std::move(frames));
+    }
+    if (!options.video.isEmpty()) {
+        const QSize size = Render::VideoOutput::frameSize(form->size());
+        std::unique_ptr<Render::VideoFile> file =
+            Render::VideoFile::create(options.video, size.width(), size.height(), options.fps,
+                                      Render::AudioTrack::kRate, Render::AudioTrack::kChannels, &error);
+        if (!file)
+            recording.fail(error);
+        recording.addOutput(std::make_unique<Render::VideoOutput>(std::move(file)));
+    }
+    recording.setActions(Render::buildTimeline(options, [&recording](const QString &why) { recording.fail(why); }));
+    recording.start();
     return QApplication::exec();
 }

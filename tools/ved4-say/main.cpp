@@ -7,7 +7,10 @@
 //   ved4-say --route FOLDER ROUTE --reading one reading per announcement (also --phonemes)
 // --settings FILE takes voice, speed, pitch, volume and overrides from a speech settings file
 // (else the defaults); --readings FILE adds a route's readings (with --route, the route's own
-// readings file beside its announcements is added as route setting does).
+// readings file beside its announcements is added as route setting does). --english (or the
+// settings' "english") adds "The next stop is …" after an announcement that names a stop with an
+// English name: of --names FILE, or with --route of the route's own names file; the printouts give
+// it after a tab.
 #include <QCoreApplication>
 #include <QDir>
 
@@ -18,8 +21,10 @@
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "core/DataIo.h"
+#include "core/FareFile.h"
 #include "sound/AnnounceList.h"
 #include "sound/JaSpeechEngine.h"
+#include "sound/RouteNames.h"
 #include "sound/SpeechSettings.h"
 
 namespace {
@@ -32,10 +37,10 @@ int fail(const QString &text)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ved4-say [--settings FILE] [--readings FILE] --reading|--phonemes TEXT\n"
-                         "       ved4-say [--settings FILE] [--readings FILE] TEXT -o OUT.wav\n"
-                         "       ved4-say [--settings FILE] [--readings FILE] --route FOLDER ROUTE "
-                         "-o DIR | --reading | --phonemes\n");
+    std::fprintf(stderr, "usage: ved4-say [--settings FILE] [--readings FILE] [--english [--names FILE]]\n"
+                         "                --reading|--phonemes TEXT\n"
+                         "       ved4-say [...] TEXT -o OUT.wav\n"
+                         "       ved4-say [...] --route FOLDER ROUTE -o DIR | --reading | --phonemes\n");
     return 2;
 }
 
@@ -50,6 +55,8 @@ struct Options
     Mode mode = Speech;
     QString settings;
     QStringList readings;
+    bool english = false;
+    QString names;
     QString routeFolder, route;
     QString output;
     QStringList text;
@@ -78,6 +85,11 @@ std::optional<Options> parse(const QStringList &args)
             if (!value(file))
                 return std::nullopt;
             o.readings << file;
+        } else if (a == u"--english") {
+            o.english = true;
+        } else if (a == u"--names") {
+            if (!value(o.names))
+                return std::nullopt;
         } else if (a == u"--route") {
             if (!value(o.routeFolder) || !value(o.route))
                 return std::nullopt;
@@ -120,6 +132,11 @@ int main(int argc, char **argv)
         if (!s)
             return fail(QStringLiteral("cannot read the speech settings %1: %2").arg(o.settings, why));
         engine->setSettings(*s, false);
+    }
+    if (o.english) {
+        SpeechSettings s = engine->settings();
+        s.english = true;
+        engine->setSettings(s, false);
     }
 
     // The announcements to say, with the file each came from for messages.
@@ -167,10 +184,45 @@ int main(int argc, char **argv)
     }
     engine->setRouteReadings(readings, readingFiles.join(u' '));
 
+    // The English names, when English is asked for.
+    RouteNames names;
+    if (engine->settings().english) {
+        QString file = o.names;
+        if (file.isEmpty() && !o.routeFolder.isEmpty())
+            file = FileLookup::find(QDir(o.routeFolder).filePath(fareFileName + QStringLiteral("names.json")));
+        if (file.isEmpty() && o.routeFolder.isEmpty())
+            return fail(QStringLiteral("English needs the stops' English names: give --names FILE"));
+        if (!file.isEmpty()) {
+            QString why;
+            const std::optional<RouteNames> read = RouteNames::read(file, &why);
+            if (!read)
+                return fail(QStringLiteral("cannot read the names %1: %2").arg(file, why));
+            names = *read;
+        }
+        // The program uses a route's names only with the fare data they were made for.
+        const QString fare =
+            o.routeFolder.isEmpty()
+                ? QString()
+                : FileLookup::find(QDir(o.routeFolder).filePath(fareFileName + QStringLiteral(".hy3")));
+        if (!names.isEmpty() && !fare.isEmpty()) {
+            const InputFile::Result in = InputFile::read(fare, DataIo::kMaxFileBytes, InputFile::Beyond::Ignore);
+            const FareFile::ReadResult table = in.ok() ? FareFile::parse(in.bytes) : FareFile::ReadResult{};
+            QStringList rows;
+            for (const StopRecord &r : table.records)
+                rows << r.Chimei;
+            if (table.status != FareFile::ReadStatus::Ok || !names.matches(rows))
+                return fail(QStringLiteral("%1 is not of the stops of %2: the program would not use it")
+                                .arg(names.source(), fare));
+        }
+    }
+
     if (o.mode != Options::Speech) {
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QString line =
-                o.mode == Options::Reading ? engine->reading(texts.at(i)) : engine->phonemes(texts.at(i));
+            const QString &text = texts.at(i);
+            QString line = o.mode == Options::Reading ? engine->reading(text) : engine->phonemes(text);
+            const QString sentence = engine->englishSentence(names.englishFor(text));
+            if (!sentence.isEmpty())
+                line += u'\t' + (o.mode == Options::Reading ? sentence : engine->englishPhonemes(sentence));
             printLine(o.routeFolder.isEmpty() ? line : QStringLiteral("%1\t%2").arg(i + 1).arg(line));
         }
         return 0;
@@ -179,7 +231,7 @@ int main(int argc, char **argv)
     // Everything is spoken before anything is written, so a failure leaves no half set of files.
     QList<QByteArray> wavs;
     for (const QString &text : std::as_const(texts))
-        wavs << engine->wav(engine->synthesize(text));
+        wavs << engine->wav(engine->synthesizeAnnouncement(text, names.englishFor(text)));
     if (o.routeFolder.isEmpty()) {
         if (const std::optional<OutputFile::Error> e = OutputFile::write(o.output, wavs.first()))
             return fail(QStringLiteral("cannot write %1: %2").arg(o.output, OutputFile::describe(*e)));

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+#include "core/AutoTrip.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+#include "base/FileLookup.h"
+#include "base/InputFile.h"
+#include "core/DataIo.h"
+#include "core/OptionsView.h"
+#include "core/Windows.h"
+#include "core/frmCtl.h"
+#include "sound/mdlM_Tape.h"
+
+namespace {
+
+// A times file holds one number per stop; this is far more than any route.
+constexpr qint64 kMaxTimesFile = 1 << 20;
+// How soon a step that could not be made (a box open, the display cleared) is tried again.
+constexpr int kRetryMs = 250;
+
+constexpr double kMaxSeconds = 3600;
+constexpr double kMaxSpeedup = 1000;
+
+} // namespace
+
+std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *error)
+{
+    Pace pace;
+    bool ok = false;
+    const QString t = text.trimmed();
+    if (t == QLatin1String("gtfs") || t.startsWith(QLatin1String("gtfs:"))) {
+        pace.timetable = true;
+        if (t.startsWith(QLatin1String("gtfs:"))) {
+            pace.speedup = t.mid(5).toDouble(&ok);
+            if (!ok || !(pace.speedup > 0) || pace.speedup > kMaxSpeedup) {
+                if (error)
+                    *error = QStringLiteral("the speed-up of gtfs:SPEEDUP must be a number above 0 and up to %1, "
+                                            "not \"%2\"")
+                                 .arg(kMaxSpeedup)
+                                 .arg(t.mid(5));
+                return std::nullopt;
+            }
+        }
+        return pace;
+    }
+    pace.seconds = t.toDouble(&ok);
+    if (!ok || !(pace.seconds >= 1) || pace.seconds > kMaxSeconds) {
+        if (error)
+            *error =
+                QStringLiteral("--auto takes the seconds between stops (1 to %1), gtfs or gtfs:SPEEDUP, not \"%2\"")
+                    .arg(kMaxSeconds)
+                    .arg(text);
+        return std::nullopt;
+    }
+    return pace;
+}
+
+QList<double> AutoTrip::readTimes(const QString &path, int stopCount)
+{
+    if (path.isEmpty())
+        return {};
+    const InputFile::Result in = InputFile::read(path, kMaxTimesFile);
+    if (!in.ok())
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(in.bytes);
+    const QJsonArray seconds = doc.object().value(QLatin1String("seconds")).toArray();
+    // One entry per step: a file made for another route, or another version of this one, is not used.
+    if (seconds.size() != stopCount - 1 || seconds.isEmpty())
+        return {};
+    QList<double> out;
+    for (const QJsonValue &v : seconds) {
+        if (!v.isDouble() || !(v.toDouble() >= 0))
+            return {};
+        out.append(v.toDouble());
+    }
+    return out;
+}
+
+AutoTrip::AutoTrip(frmCtl *ctl) : QObject(ctl), m_ctl(ctl)
+{
+    m_toggle = new QCheckBox(tr("自動運行"), ctl);
+    m_toggle->setObjectName(QStringLiteral("chkAutoTrip"));
+    m_toggle->setGeometry(236, 164, 74, 22);
+    // The look of the other push-button toggles of the panel.
+    m_toggle->setStyleSheet(ctl->Check1->styleSheet());
+    connect(m_toggle, &QCheckBox::clicked, this, [this](bool on) { setOn(on); });
+
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &AutoTrip::tick);
+
+    for (QAbstractButton *button : ctl->findChildren<QAbstractButton *>())
+        if (button != m_toggle)
+            watch(button);
+    describe();
+}
+
+void AutoTrip::setPace(const Pace &pace)
+{
+    m_pace = pace;
+    describe();
+}
+
+void AutoTrip::setOn(bool on)
+{
+    ++m_trip;
+    m_on = on;
+    m_toggle->setChecked(on);
+    m_timer.stop();
+    m_running = false;
+    m_suspended = false;
+    if (on && DataIo::StopCount > 0)
+        startTrip();
+}
+
+void AutoTrip::startTrip()
+{
+    m_times.clear();
+    if (m_pace.timetable) {
+        const OptionsView *opt = Windows::options();
+        const QString folder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
+        m_times =
+            readTimes(FileLookup::find(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral("times.json")),
+                      DataIo::StopCount);
+    }
+    m_running = DataIo::CurStop < DataIo::StopCount - 1;
+    describe();
+    if (!m_running)
+        return;
+    // The tape's opening words (those that move no stop) are said as the trip sets off.
+    if (tapeUsable() && mdlM_Tape::AnnounceIndex() == 0) {
+        while (tapeUsable() && mdlM_Tape::StepFlag(mdlM_Tape::AnnounceIndex() + 1) != 1)
+            mdlM_Tape::cmdTapeNext_Click();
+    }
+    schedule(waitMs());
+}
+
+int AutoTrip::waitMs() const
+{
+    return waitFrom(DataIo::CurStop);
+}
+
+int AutoTrip::waitFrom(int from) const
+{
+    if (!m_pace.timetable)
+        return qMax(1, int(std::lround(m_pace.seconds * 1000)));
+    // Without timings of its own the route goes at the usual pace.
+    const double seconds = (from >= 0 && from < m_times.size()) ? m_times.at(from) / m_pace.speedup : Pace().seconds;
+    return qMax(kShortestStepMs, int(std::lround(seconds * 1000)));
+}
+
+void AutoTrip::schedule(int ms)
+{
+    if (m_suspended) {
+        m_remainingMs = ms;
+        return;
+    }
+    m_timer.start(ms);
+}
+
+bool AutoTrip::tapeUsable() const
+{
+    return m_ctl->grpM_Tape->isEnabled() && m_ctl->cmdTapeNext->isEnabled() &&
+           mdlM_Tape::AnnounceIndex() < mdlM_Tape::AnnounceCount();
+}
+
+bool AutoTrip::blocked() const
+{
+    return QApplication::activeModalWidget() != nullptr || !m_ctl->Command2(1)->isEnabled();
+}
+
+void AutoTrip::tick()
+{
+    if (!m_running)
+        return;
+    if (blocked()) {
+        schedule(kRetryMs);
+        return;
+    }
+    // The next step is due from this one's start, and is set going first: a long name scrolls
+    // inside this step's SetChimei until the next step's name stops it, and a sound played to its
+    // end is part of the wait.
+    const int from = DataIo::CurStop;
+    if (from + 1 < DataIo::StopCount - 1)
+        schedule(waitFrom(from + 1));
+    else
+        m_running = false; // this step reaches the end; the toggle stays on for the next route
+    step();
+}
+
+void AutoTrip::step()
+{
+    const qint16 from = DataIo::CurStop;
+    const quint64 trip = m_trip;
+    Q_EMIT stepping(from);
+    // The tape's 送り until one of its entries moves the display: the stop is announced first.
+    for (int guard = mdlM_Tape::AnnounceCount(); guard > 0 && DataIo::CurStop == from && tapeUsable(); --guard)
+        mdlM_Tape::cmdTapeNext_Click();
+    // Unless the driver took over meanwhile.
+    if (DataIo::CurStop == from && trip == m_trip)
+        m_ctl->Command2_Click(1);
+}
+
+// The driver's click on a control-panel button: nothing steps by itself while its handler runs,
+// and what it was decides what the trip does next.
+void AutoTrip::watch(QAbstractButton *button)
+{
+    connect(button, &QAbstractButton::pressed, this, &AutoTrip::suspend);
+    connect(button, &QAbstractButton::released, this, [this] {
+        // Let go away from the button (still held): no click follows.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            resume();
+    });
+    connect(button, &QAbstractButton::clicked, this, [this, button] { clicked(button); });
+}
+
+void AutoTrip::suspend()
+{
+    if (m_suspended)
+        return;
+    m_suspended = true;
+    m_remainingMs = m_timer.isActive() ? m_timer.remainingTime() : kRetryMs;
+    m_timer.stop();
+}
+
+void AutoTrip::resume()
+{
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    if (m_running)
+        m_timer.start(qMax(0, m_remainingMs));
+}
+
+void AutoTrip::clicked(QAbstractButton *button)
+{
+    const bool handStep = button == m_ctl->Command2(0) || button == m_ctl->Command2(1) ||
+                          button == m_ctl->cmdTapeNext || button == m_ctl->cmdTapeBack;
+    if (handStep && m_on) {
+        setOn(false);
+        return;
+    }
+    if (button == m_ctl->Command1(0) || button == m_ctl->Command1(1)) {
+        // Runs after the route setting (connected after it): a trip for the route now set.
+        setOn(m_on);
+        return;
+    }
+    resume();
+}
+
+void AutoTrip::describe()
+{
+    QString tip;
+    if (!m_pace.timetable)
+        tip = tr("%1 秒ごとに停留所を送ります").arg(m_pace.seconds);
+    else if (m_running && m_times.isEmpty())
+        tip = tr("この系統には時刻（times.json）がないため %1 秒ごとに送ります").arg(Pace().seconds);
+    else
+        tip = tr("系統の時刻（times.json）に合わせて %1 倍速で送ります").arg(m_pace.speedup);
+    m_toggle->setToolTip(tr("自動運行: %1。手で送るか戻すと止まります").arg(tip));
+}

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// The display elements drawn at a larger size (a scaled unit, a screen of 2 device pixels per
+// pixel): the dots and the upright segments are exact multiples of the 1× picture, the slanted
+// ones lean row by row at the finer size; nothing is smoothed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "common/Pixels.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/ChimeiSurface.h"
+#include "display/V_Edavo.h"
+
+namespace {
+
+using TestSupport::enlarged;
+using TestSupport::rgb32;
+
+V_Edavo *fareCell(int style)
+{
+    auto *d = new V_Edavo;
+    d->setKeta(3);
+    d->setDegitSize(2);
+    d->setDegitStyle(style);
+    d->setValue(QVariant::fromValue<qint16>(478));
+    return d;
+}
+
+struct FaceCase
+{
+    const char *name;
+    int style;
+    bool slanted;
+};
+
+class ScaledDigits : public ::testing::TestWithParam<FaceCase>
+{
+};
+
+TEST_P(ScaledDigits, AreTheOneTimesPictureAtEachScale)
+{
+    const FaceCase f = GetParam();
+    std::unique_ptr<V_Edavo> d(fareCell(f.style));
+    const QImage one = rgb32(d->buffer());
+    for (int k : {2, 3}) {
+        SCOPED_TRACE(k);
+        const QImage shown = rgb32(d->shown(k));
+        ASSERT_EQ(shown.size(), one.size() * k);
+        const QImage big = enlarged(one, k);
+        if (!f.slanted) {
+            EXPECT_EQ(shown, big);
+            continue;
+        }
+        // Each row holds the pixels of its 1× row, k times as wide, moved sideways as a whole by
+        // less than one 1× pixel: the slant is drawn again at the finer size.
+        int moved = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            bool found = false;
+            for (int t = -k; t <= k && !found; ++t) {
+                bool same = true;
+                for (int x = 0; x < shown.width() && same; ++x) {
+                    const int from = x - t;
+                    const QRgb want = (from >= 0 && from < big.width()) ? big.pixel(from, y) : big.pixel(x, y);
+                    same = shown.pixel(x, y) == want;
+                }
+                if (same) {
+                    found = true;
+                    moved += t != 0;
+                }
+            }
+            EXPECT_TRUE(found) << "row " << y;
+        }
+        EXPECT_GT(moved, 0) << "the lean is finer than the 1× pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, ScaledDigits,
+                         ::testing::Values(FaceCase{"slanted", 0, true}, FaceCase{"upright", 1, false},
+                                           FaceCase{"thin", 2, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ScaledDigits, ScaleGrowsTheElementNotItsDesign)
+{
+    std::unique_ptr<V_Edavo> d(fareCell(1));
+    const QImage one = d->buffer().copy();
+    d->setDrawScale(3);
+    EXPECT_EQ(d->size(), QSize(57, 29) * 3);
+    EXPECT_EQ(d->logicalSize(), QSize(57, 29));
+    EXPECT_EQ(d->buffer(), one);
+    // Setters that resize keep the scale.
+    d->setKeta(4);
+    EXPECT_EQ(d->size(), QSize(4 * 19, 29) * 3);
+    EXPECT_EQ(d->buffer().size(), QSize(4 * 19, 29));
+    // What the element paints is the picture at that size.
+    EXPECT_EQ(rgb32(d->grab().toImage()), rgb32(d->shown(3)));
+}
+
+TEST(ScaledDots, TextSurfaceAndElementAreExactMultiples)
+{
+    for (int k : {2, 3}) {
+        SCOPED_TRACE(k);
+        ChimeiCtl_C2 one, big;
+        for (ChimeiCtl_C2 *c : {&one, &big}) {
+            c->setTsugiwaMode(1);
+            c->SetChimei(QStringLiteral("駅前ABC"));
+        }
+        EXPECT_EQ(rgb32(big.Picture1->shown(k)), enlarged(rgb32(one.Picture1->image()), k));
+        big.setDrawScale(k);
+        EXPECT_EQ(big.size(), one.size() * k);
+        // The element paints its text surface one pixel above its top edge, inside the frame.
+        EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), k));
+        // The design's numbers stay: the surfaces keep their logical places and sizes.
+        EXPECT_EQ(big.Picture1->geometry(), one.Picture1->geometry());
+        EXPECT_EQ(big.Picture2->geometry(), one.Picture2->geometry());
+    }
+}
+
+TEST(ScaledDots, PaintFollowsTheTextSurfaceWhereverItIs)
+{
+    ChimeiCtl_C2 one, big;
+    big.setDrawScale(2);
+    for (ChimeiCtl_C2 *c : {&one, &big}) {
+        c->DrawDot54(0, 0, QStringLiteral("口"));
+        c->Picture1->move(-7, -1); // where a scroll pass leaves it
+    }
+    EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), 2));
+}
+
+} // namespace

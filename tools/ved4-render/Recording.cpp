@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: MIT
+#include "Recording.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
+
+#include "VideoFile.h"
+#include "base/OutputFile.h"
+
+namespace Render {
+
+namespace {
+
+class RecordingFrames final : public Clock::Frames
+{
+public:
+    explicit RecordingFrames(Recording &recording) : m_recording(recording) {}
+
+    bool wait() override
+    {
+        if (m_ended)
+            return false;
+        m_recording.frameDue();
+        return !m_ended;
+    }
+    void end() override { m_ended = true; }
+    qint64 intervalNs() const override { return m_recording.frameNs(1); }
+
+private:
+    Recording &m_recording;
+    bool m_ended = false;
+};
+
+QString clockText(qint64 ns)
+{
+    const qint64 s = ns / 1'000'000'000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Zlib's faster levels: frames are written by the thousand, and they are a few percent larger.
+constexpr int kPngQuality = 80;
+
+bool savePng(const QImage &image, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", kPngQuality)) {
+        *error = QStringLiteral("cannot write %1: the picture cannot be encoded as PNG").arg(path);
+        return false;
+    }
+    if (const std::optional<OutputFile::Error> e = OutputFile::write(path, bytes)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, OutputFile::describe(*e));
+        return false;
+    }
+    return true;
+}
+
+// The 44-byte header of 16-bit PCM wave audio in the track's format.
+QByteArray waveHeader(quint32 dataBytes)
+{
+    QByteArray h(44, '\0');
+    uchar *p = reinterpret_cast<uchar *>(h.data());
+    std::memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(36 + dataBytes, p + 4);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20);
+    qToLittleEndian<quint16>(AudioTrack::kChannels, p + 22);
+    qToLittleEndian<quint32>(AudioTrack::kRate, p + 24);
+    qToLittleEndian<quint32>(AudioTrack::kRate * AudioTrack::kBytesPerFrame, p + 28);
+    qToLittleEndian<quint16>(AudioTrack::kBytesPerFrame, p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    std::memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(dataBytes, p + 40);
+    return h;
+}
+
+} // namespace
+
+Recording::Recording(int fps, qint64 frameCount, std::function<QImage()> grab, AudioTrack &track,
+                     std::function<void(int)> end)
+    : m_fps(fps), m_frameCount(frameCount), m_grab(std::move(grab)), m_track(track), m_end(std::move(end))
+{
+    // A long render shows how far it has come, where someone watches.
+    m_progress = frameCount > 0 && isatty(STDERR_FILENO);
+}
+
+Recording::~Recording() = default;
+
+void Recording::addOutput(std::unique_ptr<Output> output)
+{
+    m_outputs.push_back(std::move(output));
+}
+
+void Recording::setActions(QList<Action> actions)
+{
+    m_actions = std::move(actions);
+}
+
+void Recording::start()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            for (;;)
+                frameDue();
+        },
+        Qt::QueuedConnection);
+}
+
+qint64 Recording::frameNs(qint64 index) const
+{
+    return index * 1'000'000'000 / m_fps;
+}
+
+void Recording::sleep(std::chrono::nanoseconds duration)
+{
+    if (duration.count() <= 0)
+        return;
+    const qint64 end = m_now + duration.count();
+    while (frameNs(m_frame) < end) {
+        m_now = frameNs(m_frame);
+        frameReached();
+    }
+    m_now = end;
+}
+
+std::unique_ptr<Clock::Frames> Recording::frames(int)
+{
+    return std::make_unique<RecordingFrames>(*this);
+}
+
+void Recording::frameDue()
+{
+    // Actions that fell due while the program was blocked run first; their caller then catches up
+    // (a name shown starts its own cycle) before this frame is taken.
+    if (runDueActions())
+        return;
+    if (m_frameCount == 0 && m_next >= m_actions.size())
+        takePicture();
+    // A wait that ended between two frames leaves this one to the state at its own time.
+    if (m_now == frameNs(m_frame))
+        frameReached();
+    m_now = frameNs(m_frame);
+    QCoreApplication::processEvents();
+    runDueActions();
+}
+
+bool Recording::runDueActions()
+{
+    bool ran = false;
+    while (m_next < m_actions.size() && m_actions.at(m_next).atNs <= m_now) {
+        // An action may not return before the render ends (a name that scrolls): later ones run
+        // from the frame waits inside it.
+        const std::function<void()> run = m_actions.at(m_next++).run;
+        run();
+        QCoreApplication::processEvents();
+        ran = true;
+    }
+    return ran;
+}
+
+void Recording::frameReached()
+{
+    if (m_frameCount == 0) {
+        ++m_frame;
+        return;
+    }
+    QString error;
+    const QByteArray samples = m_track.take(AudioTrack::sampleAt(frameNs(m_frame)));
+    const QImage image = m_grab();
+    for (const auto &output : m_outputs) {
+        if (!output->sound(samples, &error) || !output->frame(m_frame, image, &error))
+            fail(error);
+    }
+    ++m_frame;
+    showProgress(m_frame == m_frameCount);
+    if (m_frame == m_frameCount)
+        finish();
+}
+
+void Recording::takePicture()
+{
+    QString error;
+    const QImage image = m_grab();
+    for (const auto &output : m_outputs) {
+        if (!output->frame(0, image, &error))
+            fail(error);
+    }
+    finish();
+}
+
+void Recording::finish()
+{
+    QString error;
+    const QByteArray samples =
+        m_frameCount > 0 ? m_track.take(AudioTrack::sampleAt(frameNs(m_frameCount))) : QByteArray();
+    for (const auto &output : m_outputs) {
+        if (!output->sound(samples, &error) || !output->finish(&error))
+            fail(error);
+    }
+    m_end(0);
+    std::_Exit(0);
+}
+
+void Recording::fail(const QString &reason)
+{
+    if (m_progress)
+        std::fputc('\n', stderr);
+    std::fprintf(stderr, "ved4-render: %s\n", reason.toUtf8().constData());
+    // What was begun goes: a partial video, the unfinished sound file.
+    m_outputs.clear();
+    m_end(1);
+    std::_Exit(1);
+}
+
+void Recording::showProgress(bool last)
+{
+    if (!m_progress || (!last && m_sinceProgress.isValid() && m_sinceProgress.elapsed() < 100))
+        return;
+    m_sinceProgress.start();
+    constexpr int kWidth = 30;
+    const int done = int(m_frame * kWidth / m_frameCount);
+    std::fprintf(stderr, "\r[%s%s] %3d%%  %s / %s", QByteArray(done, '#').constData(),
+                 QByteArray(kWidth - done, '.').constData(), int(m_frame * 100 / m_frameCount),
+                 qPrintable(clockText(frameNs(m_frame))), qPrintable(clockText(frameNs(m_frameCount))));
+    if (last)
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool PictureOutput::frame(qint64, const QImage &window, QString *error)
+{
+    return savePng(window, m_path, error);
+}
+
+FramesOutput::FramesOutput(QString folder, qint64 frameCount) : m_folder(std::move(folder)), m_frameCount(frameCount)
+{
+}
+
+FramesOutput::~FramesOutput()
+{
+    // A render that failed leaves no half set of frames (its sound file goes with its QSaveFile).
+    if (!m_finished) {
+        for (qint64 k = 0; k < m_written; ++k)
+            QFile::remove(frameFileName(m_folder, int(k), int(m_frameCount)));
+    }
+}
+
+bool FramesOutput::open(QString *error)
+{
+    if (!QDir().mkpath(m_folder)) {
+        *error = QStringLiteral("cannot create the folder %1").arg(m_folder);
+        return false;
+    }
+    // Frames of an earlier render would mix with these (or be lost to them): an empty folder, please.
+    if (!QDir(m_folder)
+             .entryList({QStringLiteral("frame-*.png"), QStringLiteral("audio.wav")}, QDir::Files)
+             .isEmpty()) {
+        *error = QStringLiteral("%1 already holds the frames of a render; give a folder without them").arg(m_folder);
+        return false;
+    }
+    m_wav = std::make_unique<QSaveFile>(QDir(m_folder).filePath(QStringLiteral("audio.wav")));
+    // The header is written again with the sizes once the sound is complete.
+    if (!m_wav->open(QIODevice::WriteOnly) || m_wav->write(waveHeader(0)) != 44) {
+        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool FramesOutput::frame(qint64 index, const QImage &window, QString *error)
+{
+    if (!savePng(window, frameFileName(m_folder, int(index), int(m_frameCount)), error))
+        return false;
+    m_written = index + 1;
+    return true;
+}
+
+bool FramesOutput::sound(const QByteArray &samples, QString *error)
+{
+    if (m_wav->write(samples) != samples.size()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
+        return false;
+    }
+    m_soundBytes += samples.size();
+    return true;
+}
+
+bool FramesOutput::finish(QString *error)
+{
+    if (!m_wav->seek(0) || m_wav->write(waveHeader(quint32(m_soundBytes))) != 44 || !m_wav->commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
+        return false;
+    }
+    m_finished = true;
+    return true;
+}
+
+VideoOutput::VideoOutput(std::unique_ptr<VideoFile> file) : m_file(std::move(file))
+{
+}
+
+VideoOutput::~VideoOutput() = default;
+
+QSize VideoOutput::frameSize(const QSize &window)
+{
+    return {(window.width() + 1) / 2 * 2, (window.height() + 1) / 2 * 2};
+}
+
+bool VideoOutput::frame(qint64 index, const QImage &window, QString *error)
+{
+    QImage frame(frameSize(window.size()), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.drawImage(0, 0, window);
+    painter.end();
+    return m_file->addFrame(index, frame, error);
+}
+
+bool VideoOutput::sound(const QByteArray &samples, QString *error)
+{
+    return m_file->addSound(samples, error);
+}
+
+bool VideoOutput::finish(QString *error)
+{
+    return m_file->finish(error);
+}
+
+} // namespace Render

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "AudioTrack.h"
+#include "Render.h"
+#include "Timeline.h"
+#include "base/Clock.h"
+
+class QSaveFile;
+
+namespace Render {
+
+class VideoFile;
+
+// Where the frames and the sound of a render go.
+class Output
+{
+public:
+    virtual ~Output() = default;
+    // Frame index (0-based) of the recording, as the window shows it (transparent outside its
+    // rounded corners).
+    virtual bool frame(qint64 index, const QImage &window, QString *error) = 0;
+    // The next samples of the sound track.
+    virtual bool sound(const QByteArray &samples, QString *error) = 0;
+    virtual bool finish(QString *error) = 0;
+};
+
+// The clock of a render, and its frame loop. Time moves only while the program waits: in a
+// blocking wait by its length, in a wait for the next display frame (the scroll cycle's, or the
+// renderer's own while nothing else runs) to that frame. Each frame is taken once, when the time
+// reaches it; one that falls inside a blocking wait shows what stood when the wait began, as the
+// screen would. The timeline's actions run at the first frame wait at or after their time.
+//
+// A picture (no frame count) is taken at the first frame wait after the last action has run,
+// when the program is at rest.
+class Recording final : public Clock
+{
+public:
+    // frameCount 0: one picture. end(code) ends the program once everything is written (0) or
+    // after a failure (1, its reason printed).
+    Recording(int fps, qint64 frameCount, std::function<QImage()> grab, AudioTrack &track,
+              std::function<void(int)> end);
+    ~Recording() override;
+
+    void addOutput(std::unique_ptr<Output> output);
+    void setActions(QList<Action> actions);
+    // Runs the render once the event loop runs; it never returns there.
+    void start();
+    // Ends the render with reason (printed), leaving nothing half written.
+    [[noreturn]] void fail(const QString &reason);
+
+    qint64 nowNs() override { return m_now; }
+    void sleep(std::chrono::nanoseconds duration) override;
+    std::unique_ptr<Frames> frames(int intervalMs) override;
+
+    qint64 frameNs(qint64 index) const;
+    // The program waits for the next frame, with pending events running.
+    void frameDue();
+
+private:
+    bool runDueActions();
+    void frameReached();
+    void takePicture();
+    [[noreturn]] void finish();
+    void showProgress(bool last);
+
+    int m_fps;
+    qint64 m_frameCount;
+    std::function<QImage()> m_grab;
+    AudioTrack &m_track;
+    std::function<void(int)> m_end;
+    std::vector<std::unique_ptr<Output>> m_outputs;
+    QList<Action> m_actions;
+    qsizetype m_next = 0;
+    qint64 m_now = 0;
+    qint64 m_frame = 0; // the next frame to take
+    bool m_progress = false;
+    QElapsedTimer m_sinceProgress;
+};
+
+// One PNG picture.
+class PictureOutput final : public Output
+{
+public:
+    explicit PictureOutput(QString path) : m_path(std::move(path)) {}
+    bool frame(qint64, const QImage &window, QString *error) override;
+    bool sound(const QByteArray &, QString *) override { return true; }
+    bool finish(QString *) override { return true; }
+
+private:
+    QString m_path;
+};
+
+// Numbered PNG pictures in a folder, and the sound as audio.wav beside them.
+class FramesOutput final : public Output
+{
+public:
+    FramesOutput(QString folder, qint64 frameCount);
+    ~FramesOutput() override;
+    bool open(QString *error);
+    bool frame(qint64 index, const QImage &window, QString *error) override;
+    bool sound(const QByteArray &samples, QString *error) override;
+    bool finish(QString *error) override;
+
+private:
+    QString m_folder;
+    qint64 m_frameCount;
+    std::unique_ptr<QSaveFile> m_wav;
+    qint64 m_soundBytes = 0;
+    qint64 m_written = 0;
+    bool m_finished = false;
+};
+
+// The video file: frames on the background colour, padded to even sizes.
+class VideoOutput final : public Output
+{
+public:
+    explicit VideoOutput(std::unique_ptr<VideoFile> file);
+    ~VideoOutput() override;
+    bool frame(qint64 index, const QImage &window, QString *error) override;
+    bool sound(const QByteArray &samples, QString *error) override;
+    bool finish(QString *error) override;
+    static QSize frameSize(const QSize &window);
+
+private:
+    std::unique_ptr<VideoFile> m_file;
+};
+
+} // namespace Render
