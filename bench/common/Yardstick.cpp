@@ -50,7 +50,8 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.benchmark_name();
-            figures.push_back({name, run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3});
+            figures.push_back(
+                {name, run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3});
             for (const auto &[counter, value] : run.counters) {
                 if (counter.size() > 3 && counter.compare(counter.size() - 3, 3, "_ms") == 0)
                     figures.push_back({"  " + counter, value.value});
