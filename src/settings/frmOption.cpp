@@ -42,8 +42,10 @@ frmOption::frmOption(QWidget *parent) : QDialog(parent)
     buildPage4();
     buildPage5();
     // The lists laid over the gaps of their captions are placed with the fonts the controls
-    // really use, known once the style sheet has polished them.
-    ensurePolished();
+    // really use, known once the style sheet has polished them. Only those are polished now; the
+    // rest of the hidden dialog (a good part of start-up under the style sheet) when it first shows.
+    for (QWidget *caption : overlayCaptions())
+        caption->ensurePolished();
     groupOptions();
     placeOverlays();
     connectReactions();

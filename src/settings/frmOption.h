@@ -209,6 +209,7 @@ private:
     void buildPage3();
     void buildPage4();
     void buildPage5();
+    QList<QWidget *> overlayCaptions() const; // the controls placeOverlays measures
     void placeOverlays();
     void loadDialog();
     void connectReactions();
