@@ -7,9 +7,11 @@
 // A day of service: sample route 21 and its announcements, 1,920 steps back and forth (sixteen
 // hours at one step every 30 s, compressed to one every --step-ms), each the tape's "送り" or
 // "戻し" (its chime, MP3; its announcement spoken; the display step with its step sound, WAV) and
-// a keypad key's sound (MIDI); the options dialog opened every 100 steps. The resident memory is
+// a keypad key's sound (MIDI); the options dialog opened every 100 steps. Flat: the growth after
+// the warm-up stays within --limit-mib. The resident memory is
 // read after every step (the heap trimmed first); the growth counts from the end of the warm-up.
-//   ved4-soak --day [--steps 1920] [--step-ms 100] [--warm-up 250] [--csv FILE]
+//   ved4-soak --day [--steps 1920] [--step-ms 100] [--warm-up 250] [--dialog-every 100]
+//                   [--limit-mib 1] [--csv FILE]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,6 +56,8 @@ struct Options
     bool day = false;
     int steps = 1920;
     int warmUp = 250;
+    int dialogEverySteps = 100;
+    double limitMiB = 1.0;
     QString csv;
 };
 
@@ -82,12 +86,17 @@ Options parse(int argc, char **argv)
             o.steps = std::max(1, std::atoi(next()));
         else if (!std::strcmp(argv[i], "--warm-up"))
             o.warmUp = std::max(0, std::atoi(next()));
+        else if (!std::strcmp(argv[i], "--dialog-every"))
+            o.dialogEverySteps = std::max(1, std::atoi(next()));
+        else if (!std::strcmp(argv[i], "--limit-mib"))
+            o.limitMiB = std::atof(next());
         else if (!std::strcmp(argv[i], "--csv"))
             o.csv = QString::fromLocal8Bit(next());
         else {
             std::fprintf(stderr, "usage: ved4-soak [--minutes M] [--step-ms N] [--start-wait-ms N] "
                                  "[--dialog-every-s N] [--report-every-s N] [--no-speech]\n"
-                                 "       ved4-soak --day [--steps N] [--step-ms N] [--warm-up N] [--csv FILE]\n");
+                                 "       ved4-soak --day [--steps N] [--step-ms N] [--warm-up N] [--dialog-every N] "
+                                 "[--limit-mib M] [--csv FILE]\n");
             std::exit(2);
         }
     }
@@ -265,7 +274,8 @@ public:
     bool running() const { return m_step.isActive() || m_stopper.isActive(); }
     bool started() const { return m_steps > 0; }
 
-    // Flat: from the end of the warm-up to the last step the held memory grows by at most 1 MiB.
+    // Flat: from the end of the warm-up to the last step the held memory grows by at most the limit.
+    // True when it stayed flat, every step ran and no message box came up.
     bool verdict(long boxes) const
     {
         const double warm = m_rss.at(std::min<size_t>(size_t(m_o.warmUp), m_rss.size() - 1));
@@ -281,14 +291,16 @@ public:
             sxy += double(i) * m_rss[i];
         }
         const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
-        const bool flat = last - warm <= 1.0;
+        const bool flat = last - warm <= m_o.limitMiB;
+        const bool whole = m_steps == m_o.steps && boxes == 0;
         std::printf("day done: %ld steps, %ld turns, %ld dialogs, %ld sounds, %ld announcements, %ld message boxes "
                     "in %.0f s\n",
                     m_steps, m_turns, m_dialogs, m_sounds, m_spoken, boxes, m_clock.elapsed() / 1000.0);
         std::printf("rss before %.2f MiB, after the warm-up (step %d) %.2f MiB, at the end %.2f MiB, peak %.2f MiB; "
                     "growth after the warm-up %.3f MiB (%.3f KiB per step): %s\n",
                     m_before, m_o.warmUp, warm, last, peak, last - warm, slope * 1024, flat ? "flat" : "GROWING");
-        return flat;
+        // A message box says a step went wrong (a route refused, a file unreadable).
+        return flat && whole;
     }
 
     void writeCsv(const QString &path) const
@@ -312,10 +324,11 @@ private:
             return;
         if (m_steps == 0) {
             m_before = heldMiB();
-            std::printf("day of service: route 21, %d stops, %d tape entries, %d steps, one every %d ms, warm-up %d "
-                        "steps, speech %s\nrss after start-up and route setting %.2f MiB\n",
-                        DataIo::StopCount, mdlM_Tape::AnnounceCount(), m_o.steps, m_o.stepMs, m_o.warmUp,
-                        mdlM_Tape::Engine() ? "on" : "off", m_before);
+            std::printf(
+                "day of service: route 21, %d stops, %d tape entries, %d steps, one every %d ms, warm-up %d "
+                "steps, options dialog every %d steps, speech %s\nrss after start-up and route setting %.2f MiB\n",
+                DataIo::StopCount, mdlM_Tape::AnnounceCount(), m_o.steps, m_o.stepMs, m_o.warmUp, m_o.dialogEverySteps,
+                mdlM_Tape::Engine() ? "on" : "off", m_before);
             m_clock.start();
         }
         if (m_steps >= m_o.steps) {
@@ -343,7 +356,7 @@ private:
         mdlSndAPI::PlaySnd(Windows::option()->soundFile(1), QStringLiteral("S1"), 0, 0);
         ++m_sounds;
         ++m_steps;
-        if (m_steps % 100 == 0)
+        if (m_steps % m_o.dialogEverySteps == 0)
             openDialog();
         m_rss.push_back(heldMiB());
         if (m_steps % 100 == 0 || m_steps == m_o.steps) {
