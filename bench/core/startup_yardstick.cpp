@@ -15,7 +15,9 @@
 
 int main(int argc, char **argv)
 {
+    StartupClock::stamp("main");
     QApplication app(argc, argv);
+    StartupClock::stamp("application");
     QWidget main;
     main.setFixedSize(MainGrid::kWidth, MainGrid::kHeight);
     QWidget panel;
@@ -23,6 +25,7 @@ int main(int argc, char **argv)
     StartupWatch watch(&main, &panel);
     panel.show();
     main.show();
+    StartupClock::stamp("shown");
     QTimer::singleShot(20000, [] { std::_Exit(3); });
     return QApplication::exec();
 }

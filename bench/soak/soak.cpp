@@ -299,6 +299,8 @@ public:
         std::printf("rss before %.2f MiB, after the warm-up (step %d) %.2f MiB, at the end %.2f MiB, peak %.2f MiB; "
                     "growth after the warm-up %.3f MiB (%.3f KiB per step): %s\n",
                     m_before, m_o.warmUp, warm, last, peak, last - warm, slope * 1024, flat ? "flat" : "GROWING");
+        // Before the leak checker's report at exit, which ends the process without flushing.
+        std::fflush(stdout);
         // A message box says a step went wrong (a route refused, a file unreadable).
         return flat && whole;
     }
