@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,10 +98,14 @@ std::map<std::string, double> measure(const char *program, const char *mode)
         out.append(buf, size_t(n));
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     std::map<std::string, double> at;
+    // The processor time it took, which a loaded machine stretches less than the wall time.
+    at["cpu"] =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     size_t pos = 0;
     while (pos < out.size()) {
         const size_t end = std::min(out.find('\n', pos), out.size());
@@ -199,6 +204,7 @@ int main(int argc, char **argv)
 
     int status = 0;
     const double stick = median(series[0].at["painted"]);
+    const double stickCpu = median(series[0].at["cpu"]);
     for (Series &s : series) {
         if (s.failed) {
             std::printf("  %s: %d runs failed\n", s.name, s.failed);
@@ -208,8 +214,10 @@ int main(int argc, char **argv)
         if (painted.empty())
             continue;
         std::sort(painted.begin(), painted.end());
-        std::printf("  %-15s %6.2f × the yardstick  median %7.1f ms  best %7.1f ms  worst %7.1f ms\n", s.name,
-                    stick > 0 ? median(painted) / stick : 0.0, median(painted), painted.front(), painted.back());
+        std::printf("  %-15s %6.2f × the yardstick  median %7.1f ms  best %7.1f ms  worst %7.1f ms; processor %.1f ms "
+                    "(%.2f ×)\n",
+                    s.name, stick > 0 ? median(painted) / stick : 0.0, median(painted), painted.front(), painted.back(),
+                    median(s.at["cpu"]), stickCpu > 0 ? median(s.at["cpu"]) / stickCpu : 0.0);
         std::string phases;
         double before = 0;
         for (const char *moment : kMoments) {
