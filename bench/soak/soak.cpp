@@ -294,8 +294,8 @@ public:
         const bool flat = last - warm <= m_o.limitMiB;
         const bool whole = m_steps == m_o.steps && boxes == 0;
         std::printf("day done: %ld steps, %ld turns, %ld dialogs, %ld sounds, %ld announcements, %ld message boxes "
-                    "in %.0f s\n",
-                    m_steps, m_turns, m_dialogs, m_sounds, m_spoken, boxes, m_clock.elapsed() / 1000.0);
+                    "in %.0f s, steps nested %d deep at most\n",
+                    m_steps, m_turns, m_dialogs, m_sounds, m_spoken, boxes, m_clock.elapsed() / 1000.0, m_maxDepth);
         std::printf("rss before %.2f MiB, after the warm-up (step %d) %.2f MiB, at the end %.2f MiB, peak %.2f MiB; "
                     "growth after the warm-up %.3f MiB (%.3f KiB per step): %s\n",
                     m_before, m_o.warmUp, warm, last, peak, last - warm, slope * 1024, flat ? "flat" : "GROWING");
@@ -322,8 +322,17 @@ private:
     {
         if (m_steps < m_o.steps)
             m_step.start();
-        if (m_inDialog || DataIo::StopCount <= 0 || mdlM_Tape::AnnounceCount() < 2)
+        // A step runs inside the scroll cycle a step before left running (depth 2), but not inside
+        // the event pass of a step that is slower than the interval: that would nest without end.
+        if (m_inDialog || m_depth >= 2 || DataIo::StopCount <= 0 || mdlM_Tape::AnnounceCount() < 2)
             return;
+        ++m_depth;
+        m_maxDepth = std::max(m_maxDepth, m_depth);
+        struct Leave
+        {
+            int &depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
         if (m_steps == 0) {
             m_before = heldMiB();
             std::printf(
@@ -337,6 +346,8 @@ private:
             m_stopper.start();
             return;
         }
+        // Counted at once: a step nested inside this one sees it.
+        const long number = ++m_steps;
         const int index = mdlM_Tape::AnnounceIndex();
         if (m_forward && index >= mdlM_Tape::AnnounceCount()) {
             m_forward = false;
@@ -357,12 +368,11 @@ private:
         // A keypad key sounds on S1 as the keys do.
         mdlSndAPI::PlaySnd(Windows::option()->soundFile(1), QStringLiteral("S1"), 0, 0);
         ++m_sounds;
-        ++m_steps;
-        if (m_steps % m_o.dialogEverySteps == 0)
+        if (number % m_o.dialogEverySteps == 0)
             openDialog();
         m_rss.push_back(heldMiB());
-        if (m_steps % 100 == 0 || m_steps == m_o.steps) {
-            std::printf("%8.1f s  step %5ld  rss %8.2f MiB  row %3d  tape %2d\n", m_clock.elapsed() / 1000.0, m_steps,
+        if (number % 100 == 0 || number == m_o.steps) {
+            std::printf("%8.1f s  step %5ld  rss %8.2f MiB  row %3d  tape %2d\n", m_clock.elapsed() / 1000.0, number,
                         m_rss.back(), DataIo::CurStop + 1, mdlM_Tape::AnnounceIndex());
             std::fflush(stdout);
         }
@@ -399,6 +409,7 @@ private:
     std::vector<double> m_rss{}; // after step i + 1
     double m_before = 0;
     long m_steps = 0, m_turns = 0, m_dialogs = 0, m_sounds = 0, m_spoken = 0;
+    int m_depth = 0, m_maxDepth = 0;
     bool m_forward = true;
     bool m_inDialog = false;
 };
