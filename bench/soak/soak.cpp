@@ -278,6 +278,10 @@ public:
     // True when it stayed flat, every step ran and no message box came up.
     bool verdict(long boxes) const
     {
+        if (m_rss.empty()) {
+            std::printf("day done: no step ran\n");
+            return false;
+        }
         const double warm = m_rss.at(std::min<size_t>(size_t(m_o.warmUp), m_rss.size() - 1));
         const double last = m_rss.back();
         const double peak = *std::max_element(m_rss.begin(), m_rss.end());
