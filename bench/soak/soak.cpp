@@ -326,9 +326,12 @@ private:
     {
         if (m_steps < m_o.steps)
             m_step.start();
-        // A step runs inside the scroll cycle a step before left running (depth 2), but not inside
-        // the event pass of a step that is slower than the interval: that would nest without end.
-        if (m_inDialog || m_depth >= 2 || DataIo::StopCount <= 0 || mdlM_Tape::AnnounceCount() < 2)
+        // A step runs inside the scroll cycle a step before left running (depth 2), never inside
+        // the event pass of a step that has not reached its name: there it would start a cycle of
+        // its own and hold every later step, and a step slower than the interval would nest
+        // without end.
+        const bool nestable = m_depth == 0 || (m_depth == 1 && m_chimei->isScrolling());
+        if (m_inDialog || !nestable || DataIo::StopCount <= 0 || mdlM_Tape::AnnounceCount() < 2)
             return;
         ++m_depth;
         m_maxDepth = std::max(m_maxDepth, m_depth);
