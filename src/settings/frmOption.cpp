@@ -42,15 +42,36 @@ frmOption::frmOption(QWidget *parent) : QDialog(parent)
     buildPage4();
     buildPage5();
     // The lists laid over the gaps of their captions are placed with the fonts the controls
-    // really use, known once the style sheet has polished them.
-    ensurePolished();
+    // really use, known once the style sheet has polished them. Only those are polished now; the
+    // rest of the hidden dialog (a good part of start-up under the style sheet) when it first shows.
+    for (QWidget *caption : overlayCaptions())
+        caption->ensurePolished();
     groupOptions();
     placeOverlays();
     connectReactions();
     loadDialog();
+    for (QWidget *control : findChildren<QWidget *>())
+        control->installEventFilter(this);
 }
 
 frmOption::~frmOption() = default;
+
+// Qt polishes every new control in the first pass of the event loop, before the windows that
+// show at start-up are painted; under the style sheet that is a good part of start-up for this
+// hidden dialog's hundreds of controls. Showing the dialog polishes them all the same.
+bool frmOption::event(QEvent *event)
+{
+    if (event->type() == QEvent::PolishRequest && !isVisible())
+        return true;
+    return QDialog::event(event);
+}
+
+bool frmOption::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::PolishRequest && !isVisible())
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
 
 // --- accessors --------------------------------------------------------------------------------
 

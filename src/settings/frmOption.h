@@ -191,6 +191,8 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
@@ -209,6 +211,7 @@ private:
     void buildPage3();
     void buildPage4();
     void buildPage5();
+    QList<QWidget *> overlayCaptions() const; // the controls placeOverlays measures
     void placeOverlays();
     void loadDialog();
     void connectReactions();

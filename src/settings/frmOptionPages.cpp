@@ -439,6 +439,11 @@ void frmOption::buildPage4()
               QRect(kLeft + 4, 304, kWidth - 8, 28), true);
 }
 
+QList<QWidget *> frmOption::overlayCaptions() const
+{
+    return {m_Check3[0], m_Check3[1], m_Check3[2], m_Check3[3], m_Label1[2]};
+}
+
 void frmOption::placeOverlays()
 {
     overlayOnCheckBox(m_Check3[0], m_Combo4[0], 0);

@@ -36,6 +36,19 @@ int espeakSampleRate()
     return rate;
 }
 
+// Loading a voice costs milliseconds (its files are read again): a voice already loaded in the one
+// synthesiser is kept.
+bool loadVoice(const QString &voice)
+{
+    static QString loaded;
+    if (!loaded.isEmpty() && voice == loaded)
+        return true;
+    if (espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
+        return false;
+    loaded = voice;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
@@ -50,8 +63,7 @@ std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
     const int rate = espeakSampleRate();
     if (rate <= 0)
         return nullptr;
-    const QByteArray base = paths.baseVoice.toUtf8();
-    if (espeak_SetVoiceByName(base.constData()) != EE_OK) {
+    if (!loadVoice(paths.baseVoice)) {
         qCDebug(lcSpeech) << "no espeak-ng voice" << paths.baseVoice;
         return nullptr;
     }
@@ -96,7 +108,7 @@ QStringList JaSpeechEngine::voices() const
 
 bool JaSpeechEngine::setVoice(const QString &voice)
 {
-    if (espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
+    if (!loadVoice(voice))
         return false;
     espeak_SetParameter(espeakRATE, std::clamp(m_settings.rate, SpeechSettings::kMinRate, SpeechSettings::kMaxRate), 0);
     espeak_SetParameter(espeakPITCH, std::clamp(m_settings.pitch, SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch),
@@ -109,8 +121,9 @@ bool JaSpeechEngine::setVoice(const QString &voice)
 void JaSpeechEngine::applyVoice()
 {
     // Only a name espeak-ng listed itself reaches espeak_SetVoiceByName, which would take anything
-    // else as a path to a voice file.
-    if (!voices().contains(m_settings.voice))
+    // else as a path to a voice file. The base voice is always listed, and listing reads every
+    // voice folder.
+    if (m_settings.voice != m_paths.baseVoice && !voices().contains(m_settings.voice))
         m_settings.voice = m_paths.baseVoice;
     if (!setVoice(m_settings.voice)) {
         m_settings.voice = m_paths.baseVoice;

@@ -458,6 +458,37 @@ TEST(OptionsDialog, ListsLieOverTheGapsOfTheirCaptions)
     EXPECT_LT(dlg.Combo4(4)->geometry().right(), dlg.Combo4(3)->geometry().left());
 }
 
+// Hidden, the dialog polishes only the captions its lists are measured by, even after the pass of
+// the event loop where Qt polishes new controls; showing it polishes the rest, and the fonts the
+// lists were placed by are the ones the captions then have.
+TEST(OptionsDialog, PolishedWhenShownWithTheListsWhereTheyWerePlaced)
+{
+    frmOption dlg;
+    QCoreApplication::processEvents();
+    QWidget *captions[] = {dlg.Check3(0), dlg.Check3(1), dlg.Check3(2), dlg.Check3(3), dlg.Label1(2)};
+    QComboBox *lists[] = {dlg.Combo4(0), dlg.Combo4(1), dlg.Combo4(2), dlg.Combo4(3), dlg.Combo4(4), dlg.Combo1};
+    EXPECT_FALSE(dlg.Option1(0)->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_FALSE(dlg.Command4->testAttribute(Qt::WA_WState_Polished));
+    std::vector<QFont> fonts;
+    for (QWidget *caption : captions) {
+        EXPECT_TRUE(caption->testAttribute(Qt::WA_WState_Polished)) << caption->objectName().toStdString();
+        fonts.push_back(caption->font());
+    }
+    std::vector<QRect> placed;
+    for (QComboBox *list : lists)
+        placed.push_back(list->geometry());
+
+    dlg.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.Option1(0)->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_TRUE(dlg.Command4->testAttribute(Qt::WA_WState_Polished));
+    for (size_t i = 0; i < std::size(captions); ++i)
+        EXPECT_EQ(captions[i]->font(), fonts[i]) << captions[i]->objectName().toStdString();
+    for (size_t i = 0; i < std::size(lists); ++i)
+        EXPECT_EQ(lists[i]->geometry(), placed[i]) << lists[i]->objectName().toStdString();
+    dlg.hide();
+}
+
 // Records what the desktop is asked to open.
 class UrlRecorder : public QObject
 {
