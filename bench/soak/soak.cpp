@@ -111,6 +111,17 @@ struct Sample
     double rssMiB;
 };
 
+// A name that fits ends the scroll cycle, and with it the route setting in main. The end may come
+// inside a display update that then shows its own long name again, so the short name is shown
+// (stopper ticking) until no cycle runs.
+void stopScrollingWith(ChimeiCtl_C2 *chimei, QTimer &stopper)
+{
+    if (chimei->isScrolling())
+        chimei->SetChimei(QStringLiteral("終了"));
+    else
+        stopper.stop();
+}
+
 // The run: a step every stepMs, the options dialog every dialogEveryS, a memory sample every
 // reportEveryS, and at the end the short name that stops the scroll cycle.
 class Soak
@@ -219,16 +230,7 @@ private:
         m_stopper.start();
     }
 
-    // A name that fits ends the scroll cycle, and with it the route setting in main. The end may
-    // come inside a display update that then shows its own long name again, so the short name is
-    // shown until no cycle runs.
-    void stopScrolling()
-    {
-        if (m_chimei->isScrolling())
-            m_chimei->SetChimei(QStringLiteral("終了"));
-        else
-            m_stopper.stop();
-    }
+    void stopScrolling() { stopScrollingWith(m_chimei, m_stopper); }
 
     const Options m_o;
     frmCtl *m_ctl;
@@ -399,14 +401,7 @@ private:
         m_inDialog = false;
     }
 
-    // As in the timed run: a name that fits ends a scroll cycle still running.
-    void stopScrolling()
-    {
-        if (m_chimei->isScrolling())
-            m_chimei->SetChimei(QStringLiteral("終了"));
-        else
-            m_stopper.stop();
-    }
+    void stopScrolling() { stopScrollingWith(m_chimei, m_stopper); }
 
     const Options m_o;
     frmCtl *m_ctl;
