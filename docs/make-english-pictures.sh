@@ -13,18 +13,8 @@ ROUTE=${2:?route number}
 STEPS=${3:?steps after route setting}
 BUILD_DIR=$(cd "${4:-$SRC/build}" && pwd)
 OUT="$SRC/docs/images/english-names.png"
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "make-english-pictures: $tool missing" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-xpid= cpid=
-trap '[ -n "$cpid" ] && kill -9 "$cpid" 2>/dev/null; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/data"
-cp "$BUILD_DIR/bin/ved4" "$work/bin/"
-ln -s "$BUILD_DIR/bin/ved4-in4" "$work/bin/ved4-in4"
-ln -s "$BUILD_DIR/data/routes" "$work/data/routes"
-bash "$SRC/scripts/first-run.sh" "$work" >/dev/null
+NAME=make-english-pictures
+. "$SRC/docs/picture-screen.sh"
 # The route's folder, the small "は", the longest scroll interval (each language stands 3 s); the
 # unit at the screen's top left, the control panel well away from its stop-name display.
 "$BUILD_DIR/bin/ved4-in4" dump "$work/bin/ved4.in4" |
@@ -35,11 +25,6 @@ bash "$SRC/scripts/first-run.sh" "$work" >/dev/null
       -e 's/"CtlLeft": [-0-9]*/"CtlLeft": 21000/' -e 's/"CtlTop": [-0-9]*/"CtlTop": 12000/' >"$work/settings.json"
 "$BUILD_DIR/bin/ved4-in4" build "$work/settings.json" -o "$work/bin/ved4.in4"
 printf '{"scale": 2, "font": "shinonome16", "english_names": true}\n' >"$work/bin/ved4-view.json"
-
-for n in $(seq 90 140); do [ -e /tmp/.X$n-lock ] || break; done
-Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 
 (cd "$work" && DISPLAY=:$n QT_QPA_PLATFORM=xcb exec "$work/bin/ved4") >/dev/null 2>&1 &
 cpid=$!

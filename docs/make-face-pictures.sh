@@ -9,28 +9,13 @@ set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(cd "${1:-$SRC/build}" && pwd)
 OUT="$SRC/docs/images/dot-faces.png"
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "make-face-pictures: $tool missing" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-xpid= cpid=
-trap '[ -n "$cpid" ] && kill -9 "$cpid" 2>/dev/null; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/data"
-cp "$BUILD_DIR/bin/ved4" "$work/bin/"
-ln -s "$BUILD_DIR/bin/ved4-in4" "$work/bin/ved4-in4"
-ln -s "$BUILD_DIR/data/routes" "$work/data/routes"
-bash "$SRC/scripts/first-run.sh" "$work" >/dev/null
+NAME=make-face-pictures
+. "$SRC/docs/picture-screen.sh"
 # The unit at the screen's top left, the control panel well away from its stop-name display.
 "$BUILD_DIR/bin/ved4-in4" dump "$work/bin/ved4.in4" |
   sed -e 's/"FormLeft": [-0-9]*/"FormLeft": 0/' -e 's/"FormTop": [-0-9]*/"FormTop": 0/' \
       -e 's/"CtlLeft": [-0-9]*/"CtlLeft": 21000/' -e 's/"CtlTop": [-0-9]*/"CtlTop": 12000/' >"$work/plain.json"
 sed 's/"ChimeiFontBold": 0/"ChimeiFontBold": 1/' "$work/plain.json" >"$work/bold.json"
-
-for n in $(seq 90 140); do [ -e /tmp/.X$n-lock ] || break; done
-Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 
 # The stop-name display at 2×: its place in the window (171, 29, 432 × 56) times two.
 crop=864x112+342+58
