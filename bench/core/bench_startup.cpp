@@ -30,6 +30,7 @@
 #include "BenchRoute.h"
 #include "StartupWatch.h"
 #include "Yardstick.h"
+#include "app/WarmUp.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "base/ViewSettings.h"
@@ -46,13 +47,14 @@ namespace {
 int child(int argc, char **argv, bool speech)
 {
     StartupClock::stamp("main");
+    if (!speech)
+        mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
+    WarmUp::begin();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     StartupClock::stamp("application");
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
-    if (!speech)
-        mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
     Form1 *form = startUp();
     StartupClock::stamp("startUp");
     form->applyView(ViewSettings::load(ViewSettings::path()));

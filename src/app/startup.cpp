@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/IniFileWindows.h"
+#include "app/WarmUp.h"
 #include "app/Windows.h"
 #include "core/DesktopWindow.h"
 #include "core/Form1.h"
@@ -32,6 +33,7 @@ QRect startUpArea()
 // The load of the main window, in its order.
 Form1 *startUp()
 {
+    WarmUp::begin(); // main begins it before the application object; tools and tests here
     auto *form = new Form1;
     Windows::setForm1(form);
 

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <array>
+#include <future>
 
 #include "base/MainGrid.h"
 #include "base/ViewSettings.h"
@@ -133,7 +134,11 @@ private:
     ViewSettings m_view;
     bool m_fullScreen = false;
     QPoint m_normalTopLeft; // the frame's top left before full screen, kept as the window's place
-    QImage m_builtInPanel;  // the built-in picture at 1×, to know it when it is shown
+    // The built-in picture at 1×, to know it when it is shown. It is drawn on another thread
+    // while the windows are made, and taken when first needed (builtInPanel()).
+    const QImage &builtInPanel() const;
+    mutable std::future<QImage> m_builtInPanelDrawing;
+    mutable QImage m_builtInPanel;
     bool m_panelIsBuiltIn = false;
     QImage m_shownPanel; // the panel picture in device pixels
     qreal m_shownPanelDensity = 0;

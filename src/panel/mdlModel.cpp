@@ -377,4 +377,9 @@ QImage builtInPanelPicture(qreal density)
     return img;
 }
 
+std::future<QImage> builtInPanelPictureLater()
+{
+    return std::async(std::launch::async, [] { return builtInPanelPicture(); });
+}
+
 } // namespace mdlModel

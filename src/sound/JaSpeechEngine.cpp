@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 
 #include <espeak-ng/speak_lib.h>
 #include <gst/app/gstappsrc.h>
@@ -51,23 +53,86 @@ bool loadVoice(const QString &voice)
 
 } // namespace
 
+namespace {
+
+// What create() needs before an engine can be made, in the order it finds out; the first that
+// is missing leaves the rest undone.
+struct Groundwork
+{
+    QString dictionaryDir;
+    QString baseVoice;
+    bool gstreamer = false;
+    std::unique_ptr<JaReading> reading;
+    int rate = 0;
+    bool voice = false;
+};
+
+Groundwork layGroundwork(const QString &dictionaryDir, const QString &baseVoice)
+{
+    Groundwork g;
+    g.dictionaryDir = dictionaryDir;
+    g.baseVoice = baseVoice;
+    g.gstreamer = ApiLib::ensureGStreamer();
+    if (!g.gstreamer)
+        return g;
+    g.reading = JaReading::create(dictionaryDir);
+    if (!g.reading)
+        return g;
+    g.rate = espeakSampleRate();
+    if (g.rate > 0)
+        g.voice = loadVoice(baseVoice);
+    return g;
+}
+
+std::mutex g_preparedMutex;
+std::future<Groundwork> g_prepared; // valid from prepare() until a create() takes it
+
+// The prepared groundwork when it was laid for these paths; otherwise it is laid now, after any
+// preparation has ended.
+Groundwork groundworkFor(const QString &dictionaryDir, const QString &baseVoice)
+{
+    std::future<Groundwork> prepared;
+    {
+        const std::lock_guard lock(g_preparedMutex);
+        prepared = std::move(g_prepared);
+    }
+    if (prepared.valid()) {
+        Groundwork g = prepared.get();
+        if (g.dictionaryDir == dictionaryDir && g.baseVoice == baseVoice)
+            return g;
+    }
+    return layGroundwork(dictionaryDir, baseVoice);
+}
+
+} // namespace
+
+void JaSpeechEngine::prepare()
+{
+    const std::lock_guard lock(g_preparedMutex);
+    if (g_prepared.valid())
+        return;
+    g_prepared = std::async(std::launch::async, [] {
+        return layGroundwork(QString::fromLatin1(JaReading::kDefaultDictionary),
+                             QString::fromLatin1(Paths::kBaseVoice));
+    });
+}
+
 std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
 {
-    if (!ApiLib::ensureGStreamer())
+    Groundwork g = groundworkFor(paths.dictionaryDir, paths.baseVoice);
+    if (!g.gstreamer)
         return nullptr;
-    auto reading = JaReading::create(paths.dictionaryDir);
-    if (!reading) {
+    if (!g.reading) {
         qCDebug(lcSpeech) << "no MeCab dictionary in" << paths.dictionaryDir;
         return nullptr;
     }
-    const int rate = espeakSampleRate();
-    if (rate <= 0)
+    if (g.rate <= 0)
         return nullptr;
-    if (!loadVoice(paths.baseVoice)) {
+    if (!g.voice) {
         qCDebug(lcSpeech) << "no espeak-ng voice" << paths.baseVoice;
         return nullptr;
     }
-    std::unique_ptr<JaSpeechEngine> engine(new JaSpeechEngine(std::move(reading), rate, paths));
+    std::unique_ptr<JaSpeechEngine> engine(new JaSpeechEngine(std::move(g.reading), g.rate, paths));
     engine->setSettings(SpeechSettings::load(paths.settingsFile), false);
     return engine;
 }

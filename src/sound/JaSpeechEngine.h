@@ -27,7 +27,8 @@ public:
     {
         QString settingsFile = SpeechSettings::defaultPath();
         QString dictionaryDir = QString::fromLatin1(JaReading::kDefaultDictionary);
-        QString baseVoice = QStringLiteral("ja"); // the voice that must exist for speech to work
+        static constexpr const char *kBaseVoice = "ja"; // the voice that must exist for speech to work
+        QString baseVoice = QString::fromLatin1(kBaseVoice);
     };
 
     // nullptr when MeCab's dictionary, espeak-ng's Japanese voice or GStreamer is missing.
@@ -35,6 +36,13 @@ public:
     // means the base voice.
     static std::unique_ptr<JaSpeechEngine> create(const Paths &paths);
     static std::unique_ptr<JaSpeechEngine> create() { return create(Paths{}); }
+    // Starts the slow part of create() for the default dictionary and base voice (GStreamer's
+    // registry, MeCab's dictionary, espeak-ng's set-up and voice) on a thread of its own, so that
+    // the create() at start-up finds it done while the windows were being made. Needs no
+    // application object; does nothing while a preparation waits to be taken. Every create()
+    // waits for it first, since espeak-ng is one synthesiser, and takes its work when the paths
+    // are the same.
+    static void prepare();
     ~JaSpeechEngine() override;
 
     void Speak(const QString &text) override;

@@ -69,6 +69,12 @@ void setSpeechEngineFactory(SpeechEngineFactory factory)
     tape().factory = std::move(factory);
 }
 
+void PrepareSpeech()
+{
+    if (!tape().factory)
+        JaSpeechEngine::prepare();
+}
+
 void InitSpeech()
 {
     TapeState &t = tape();

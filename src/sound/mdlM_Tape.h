@@ -45,6 +45,9 @@ public:
 void setHost(TapeHost *host);
 // Installs the factory InitSpeech uses (an empty one = the real Japanese engine).
 void setSpeechEngineFactory(SpeechEngineFactory factory);
+// Begins the real engine's groundwork on another thread when no factory replaces it, for
+// InitSpeech to find done (JaSpeechEngine::prepare).
+void PrepareSpeech();
 
 // Creates the speech engine and sets SpeechUsable, the group caption ("音合使用可" /
 // "音合使用不可") and the group's enabling.

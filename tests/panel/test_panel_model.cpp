@@ -101,9 +101,10 @@ TEST(BuiltInPanel, FortyGreyCellsWithUnlitEightsAndWhiteLabelGaps)
     }
 }
 
-TEST(BuiltInPanel, DrawnTheSameEveryTime)
+TEST(BuiltInPanel, DrawnTheSameEveryTimeAndOnAnyThread)
 {
     EXPECT_EQ(builtInPanelPicture(), builtInPanelPicture());
+    EXPECT_EQ(builtInPanelPictureLater().get(), builtInPanelPicture());
 }
 
 // ---- Ticket-number texts ----

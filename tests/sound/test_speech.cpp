@@ -286,6 +286,30 @@ TEST(SpeechEngineCreation, FailsWithoutDictionaryOrVoiceButNotWithoutSettings)
     EXPECT_EQ(JaSpeechEngine::create(noVoice), nullptr);
 }
 
+// The start-up lays the groundwork ahead for the default dictionary and voice; any other paths
+// must still be checked for themselves.
+TEST(SpeechEngineCreation, GroundworkLaidAheadServesOnlyTheDefaultDictionaryAndVoice)
+{
+    QTemporaryDir dir;
+    JaSpeechEngine::Paths defaults;
+    defaults.settingsFile = dir.filePath("speech.json");
+    JaSpeechEngine::Paths noDictionary = defaults;
+    noDictionary.dictionaryDir = dir.path();
+    JaSpeechEngine::Paths noVoice = defaults;
+    noVoice.baseVoice = "xx-no-such-voice";
+
+    JaSpeechEngine::prepare();
+    EXPECT_EQ(JaSpeechEngine::create(noDictionary), nullptr);
+    JaSpeechEngine::prepare();
+    EXPECT_EQ(JaSpeechEngine::create(noVoice), nullptr);
+    JaSpeechEngine::prepare();
+    JaSpeechEngine::prepare(); // while one waits, nothing more
+    const auto engine = JaSpeechEngine::create(defaults);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->reading(QStringLiteral("次は、市役所前です。")), QStringLiteral("ツギワ、シヤクショマエデス。"));
+    EXPECT_FALSE(engine->synthesize(QStringLiteral("次は、市役所前です。")).isEmpty());
+}
+
 class Engine : public ::testing::Test
 {
 protected:
