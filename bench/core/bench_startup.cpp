@@ -6,7 +6,9 @@
 //   bench_startup [RUNS] [SETTINGS.in4]   (default 7 runs each; prints medians and ratios)
 // With a settings file, every child starts with a copy of it beside itself, as the program reads
 // its own; without one, with the design defaults. The children's moments (libraries loaded, the
-// application made, startUp() returned, the windows shown) say where the time goes.
+// application made, startUp() returned, the windows shown) say where the time goes. "windows
+// alone" is the floor under it: the main window and the control panel made and shown with
+// nothing else of the start-up (windowsAlone()).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -30,7 +32,6 @@
 #include "BenchRoute.h"
 #include "StartupWatch.h"
 #include "Yardstick.h"
-#include "app/WarmUp.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "base/ViewSettings.h"
@@ -47,20 +48,45 @@ namespace {
 int child(int argc, char **argv, bool speech)
 {
     StartupClock::stamp("main");
-    if (!speech)
-        mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
-    WarmUp::begin();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     StartupClock::stamp("application");
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
+    if (!speech)
+        mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
     Form1 *form = startUp();
     StartupClock::stamp("startUp");
     form->applyView(ViewSettings::load(ViewSettings::path()));
     StartupWatch watch(form, Windows::ctl());
     form->show();
     Windows::ctl()->setEndSystem([] {});
+    StartupClock::stamp("shown");
+    QTimer::singleShot(20000, [] { std::_Exit(3); });
+    return QApplication::exec();
+}
+
+// The floor under the program's start-up: the two windows alone, made and shown as the start-up
+// makes them, but without the options dialog, the panel defaults, the settings and speech. What
+// it costs beyond the yardstick is Qt building and painting these windows' controls and texts.
+int windowsAlone(int argc, char **argv)
+{
+    StartupClock::stamp("main");
+    mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    StartupClock::stamp("application");
+    AppInfo::installFontSubstitutions();
+    AppInfo::installTranslations();
+    auto *form = new Form1;
+    Windows::setForm1(form);
+    auto *ctl = new frmCtl;
+    Windows::setCtl(ctl);
+    ctl->show();
+    StartupClock::stamp("startUp");
+    StartupWatch watch(form, ctl);
+    form->show();
+    ctl->setEndSystem([] {});
     StartupClock::stamp("shown");
     QTimer::singleShot(20000, [] { std::_Exit(3); });
     return QApplication::exec();
@@ -150,6 +176,8 @@ int main(int argc, char **argv)
         return child(argc, argv, false);
     if (argc > 1 && std::string(argv[1]) == "--child-speech")
         return child(argc, argv, true);
+    if (argc > 1 && std::string(argv[1]) == "--child-windows")
+        return windowsAlone(argc, argv);
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString settings = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -187,7 +215,8 @@ int main(int argc, char **argv)
 
     std::vector<Series> series{{"yardstick", yardstick.constData(), nullptr, {}},
                                {"without speech", self, "--child", {}},
-                               {"with speech", self, "--child-speech", {}}};
+                               {"with speech", self, "--child-speech", {}},
+                               {"windows alone", self, "--child-windows", {}}};
     // Turn about, so that a change of load falls on all three alike; the first round warms the
     // page cache and is not counted.
     for (int i = 0; i <= runs; ++i) {

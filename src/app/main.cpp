@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "app/WarmUp.h"
 #include "base/AppInfo.h"
 #include "base/ViewSettings.h"
 #include "core/AutoTrip.h"
@@ -15,8 +14,6 @@
 
 int main(int argc, char **argv)
 {
-    // What needs no window goes ahead on other threads while the libraries and the windows load.
-    WarmUp::begin();
     QApplication app(argc, argv);
     // Closing the last window must not quit behind the control panel's back: the system ends
     // only through the confirmed close.

@@ -33,7 +33,7 @@ QRect startUpArea()
 // The load of the main window, in its order.
 Form1 *startUp()
 {
-    WarmUp::begin(); // main begins it before the application object; tools and tests here
+    WarmUp::begin();
     auto *form = new Form1;
     Windows::setForm1(form);
 

@@ -38,10 +38,9 @@ public:
     static std::unique_ptr<JaSpeechEngine> create() { return create(Paths{}); }
     // Starts the slow part of create() for the default dictionary and base voice (GStreamer's
     // registry, MeCab's dictionary, espeak-ng's set-up and voice) on a thread of its own, so that
-    // the create() at start-up finds it done while the windows were being made. Needs no
-    // application object; does nothing while a preparation waits to be taken. Every create()
-    // waits for it first, since espeak-ng is one synthesiser, and takes its work when the paths
-    // are the same.
+    // the create() at start-up finds it done while the windows were being made. Does nothing
+    // while a preparation waits to be taken. Every create() waits for it first, since espeak-ng
+    // is one synthesiser, and takes its work when the paths are the same.
     static void prepare();
     ~JaSpeechEngine() override;
 

@@ -49,6 +49,10 @@ int main(int argc, char **argv)
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("runtime"))));
+    // Nor the user's session bus: with none, each program would start one on demand, a child
+    // forked beside the start-up's threads, which under the sanitizers can hang before it execs.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(home.filePath(QStringLiteral("runtime/no-bus"))));
 
     Desktop::Session session;
     if (!session.start(screen, windowManager, home.filePath(QStringLiteral("desktop")))) {

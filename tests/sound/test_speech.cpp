@@ -393,7 +393,8 @@ TEST_F(Engine, EnglishSentenceFollowsOnlyWhenEnabledAndTheStopHasAnEnglishName)
         }
         ASSERT_GT(both.size(), japanese.size() + engine->sampleRate() * 2) << c.name << ": a second of English";
         // After the Japanese and its pause, the English is audible.
-        const qsizetype from = japanese.size() * 21 / 20 + engine->sampleRate() * 2 * 4 / 10;
+        // On a sample's boundary: the samples are read as 16-bit words.
+        const qsizetype from = (japanese.size() * 21 / 20 + engine->sampleRate() * 2 * 4 / 10) & ~qsizetype(1);
         int peak = 0;
         const auto *tail = reinterpret_cast<const qint16 *>(both.constData() + from);
         for (qsizetype i = 0; i < (both.size() - from) / 2; ++i)
