@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "app/IniFileWindows.h"
-#include "app/WarmUp.h"
 #include "app/Windows.h"
 #include "core/DesktopWindow.h"
 #include "core/Form1.h"
@@ -19,6 +18,7 @@
 #include "display/V_Edavo.h"
 #include "panel/mdlModel.h"
 #include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
 
 namespace {
 
@@ -33,7 +33,9 @@ QRect startUpArea()
 // The load of the main window, in its order.
 Form1 *startUp()
 {
-    WarmUp::begin();
+    // The speech engine's groundwork goes ahead on a thread of its own while the windows are
+    // made; the control panel's load takes it.
+    mdlM_Tape::PrepareSpeech();
     auto *form = new Form1;
     Windows::setForm1(form);
 

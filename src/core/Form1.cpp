@@ -101,8 +101,6 @@ QLabel *Form1::lblSeiriNum(int index) const
 QLabel *Form1::imgRes(int index) const
 {
     Q_ASSERT(index >= 0 && index < 3);
-    if (index == 0)
-        builtInPanel();
     return (index >= 0 && index < 3) ? m_imgRes[index] : nullptr;
 }
 
@@ -113,8 +111,8 @@ void Form1::setPanelPicture(const QImage &picture)
     painter.drawImage(0, 0, picture);
     painter.end();
     // The built-in picture is drawn again at every size; a user's picture can only be enlarged.
-    const QImage &builtIn = builtInPanel();
-    m_panelIsBuiltIn = picture.size() == builtIn.size() && picture.convertToFormat(builtIn.format()) == builtIn;
+    m_panelIsBuiltIn =
+        picture.size() == m_builtInPanel.size() && picture.convertToFormat(m_builtInPanel.format()) == m_builtInPanel;
     m_shownPanel = QImage();
     update();
 }
@@ -237,17 +235,9 @@ void Form1::createDisplayElements()
     ChimeiCtl->setForeColor(0x80C0FF);
     ChimeiCtl->setGeometry(MainGrid::chimeiRect());
 
-    // The built-in panel picture is stored with the window (imgRes(0)), once it is drawn.
-    m_builtInPanelDrawing = mdlModel::builtInPanelPictureLater();
-}
-
-const QImage &Form1::builtInPanel() const
-{
-    if (m_builtInPanelDrawing.valid()) {
-        m_builtInPanel = m_builtInPanelDrawing.get();
-        m_imgRes[0]->setPixmap(QPixmap::fromImage(m_builtInPanel));
-    }
-    return m_builtInPanel;
+    // The built-in panel picture is stored with the window.
+    m_builtInPanel = mdlModel::builtInPanelPicture();
+    m_imgRes[0]->setPixmap(QPixmap::fromImage(m_builtInPanel));
 }
 
 void Form1::setClockCells(int hours, int minutes)

@@ -18,7 +18,6 @@
 #include <QWidget>
 
 #include <array>
-#include <future>
 
 #include "base/MainGrid.h"
 #include "base/ViewSettings.h"
@@ -116,6 +115,7 @@ private:
     void setClockCells(int hours, int minutes);
     void buildViewMenu();
     void updateViewMenu();
+    void updateFaceItems();
     void layoutUnit();
     void saveView();
     void showNameAgain();
@@ -134,11 +134,7 @@ private:
     ViewSettings m_view;
     bool m_fullScreen = false;
     QPoint m_normalTopLeft; // the frame's top left before full screen, kept as the window's place
-    // The built-in picture at 1×, to know it when it is shown. It is drawn on another thread
-    // while the windows are made, and taken when first needed (builtInPanel()).
-    const QImage &builtInPanel() const;
-    mutable std::future<QImage> m_builtInPanelDrawing;
-    mutable QImage m_builtInPanel;
+    QImage m_builtInPanel;  // the built-in picture at 1×, to know it when it is shown
     bool m_panelIsBuiltIn = false;
     QImage m_shownPanel; // the panel picture in device pixels
     qreal m_shownPanelDensity = 0;

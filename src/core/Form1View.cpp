@@ -97,13 +97,19 @@ void Form1::updateViewMenu()
             ->setChecked(int(m_view.backdrop) == b);
     for (int f = 0; f < 2; ++f)
         MnuView->findChild<QAction *>(QStringLiteral("MnuViewFace(%1)").arg(f))->setChecked(int(m_view.face) == f);
+    MnuView->findChild<QAction *>(QStringLiteral("MnuViewEnglish"))->setChecked(m_view.englishNames);
+}
+
+// Whether the dot faces can be read is known by reading them: asked when the menu opens, not at
+// start-up, where the design's face needs none of them.
+void Form1::updateFaceItems()
+{
     QAction *dots = MnuView->findChild<QAction *>(QStringLiteral("MnuViewFace(1)"));
     const bool installed = DotFont::available();
     dots->setEnabled(installed);
     if (!installed)
         dots->setText(tr("16ドットフォント（東雲、xfonts-shinonome が入っていません）"));
     QAction *english = MnuView->findChild<QAction *>(QStringLiteral("MnuViewEnglish"));
-    english->setChecked(m_view.englishNames);
     const bool latin = ChimeiCtl_C2::englishNamesAvailable();
     english->setEnabled(latin);
     if (!latin)
@@ -113,6 +119,7 @@ void Form1::updateViewMenu()
 void Form1::contextMenuEvent(QContextMenuEvent *event)
 {
     updateViewMenu();
+    updateFaceItems();
     MnuForm->popup(event->globalPos());
     event->accept();
 }

@@ -9,7 +9,6 @@
 #include FT_BDF_H
 
 #include <memory>
-#include <mutex>
 
 #include "base/InputFile.h"
 #include "supportlib/Sjis.h"
@@ -65,13 +64,10 @@ std::unique_ptr<Face> open(const QString &file)
     return f;
 }
 
-// Each face file is read once; a missing one stays missing for the run. The start-up reads them
-// on another thread while the windows are made.
+// Each face file is read once; a missing one stays missing for the run.
 const Face *face(const QString &file)
 {
     static auto &faces = *new QHash<QString, std::shared_ptr<Face>>;
-    static std::mutex mutex;
-    const std::lock_guard lock(mutex);
     auto it = faces.constFind(file);
     if (it == faces.constEnd())
         it = faces.insert(file, std::shared_ptr<Face>(open(file)));

@@ -377,9 +377,4 @@ QImage builtInPanelPicture(qreal density)
     return img;
 }
 
-std::future<QImage> builtInPanelPictureLater()
-{
-    return std::async(std::launch::async, [] { return builtInPanelPicture(); });
-}
-
 } // namespace mdlModel

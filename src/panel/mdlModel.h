@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <future>
 
 #include "base/ErrorNumber.h"
 #include "base/MainGrid.h"
@@ -69,9 +68,6 @@ bool FileExists(const QString &path);
 // all three backlight states. At a density above 1 the same face is drawn at that many device
 // pixels per pixel (the image's pixel ratio is the density).
 QImage builtInPanelPicture(qreal density = 1.0);
-// builtInPanelPicture() at 1×, drawn on a thread of its own (a picture and its text can be drawn
-// off the main thread); the same pixels.
-std::future<QImage> builtInPanelPictureLater();
 
 struct PictureLoad
 {

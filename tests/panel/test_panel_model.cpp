@@ -101,10 +101,9 @@ TEST(BuiltInPanel, FortyGreyCellsWithUnlitEightsAndWhiteLabelGaps)
     }
 }
 
-TEST(BuiltInPanel, DrawnTheSameEveryTimeAndOnAnyThread)
+TEST(BuiltInPanel, DrawnTheSameEveryTime)
 {
     EXPECT_EQ(builtInPanelPicture(), builtInPanelPicture());
-    EXPECT_EQ(builtInPanelPictureLater().get(), builtInPanelPicture());
 }
 
 // ---- Ticket-number texts ----
