@@ -51,10 +51,6 @@ bool loadVoice(const QString &voice)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // What create() needs before an engine can be made, in the order it finds out; the first that
 // is missing leaves the rest undone.
 struct Groundwork
