@@ -8,7 +8,7 @@
 // its own; without one, with the design defaults. The children's moments (libraries loaded, the
 // application made, startUp() returned, the windows shown) say where the time goes. "windows
 // alone" is the floor under it: the main window and the control panel made and shown with
-// nothing else of the start-up (windowsAlone()).
+// nothing else of the start-up (ChildMode::WindowsAlone).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -44,8 +44,16 @@ extern char **environ;
 
 namespace {
 
-// As app/main.cpp starts the program, the same calls in the same order.
-int child(int argc, char **argv, bool speech)
+enum class ChildMode {
+    Program,       // as app/main.cpp starts the program, the same calls in the same order, no speech
+    ProgramSpeech, // the same with the real speech engine
+    // The floor under the program's start-up: the two windows alone, made and shown as the
+    // start-up makes them, but without the options dialog, the panel defaults, the settings and
+    // speech. What it costs beyond the yardstick is Qt building and painting these windows.
+    WindowsAlone,
+};
+
+int child(int argc, char **argv, ChildMode mode)
 {
     StartupClock::stamp("main");
     QApplication app(argc, argv);
@@ -53,40 +61,24 @@ int child(int argc, char **argv, bool speech)
     StartupClock::stamp("application");
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
-    if (!speech)
+    if (mode != ChildMode::ProgramSpeech)
         mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
-    Form1 *form = startUp();
-    StartupClock::stamp("startUp");
-    form->applyView(ViewSettings::load(ViewSettings::path()));
+    Form1 *form = nullptr;
+    if (mode == ChildMode::WindowsAlone) {
+        form = new Form1;
+        Windows::setForm1(form);
+        auto *ctl = new frmCtl;
+        Windows::setCtl(ctl);
+        ctl->show();
+        StartupClock::stamp("startUp");
+    } else {
+        form = startUp();
+        StartupClock::stamp("startUp");
+        form->applyView(ViewSettings::load(ViewSettings::path()));
+    }
     StartupWatch watch(form, Windows::ctl());
     form->show();
     Windows::ctl()->setEndSystem([] {});
-    StartupClock::stamp("shown");
-    QTimer::singleShot(20000, [] { std::_Exit(3); });
-    return QApplication::exec();
-}
-
-// The floor under the program's start-up: the two windows alone, made and shown as the start-up
-// makes them, but without the options dialog, the panel defaults, the settings and speech. What
-// it costs beyond the yardstick is Qt building and painting these windows' controls and texts.
-int windowsAlone(int argc, char **argv)
-{
-    StartupClock::stamp("main");
-    mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    StartupClock::stamp("application");
-    AppInfo::installFontSubstitutions();
-    AppInfo::installTranslations();
-    auto *form = new Form1;
-    Windows::setForm1(form);
-    auto *ctl = new frmCtl;
-    Windows::setCtl(ctl);
-    ctl->show();
-    StartupClock::stamp("startUp");
-    StartupWatch watch(form, ctl);
-    form->show();
-    ctl->setEndSystem([] {});
     StartupClock::stamp("shown");
     QTimer::singleShot(20000, [] { std::_Exit(3); });
     return QApplication::exec();
@@ -173,11 +165,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--child")
-        return child(argc, argv, false);
+        return child(argc, argv, ChildMode::Program);
     if (argc > 1 && std::string(argv[1]) == "--child-speech")
-        return child(argc, argv, true);
+        return child(argc, argv, ChildMode::ProgramSpeech);
     if (argc > 1 && std::string(argv[1]) == "--child-windows")
-        return windowsAlone(argc, argv);
+        return child(argc, argv, ChildMode::WindowsAlone);
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString settings = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
