@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -36,15 +37,19 @@ QStringList MessageBoxRecorder::texts() const
 void whenModalAppears(std::function<void(QWidget *)> onBox, int timeoutMs)
 {
     auto timer = new QTimer(qApp);
-    auto elapsed = std::make_shared<int>(0);
+    // Armed inside one dialog for the next: that dialog is still the active modal widget until
+    // the next one is shown, and on a loaded machine the poll can come first.
+    QPointer<QWidget> armedOn = QApplication::activeModalWidget();
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, timeoutMs, onBox = std::move(onBox)]() {
-        *elapsed += 10;
-        if (QWidget *w = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, armedOn, elapsed, timeoutMs, onBox = std::move(onBox)]() {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w != armedOn) {
             timer->stop();
             timer->deleteLater();
             onBox(w);
-        } else if (*elapsed > timeoutMs) {
+        } else if (elapsed->elapsed() > timeoutMs) {
             timer->stop();
             timer->deleteLater();
         }

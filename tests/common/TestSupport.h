@@ -32,7 +32,8 @@ private:
 };
 
 // Calls `onBox` with the next modal widget that appears (polled every 10 ms, for up to timeoutMs),
-// from inside whatever event loop is running then. Use it to answer a real modal dialog.
+// from inside whatever event loop is running then: one other than the modal widget active when it
+// is armed. Use it to answer a real modal dialog.
 void whenModalAppears(std::function<void(QWidget *)> onBox, int timeoutMs = 5000);
 
 // Path of a file in the test's own source folder (its fixtures).
