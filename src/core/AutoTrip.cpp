@@ -131,6 +131,9 @@ AutoTrip::AutoTrip(frmCtl *ctl) : QObject(ctl), m_ctl(ctl), m_timer(std::make_un
     for (QAbstractButton *button : ctl->findChildren<QAbstractButton *>())
         if (button != m_toggle)
             watch(button);
+    // Not on the リセット button's click: that returns only once a first name that scrolls is
+    // stopped, which the trip's own step would do.
+    connect(ctl, &frmCtl::routeSet, this, [this] { setOn(m_on); });
     describe();
 }
 
@@ -156,6 +159,7 @@ void AutoTrip::setOn(bool on)
     m_timer->stop();
     m_running = false;
     m_suspended = false;
+    m_settingOff = false;
     if (on && DataIo::StopCount > 0)
         startTrip();
 }
@@ -169,6 +173,14 @@ void AutoTrip::startTrip()
     describe();
     if (!m_running)
         return;
+    // It sets off once the route's stop is shown: a route setting starts the trip before that.
+    m_settingOff = true;
+    schedule(0);
+}
+
+void AutoTrip::setOff()
+{
+    m_settingOff = false;
     // The tape's opening words (those that move no stop) are said as the trip sets off.
     if (tapeUsable() && mdlM_Tape::AnnounceIndex() == 0) {
         while (tapeUsable() && mdlM_Tape::StepFlag(mdlM_Tape::AnnounceIndex() + 1) != 1)
@@ -217,6 +229,10 @@ void AutoTrip::tick()
         return;
     if (blocked()) {
         schedule(kRetryMs);
+        return;
+    }
+    if (m_settingOff) {
+        setOff();
         return;
     }
     // The next step is due from this one's start, and is set going first: a long name scrolls
@@ -282,11 +298,8 @@ void AutoTrip::clicked(QAbstractButton *button)
         setOn(false);
         return;
     }
-    if (button == m_ctl->Command1(0) || button == m_ctl->Command1(1)) {
-        // Runs after the route setting (connected after it): a trip for the route now set.
-        setOn(m_on);
-        return;
-    }
+    // A route setting that went through has started its trip already (routeSet); a refused one
+    // leaves the trip under way where it was.
     resume();
 }
 

@@ -95,6 +95,7 @@ Q_SIGNALS:
 
 private:
     void startTrip();
+    void setOff();
     void schedule(int ms);
     void tick();
     void step();
@@ -113,7 +114,8 @@ private:
     QList<double> m_times; // the route's timings, when the pace follows them and it has them
     bool m_on = false;
     bool m_running = false;
-    quint64 m_trip = 0; // counts the trips begun and ended, to notice one ended inside a step
+    bool m_settingOff = false; // started, its opening words not yet said
+    quint64 m_trip = 0;        // counts the trips begun and ended, to notice one ended inside a step
     bool m_suspended = false;
     int m_remainingMs = 0;
 };

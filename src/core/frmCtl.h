@@ -131,6 +131,11 @@ public:
     // also ends a running scroll cycle of the stop-name display).
     void setEndSystem(std::function<void()> end) { m_endSystem = std::move(end); }
 
+Q_SIGNALS:
+    // A route setting has loaded its route and enabled stepping; its stop is shown next (a first
+    // name that scrolls keeps Command1_Click running until another name stops it).
+    void routeSet();
+
 public Q_SLOTS:
     void Command1_Click(int index);       // route setting
     void CommandButton1_Click(int index); // keypad key

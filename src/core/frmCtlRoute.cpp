@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 
+#include <utility>
+
 #include "base/Clock.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
@@ -72,12 +74,20 @@ void frmCtl::connectDigitList(QListWidget *list, std::function<void()> click)
 
 void frmCtl::Command1_Click(int index)
 {
-    // A 表示消去 click handled inside this route setting's yields would blank a display that is
-    // then drawn over with stepping enabled: it waits, and takes effect once the route is shown.
+    // A 表示消去 click handled inside this route setting's yields (before and after its hold)
+    // would blank a display that is then drawn over with stepping enabled: it waits, and takes
+    // effect once the route is set, before its stop is shown. Not later: a first name that scrolls
+    // keeps this call running until another name stops it.
     ++m_routeSettingDepth;
     const bool clearedAtStart = Check1->isChecked();
-    const auto deferredClear = qScopeGuard([this, clearedAtStart] {
-        if (--m_routeSettingDepth == 0 && Check1->isChecked() != clearedAtStart)
+    bool released = false;
+    const auto release = [this, clearedAtStart, &released] {
+        if (std::exchange(released, true))
+            return false;
+        return --m_routeSettingDepth == 0 && Check1->isChecked() != clearedAtStart;
+    };
+    auto onRefusal = qScopeGuard([this, &release] {
+        if (release())
             Check1_Click();
     });
 
@@ -136,7 +146,14 @@ void frmCtl::Command1_Click(int index)
         SeiriDate = opt ? opt->fixedTicketDate() : QString();
 
     chimei->setTsugiwaMode(SavedTsugiwaMode);
-    DispData(qint16(DataIo::CurStop + 1));
+    onRefusal.dismiss();
+    const bool clearClicked = release();
+    Q_EMIT routeSet();
+    // The clear display clicked meanwhile has the last word: its release shows the stop.
+    if (clearClicked)
+        Check1_Click();
+    else
+        DispData(qint16(DataIo::CurStop + 1));
 }
 
 void frmCtl::CommandButton1_Click(int index)

@@ -86,7 +86,12 @@ public:
 
     qint64 nowNs() override { return m_now; }
     qint64 nowMs() const { return m_now / 1'000'000; }
-    void sleep(std::chrono::nanoseconds duration) override { m_now += std::max<qint64>(0, duration.count()); }
+    void sleep(std::chrono::nanoseconds duration) override
+    {
+        m_now += std::max<qint64>(0, duration.count());
+        if (onSleep)
+            onSleep(duration);
+    }
     std::unique_ptr<Frames> frames(int intervalMs) override
     {
         m_intervalMs = intervalMs;
@@ -95,6 +100,8 @@ public:
     int intervalMs() const { return m_intervalMs; }
 
     std::function<void()> onFrame;
+    // Runs at the end of every blocking wait: what arrives meanwhile is queued, as input is.
+    std::function<void(std::chrono::nanoseconds)> onSleep;
 
 private:
     class VirtualFrames final : public Frames

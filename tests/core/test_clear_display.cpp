@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+// 表示消去 and route setting while a stop name scrolls, on a virtual clock: a click on it takes
+// effect when it is handled, also one queued during route setting's hold and one made while the
+// route's first name scrolls; the unit stays blank and stepping locked until it is released; and
+// an automatic trip runs after a route setting whose first name scrolls.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "common/ProgramTest.h"
+#include "core/AutoTrip.h"
+#include "core/DataIo.h"
+#include "core/FareFile.h"
+#include "core/Form1.h"
+#include "core/frmCtl.h"
+#include "display/ChimeiCtl_C2.h"
+#include "display/ChimeiTestSupport.h"
+#include "display/V_Edavo.h"
+#include "settings/frmOption.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kLong = QStringLiteral("停留所の長い名前の例です");
+const QString kShort = QStringLiteral("駅前");
+constexpr int kStops = 4;
+// Display frames between two acts of a script: about half a second.
+constexpr int kFramesBetween = 30;
+
+enum class When { DuringTheHold, WhileItScrolls, AfterAStepWhileItScrolls };
+
+struct Case
+{
+    const char *name;
+    bool longFirstName;
+    When when;
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Runs a trip as a script of acts, one after another: from the test while nothing scrolls, and
+// from inside the scroll cycle (every kFramesBetween frames) while a name scrolls, as a driver's
+// clicks arrive. After the last act a running cycle is stopped.
+class Script
+{
+public:
+    Script(ChimeiTest::VirtualClock &clock, ChimeiCtl_C2 *chimei) : m_clock(clock), m_chimei(chimei) {}
+    void run(std::vector<std::function<void()>> acts)
+    {
+        m_acts = std::move(acts);
+        m_next = 0;
+        int frames = 0;
+        m_clock.onFrame = [&] {
+            if (++frames < kFramesBetween)
+                return;
+            frames = 0;
+            if (m_next < m_acts.size())
+                m_acts[m_next++]();
+            else if (m_chimei->isScrolling())
+                m_chimei->SetChimei(ChimeiTest::kStop);
+        };
+        while (m_next < m_acts.size())
+            m_acts[m_next++]();
+        m_clock.onFrame = {};
+    }
+
+private:
+    ChimeiTest::VirtualClock &m_clock;
+    ChimeiCtl_C2 *m_chimei;
+    std::vector<std::function<void()>> m_acts;
+    size_t m_next = 0;
+};
+
+class ClearDisplay : public TestSupport::ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        // Route 31 starts on a name that scrolls, route 32 on one that fits; their second stop
+        // scrolls, their third fits.
+        for (const auto &[route, first] : {std::pair{31, kLong}, std::pair{32, kShort}}) {
+            QList<StopRecord> stops;
+            for (int r = 1; r <= kStops; ++r) {
+                StopRecord s;
+                s.Chimei = r == 1 ? first : r == 2 ? kLong + QStringLiteral("二") : QStringLiteral("停%1").arg(r);
+                for (int k = 1; k <= 40; ++k)
+                    s.Fare[k] = qint16(100 * route + r);
+                stops << s;
+            }
+            ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("%1.hy3").arg(route)), stops));
+        }
+        startProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        opt->Text2(0)->setText(m_data.path());
+        ctl->Frame1_DblClick(0);
+        // A route is set, so that 表示消去 is in use from the next route setting on.
+        setRouteByKeypad(QStringLiteral("32"), QString());
+        ASSERT_EQ(DataIo::StopCount, kStops);
+        ASSERT_TRUE(ctl->Check1->isEnabled());
+        ctl->setResetHold(3000ms);
+    }
+
+    // The click as the application handles it: the next time pending events run.
+    void queueClick(QAbstractButton *button)
+    {
+        QMetaObject::invokeMethod(
+            button, [button] { button->click(); }, Qt::QueuedConnection);
+    }
+    bool nameBlank() const
+    {
+        const QImage image = form->ChimeiCtl->Picture1->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return false;
+        return true;
+    }
+    bool faresBlank() const
+    {
+        for (int k = 1; k <= 40; ++k)
+            if (!form->Degit(k)->Value().toString().trimmed().isEmpty())
+                return false;
+        return true;
+    }
+    // What a cleared unit shows and allows, at a moment of the script.
+    void expectCleared(const char *when)
+    {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(ctl->Check1->isChecked());
+        EXPECT_TRUE(nameBlank()) << "the stop name is cleared";
+        EXPECT_TRUE(faresBlank()) << "the fares are cleared";
+        EXPECT_FALSE(ctl->Command2(1)->isEnabled()) << "stepping is locked";
+        const int stop = DataIo::CurStop;
+        click(QStringLiteral("Command2(1)"));
+        EXPECT_EQ(DataIo::CurStop, stop) << "a click on データ送り does nothing";
+    }
+
+    ChimeiTest::VirtualClock clock;
+    QTemporaryDir m_data;
+};
+
+class ClearDuringRoute : public ClearDisplay, public ::testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(ClearDuringRoute, BlanksAtOnceStaysBlankAndItsReleaseShowsTheStop)
+{
+    const Case c = GetParam();
+    const QString route = c.longFirstName ? QStringLiteral("31") : QStringLiteral("32");
+    const int expectedStop = c.when == When::AfterAStepWhileItScrolls ? 1 : 0;
+    if (c.when == When::DuringTheHold) {
+        clock.onSleep = [this](std::chrono::nanoseconds d) {
+            if (d == 3000ms)
+                queueClick(ctl->Check1);
+        };
+    }
+    Script script(clock, form->ChimeiCtl);
+    std::vector<std::function<void()>> acts;
+    acts.push_back([&] { setRouteByKeypad(route, QString()); });
+    if (c.when == When::AfterAStepWhileItScrolls)
+        acts.push_back([&] { click(QStringLiteral("Command2(1)")); });
+    if (c.when != When::DuringTheHold)
+        acts.push_back([&] {
+            ASSERT_FALSE(ctl->Check1->isChecked());
+            ASSERT_FALSE(nameBlank());
+            click(QStringLiteral("Check1"));
+        });
+    acts.push_back([&] { expectCleared("once clicked"); });
+    // Some seconds on: a scroll cycle still running must not bring a name back.
+    acts.push_back([&] {});
+    acts.push_back([&] {});
+    acts.push_back([&] {});
+    acts.push_back([&] {});
+    acts.push_back([&] { expectCleared("seconds later"); });
+    acts.push_back([&] {
+        click(QStringLiteral("Check1"));
+        EXPECT_FALSE(ctl->Check1->isChecked());
+        EXPECT_EQ(DataIo::CurStop, expectedStop);
+        EXPECT_EQ(form->Degit(5)->Value().toInt(), 100 * route.toInt() + expectedStop + 1);
+        EXPECT_TRUE(ctl->Command2(1)->isEnabled());
+    });
+    acts.push_back([&] { EXPECT_FALSE(nameBlank()) << "the stop's name is shown again"; });
+    script.run(acts);
+    EXPECT_EQ(DataIo::RouteNo, route);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearDuringRoute,
+    ::testing::Values(Case{"ShortFirstNameClearedDuringTheHold", false, When::DuringTheHold},
+                      Case{"LongFirstNameClearedDuringTheHold", true, When::DuringTheHold},
+                      Case{"LongFirstNameClearedWhileItScrolls", true, When::WhileItScrolls},
+                      Case{"StepWhileTheFirstNameScrollsThenClear", true, When::AfterAStepWhileItScrolls},
+                      Case{"ShortFirstNameStepToALongOneThenClear", false, When::AfterAStepWhileItScrolls}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// The trip's waits on the virtual clock: due when a display frame finds its time come.
+class FrameTimer final : public AutoTrip::Timer
+{
+public:
+    explicit FrameTimer(ChimeiTest::VirtualClock &clock) : m_clock(clock) {}
+    void start(int ms, std::function<void()> due) override
+    {
+        m_dueNs = m_clock.nowNs() + qint64(ms) * 1'000'000;
+        m_due = std::move(due);
+    }
+    void stop() override { m_due = {}; }
+    bool isActive() const override { return bool(m_due); }
+    int remainingMs() const override { return m_due ? int((m_dueNs - m_clock.nowNs()) / 1'000'000) : 0; }
+    // Called at every frame.
+    void poll()
+    {
+        if (m_due && m_clock.nowNs() >= m_dueNs) {
+            const std::function<void()> due = std::exchange(m_due, {});
+            due();
+        }
+    }
+
+private:
+    ChimeiTest::VirtualClock &m_clock;
+    qint64 m_dueNs = 0;
+    std::function<void()> m_due;
+};
+
+TEST_F(ClearDisplay, AnAutomaticTripRunsAfterARouteSettingWhoseFirstNameScrolls)
+{
+    AutoTrip *trip = ctl->autoTrip;
+    auto timer = std::make_unique<FrameTimer>(clock);
+    FrameTimer *frames = timer.get();
+    trip->setTimer(std::move(timer));
+    trip->setPace({false, 2, 1});
+    trip->setOn(true);
+    QList<int> stops;
+    clock.onFrame = [&] {
+        frames->poll();
+        if (stops.isEmpty() || stops.last() != DataIo::CurStop)
+            stops.append(DataIo::CurStop);
+        // The end of the route: stop the last name's cycle, or give up on a trip that never moves.
+        if ((DataIo::CurStop == kStops - 1 && !trip->isRunning()) || clock.nowMs() > 60'000)
+            form->ChimeiCtl->SetChimei(ChimeiTest::kStop);
+    };
+    setRouteByKeypad(QStringLiteral("31"), QString());
+    // Once no name scrolls, the clock moves here.
+    while (trip->isRunning() && clock.nowMs() < 60'000) {
+        clock.sleep(16ms);
+        clock.onFrame();
+    }
+    clock.onFrame = {};
+    EXPECT_EQ(stops, (QList<int>{0, 1, 2, 3})) << "every stop in turn, from the route's first";
+    EXPECT_TRUE(trip->isOn());
+    EXPECT_FALSE(trip->isRunning()) << "the trip ends at the last stop";
+}
+
+} // namespace
