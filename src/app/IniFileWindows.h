@@ -2,8 +2,8 @@
 #pragma once
 
 // The settings file between the file and the three windows: read as the last step of start-up,
-// written at the confirmed close. The file side (record, codec, atomic writing, errors) is
-// settings/mdlIniIoEx.h.
+// written at the confirmed close and after the options dialog's OK. The file side (record, codec,
+// atomic writing, errors) is settings/mdlIniIoEx.h.
 
 #include <QString>
 

@@ -645,6 +645,9 @@ void frmCtl::Command4_Click()
         form->setEnabled(false);
     setEnabled(false);
     opt->showModal();
+    // Left only through OK: what it applied is written now, as the close would write it, so a run
+    // that ends any other way keeps it too.
+    writeSettingsFile();
     if (form)
         form->setEnabled(true);
     setEnabled(true);

@@ -2,11 +2,11 @@
 #pragma once
 
 // mdlIniIoEx: the settings file. ReadIniFile runs once, as the last step of start-up, and pushes
-// the file's record into the windows' controls; WriteIniFile runs once, at the confirmed close,
-// and collects the record from the controls (both walk all three windows: they are the wiring's,
-// app/IniFileWindows.h). Between the two the controls are the live store of every setting; the
-// record (Record()) is only the staging copy, except CustColors, which the colour chooser of the
-// options dialog uses in place during the run.
+// the file's record into the windows' controls; WriteIniFile runs at the confirmed close and when
+// the options dialog is left with OK, and collects the record from the controls (both walk all
+// three windows: they are the wiring's, app/IniFileWindows.h). Between the two the controls are
+// the live store of every setting; the record (Record()) is only the staging copy, except
+// CustColors, which the colour chooser of the options dialog uses in place during the run.
 
 #include <QString>
 
