@@ -90,10 +90,11 @@ constexpr int stringFieldCount()
 inline constexpr qint64 kMaxFileBytes = kEmptyRecordSize + qint64(stringFieldCount()) * 0xFFFF;
 
 // The file's bytes, nothing when it is missing (no file there, a link to nowhere, a folder: the
-// silent case), or the error that stopped the read.
+// case the read passes over), or the error that stopped the read.
 struct FileBytes
 {
     bool missing = false;
+    bool folder = false; // missing because a folder stands at the path, which no write can replace
     QByteArray bytes;
     std::optional<IniError> error;
 };

@@ -486,6 +486,34 @@ TEST_F(SettingsWindows, AFailedWriteAtOkShowsTheCloseWritesMessage)
     EXPECT_EQ(boxes.requests()[2].buttons, atOk.buttons);
 }
 
+// A folder where the settings file belongs: nothing can be read, and the close's write would fail
+// and lose the run's changes, so start-up says so, naming the path and what to do.
+TEST_F(SettingsWindows, AFolderAtTheSettingsPathIsToldAtStartUp)
+{
+    stopProgram();
+    const QString folder = path("ved4.in4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    useSettingsFile(folder);
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    const MsgBox::Request box = boxes.requests()[0];
+    EXPECT_TRUE(box.text.contains(folder)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("フォルダー"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("移すか名前を変えて"))) << "what to do: " << box.text.toStdString();
+    EXPECT_EQ(box.title, QStringLiteral("ミチシルベVed4"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "left as it was";
+    EXPECT_EQ(opt->Text2(0)->text(), QString()) << "nothing read";
+
+    // A file that is simply not there stays silent.
+    stopProgram();
+    useSettingsFile(path("none.in4"));
+    startProgram();
+    EXPECT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
+}
+
 TEST_F(SettingsWindows, TextTheCodePageLacksIsWrittenEmptyAndTold)
 {
     option->Text2(0)->setText(QStringLiteral("/home/ana/Música"));
