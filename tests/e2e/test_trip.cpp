@@ -448,7 +448,12 @@ TEST_F(TripTest, PluginChosenInTheOptionsFillsTheCompaniesAndDrawsTheTicket)
         TestSupport::whenModalAppears([&](QWidget *files) {
             auto *dialog = qobject_cast<QFileDialog *>(files);
             ASSERT_NE(dialog, nullptr);
+            // The chooser opens at the current plug-in, which its folder view may select once it
+            // has loaded: the choice replaces that selection, and is typed into the name field.
             dialog->selectFile(plugin);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(plugin);
             static_cast<QDialog *>(dialog)->accept();
         });
         findUnder<QPushButton>(w, QStringLiteral("Command1"))->click();
