@@ -3,16 +3,20 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench fuzz test-asan clean format
+.PHONY: deps configure build run test bench fuzz test-asan clean format
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program, the tools and the sample data only; the tests and benchmarks are built by make test.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
 	@bash scripts/run.sh $(BUILD_DIR)
 
 test: build

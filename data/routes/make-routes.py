@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Writes the sample routes of ved4 as the CSV form that `ved4-hy3 build` turns into .hy3 files,
 # and their announcement files (<route>tp.csv, Shift-JIS). Every name is fictional.
-# Run it from this folder; the outputs are committed beside it.
+# Routes 3, 12 and 00021 also get their stops' English names (<route>names.json), romanised and
+# translated as an operator's English signs give them. Run it from this folder; the outputs are
+# committed beside it.
 import csv
 import io
+import json
 import os
 
 os.chdir(os.path.dirname(os.path.abspath(__file__)))
@@ -44,6 +47,17 @@ def write_tape(name, entries):
         f.write(out.getvalue().encode('cp932'))
 
 
+def write_names(route, english):
+    """<route>names.json beside <route>.csv: each row's stop name as the CSV holds it, with its
+    English name (docs/route-extras.md)."""
+    with open(f'{route}.csv', encoding='utf-8', newline='') as f:
+        names = [row[0] for row in list(csv.reader(f))[1:]]
+    assert len(names) == len(english), (route, len(names), len(english))
+    rows = [json.dumps({'name': n, 'en': e}, ensure_ascii=False, separators=(', ', ': ')) for n, e in zip(names, english)]
+    with open(f'{route}names.json', 'w', encoding='utf-8', newline='\n') as f:
+        f.write('{\n    "stops": [\n        ' + ',\n        '.join(rows) + '\n    ]\n}\n')
+
+
 def trip_tape(names, greeting, request=True):
     entries = [(greeting, 0, 2)]
     for j, name in enumerate(names[1:], start=2):
@@ -64,6 +78,14 @@ town = ['中央バスターミナル', '本町一丁目', '市立図書館前', 
         '市民病院', '若葉台入口', '東公園', '商店街前', '川端町', '中央バスターミナル北口']
 write_csv('3.csv', table(town, list(range(1, len(town) + 1)), lambda k, s: 170 + 30 * ((s - k) // 4)), columns=12)
 write_tape('3tp.csv', trip_tape(town, 'ご乗車ありがとうございます。このバスは、町内循環、中央バスターミナル北口行きです。'))
+write_names('3', ['Chuo Bus Terminal', 'Hommachi 1-chome', 'City Library', 'Kasuga-dori', 'Aoba Elementary School',
+                  'Hibarigaoka', 'City Hospital', 'Wakabadai Iriguchi', 'Higashi Park', 'Shotengai (Shopping Street)',
+                  'Kawabatacho', 'Chuo Bus Terminal North Exit'])
+
+# Route 12 (its fare data is kept by hand in 12.csv).
+write_names('12', ['Ekimae Bus Terminal', 'City Hall', 'Chuo-dori', 'Prefectural Hospital', 'Sakuramachi 3-chome',
+                   'Midorigaoka Housing Complex', 'Kita High School', 'Sports Park / City Gymnasium',
+                   'Shimin-no-Mori Iriguchi', 'Yamanoue Bus Depot'])
 
 # Route 00021: a long suburban line, 46 stops in 40 fare sections, fares rising with distance
 # from 170 yen and staying below 500 so the late-night double still fits three digits.
@@ -83,6 +105,15 @@ for i, _ in enumerate(suburb):
 assert max(sections) == 40, max(sections)
 write_csv('21.csv', table(suburb, sections, lambda k, s: 170 + 10 * ((s - k) * 32 // 39)))
 write_tape('21tp.csv', trip_tape(suburb, 'ご乗車ありがとうございます。このバスは、新川駅南口発、山の湖温泉行きです。'))
+write_names('21', ['Shinkawa Station South Exit', 'Shinkawa Station East', 'Sakaemachi', 'Midorimachi 2-chome',
+                   'Midorimachi 4-chome', 'Cultural Hall', 'Asahigaoka', 'Hokuto High School', 'Prefectural Housing',
+                   'Matsubara', 'Matsubara Bridge', 'Nishihama', 'Hamadori', 'Fishing Port', 'Shimizudai',
+                   'Shimizudai Housing Complex', 'Oike Park', 'Oike', 'Noda', 'Noda-kita', 'Industrial Park Entrance',
+                   'Industrial Park Center', 'Industrial Park North', 'Uenohara', 'Uenohara Bus Depot', 'Sakuranamiki',
+                   'Momoyama', 'Umegae', 'Takenodai', 'Minamigaoka', 'Minamigaoka 3-chome', 'Okanoue New Town',
+                   'Junior High School', 'Suigenchi', 'Yamada', 'Yamada-kami', 'Shikanosawa',
+                   'Shikanosawa Onsen Iriguchi', 'Togeshita', 'Toge Pass', 'Kogenguchi', 'Kogen Ranch',
+                   'Observatory Entrance', 'Kohan (Lakeside)', 'Kohan Campground', 'Yamanoko Onsen'])
 
 # Route 7: names that exercise the display: one to twelve characters (scrolling from nine, or
 # from seven with the prefix), half-width text, a name with 丨, and fares of -1 and 0.

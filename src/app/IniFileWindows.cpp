@@ -14,6 +14,7 @@
 #include "settings/mdlIniIoEx.h"
 
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 
 namespace mdlIniIoEx {
@@ -110,6 +111,19 @@ void applyToDisplay(const SettingsRecord &rec)
     chimei->setTsugiwaFontMode(o.TsugiwaFont);
 }
 
+// Nothing is read from a folder, and every write of this run would fail on it: said at once, while
+// the changes of the run are still ahead.
+void reportFolderInTheWay(const QString &path)
+{
+    MsgBox::show(nullptr,
+                 QStringLiteral("設定ファイルの場所にフォルダーがあります:\r\n%1\r\n\r\n"
+                                "設定は読めず、この回に変えた設定も保存できません（終了時の保存は失敗します）。"
+                                "ミチシルベを終了してから、このフォルダーを別の場所へ移すか名前を変えて、"
+                                "起動し直してください。")
+                     .arg(QDir::toNativeSeparators(path)),
+                 QString(), QMessageBox::Warning, QMessageBox::Ok);
+}
+
 QString problemText(const QList<SettingsCodec::StringProblem> &problems, const SettingsRecord &rec)
 {
     QString text = QStringLiteral("次の設定は保存できない文字を含むため、空にして保存しました。");
@@ -140,8 +154,12 @@ void ReadIniFile(const QString &path)
     rec.Cells.fill(CellSetting{});
 
     const FileBytes file = readFileBytes(path);
-    if (file.missing)
-        return; // no file (or no valid file name): silent, nothing changes
+    if (file.missing) {
+        // No file (or no valid file name): silent, nothing changes. A folder there is said.
+        if (file.folder)
+            reportFolderInTheWay(path);
+        return;
+    }
     if (file.error) {
         report(*file.error);
         return;

@@ -2,8 +2,8 @@
 #pragma once
 
 // The settings file between the file and the three windows: read as the last step of start-up,
-// written at the confirmed close. The file side (record, codec, atomic writing, errors) is
-// settings/mdlIniIoEx.h.
+// written at the confirmed close and after the options dialog's OK. The file side (record, codec,
+// atomic writing, errors) is settings/mdlIniIoEx.h.
 
 #include <QString>
 
@@ -11,8 +11,9 @@ namespace mdlIniIoEx {
 
 // Reads the settings file and applies it to the windows (fare cells, clock cells, stop-name
 // display, options dialog, control panel, main window, then SetProp). A missing file is silent
-// and changes nothing. A value a control refuses stops the read with the error message box;
-// what was applied before stays.
+// and changes nothing; a folder in its place changes nothing either, and a box says so (no write
+// can replace it). A value a control refuses stops the read with the error message box; what was
+// applied before stays.
 void ReadIniFile();
 void ReadIniFile(const QString &path);
 

@@ -47,12 +47,75 @@ QFont face(const QString &family, double points, bool bold = false)
     return font;
 }
 
-// Push-button look for the two toggles that are check boxes (表示消去, >>).
+// Push-button look for the toggles that are check boxes (表示消去, 自動運行, >>): pressed in, a toggle
+// is lit amber with bold text, so its state reads at a glance on the black panel.
 const char *const kToggleStyle =
     "QCheckBox { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; spacing: 0px; padding-left: 6px; }"
-    "QCheckBox:checked { background: #b8b4ac; border: 2px inset #808080; }"
+    "QCheckBox:checked { background: #ff9a00; color: black; font-weight: bold; border: 2px inset #804000; }"
     "QCheckBox:disabled { color: #808080; }"
+    "QCheckBox:checked:disabled { background: #b08850; color: #604020; }"
     "QCheckBox::indicator { width: 0px; height: 0px; border: none; image: none; margin: 0px; }";
+
+// A keypad key in its colour; a key that is locked (the clear display) is dimmed plainly.
+QString keyStyle(const QString &background, const QString &pressed, const QString &disabled)
+{
+    return QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
+                          "QPushButton:pressed { background: %2; }"
+                          "QPushButton:disabled { background: %3; color: #3c3c3c; border: 1px solid #404040; }")
+        .arg(background, pressed, disabled);
+}
+
+// A digit list whose rows are their digits' from edge to edge: each row exactly as wide as the
+// list shows it (an item as wide as its text would otherwise reach under the scroll bar, or end
+// short of it), and any point of a row is that row's digit. The chosen digit comes back into view
+// once the pointer or the focus leaves the list, so the route and section entered stay readable.
+class DigitList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    void setRowHeight(int height) { m_rowHeight = height; }
+
+    QModelIndex indexAt(const QPoint &point) const override
+    {
+        return QListWidget::indexAt(QPoint(digitColumn(), point.y()));
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        const QSize row(viewport()->width(), m_rowHeight);
+        if (row.width() > 0 && row.height() > 0)
+            for (int i = 0; i < count(); ++i)
+                if (item(i)->sizeHint() != row)
+                    item(i)->setSizeHint(row);
+        QListWidget::updateGeometries();
+    }
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) override
+    {
+        const QRect r = rect.normalized();
+        QListWidget::setSelection(QRect(QPoint(digitColumn(), r.top()), QPoint(digitColumn(), r.bottom())), flags);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QListWidget::leaveEvent(event);
+        showChosen();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QListWidget::focusOutEvent(event);
+        showChosen();
+    }
+
+private:
+    int digitColumn() const { return count() > 0 ? visualItemRect(item(0)).center().x() : 0; }
+    int m_rowHeight = 0;
+    void showChosen()
+    {
+        const QList<QListWidgetItem *> chosen = selectedItems();
+        if (!chosen.isEmpty())
+            scrollToItem(chosen.first(), QAbstractItemView::EnsureVisible);
+    }
+};
 
 const char *const kOptionStyle = "QPushButton { background: #d4d0c8; color: black; border: 2px outset #f0f0f0; }"
                                  "QPushButton:checked { background: #b8b4ac; border: 2px inset #808080; }";
@@ -241,7 +304,7 @@ static QFrame *entryPanel(QWidget *parent, int index)
 
 static QListWidget *digitList(QWidget *parent, const QString &name, const QPoint &at)
 {
-    auto *list = new QListWidget(parent);
+    auto *list = new DigitList(parent);
     list->setObjectName(name);
     list->setFont(face(QStringLiteral("ＭＳ ゴシック"), 12.75));
     list->setUniformItemSizes(true);
@@ -250,10 +313,16 @@ static QListWidget *digitList(QWidget *parent, const QString &name, const QPoint
         item->setTextAlignment(Qt::AlignCenter);
     }
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Three whole items show; a slim scroll bar (the list is one digit wide) shows there are more.
+    // Three whole items show; a slim scroll bar (the list is one digit wide) shows there are more,
+    // dark beside the white rows so that it is not taken for a part of the digit.
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 7px; }"));
+    list->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 7px; background: #404040; margin: 0px; border: none; }"
+                       "QScrollBar::handle:vertical { background: #b0b0b0; min-height: 10px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     const int row = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : QFontMetrics(list->font()).height();
+    list->setRowHeight(row);
     list->setGeometry(QRect(at, QSize(23, 3 * row + 2 * list->frameWidth())));
     list->setCurrentRow(-1);
     return list;
@@ -298,7 +367,8 @@ void frmCtl::buildKeypadPanel()
         field->setAlignment(i == 1 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
         if (i != 1)
             field->setFrameShape(QFrame::Box);
-        field->setStyleSheet(QStringLiteral("color: %1;").arg(bgrColor(0x0080FF).name()));
+        field->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: #603000; }").arg(bgrColor(0x0080FF).name()));
         m_Label2[i] = field;
     }
 
@@ -313,14 +383,12 @@ void frmCtl::buildKeypadPanel()
         key->setGeometry(8 + (slot % 3) * 31, 34 + (slot / 3) * 28, 30, 27);
         if (index <= 9) {
             key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 15.75, true));
-            key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
-                                              "QPushButton:pressed { background: #a0a0a0; }")
-                                   .arg(bgrColor(0xE0E0E0).name()));
+            key->setStyleSheet(
+                keyStyle(bgrColor(0xE0E0E0).name(), QStringLiteral("#a0a0a0"), QStringLiteral("#6e6e6e")));
         } else {
             key->setFont(face(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
-            key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 1px solid #808080; }"
-                                              "QPushButton:pressed { background: #c0c000; }")
-                                   .arg(bgrColor(0x00FFFF).name()));
+            key->setStyleSheet(
+                keyStyle(bgrColor(0x00FFFF).name(), QStringLiteral("#c0c000"), QStringLiteral("#6e6e48")));
         }
         connect(key, &QPushButton::clicked, this, [this, index] { CommandButton1_Click(index); });
         m_CommandButton1[index] = key;
@@ -645,6 +713,9 @@ void frmCtl::Command4_Click()
         form->setEnabled(false);
     setEnabled(false);
     opt->showModal();
+    // Left only through OK: what it applied is written now, as the close would write it, so a run
+    // that ends any other way keeps it too.
+    writeSettingsFile();
     if (form)
         form->setEnabled(true);
     setEnabled(true);

@@ -11,5 +11,5 @@ class Form1;
 Form1 *startUp();
 
 // The settings file collected from the windows and written, at the confirmed close
-// (frmCtl::queryUnload). Also the wiring's.
+// (frmCtl::queryUnload) and when the options dialog has been left with OK. Also the wiring's.
 void writeSettingsFile();

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,16 @@ QByteArray ansi(const char *utf8)
 {
     return Sjis::encode(QString::fromUtf8(utf8)).bytes;
 }
+
+// Where a file chooser opens: at the file its text box names, when that file's folder is there;
+// else wherever the chooser opens by itself.
+QByteArray startingAt(const QString &current)
+{
+    if (current.isEmpty() || !QFileInfo(current).absoluteDir().exists())
+        return {};
+    const Sjis::Encoded e = Sjis::encode(current);
+    return e.ok() ? e.bytes : QByteArray();
+}
 } // namespace
 
 void frmOption::Command5_Click(int index)
@@ -105,14 +116,22 @@ void frmOption::Command10_Click(int index)
     const QString path = Text2(index)->text();
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Without a file manager (no xdg-open, no desktop) the click would otherwise do nothing at all.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        MsgBox::show(this,
+                     QStringLiteral("フォルダーを開くファイルマネージャーが見つかりません:\r\n%1\r\n\r\n"
+                                    "ファイルマネージャー（xdg-open で開けるもの）を入れるか、"
+                                    "このフォルダーをほかの方法で開いてください。")
+                         .arg(QDir::toNativeSeparators(path)),
+                     QString(), QMessageBox::Information, QMessageBox::Ok);
 }
 
 void frmOption::cmdSelectSound_Click(int index)
 {
     static const QByteArray filter = filterList(
         {{"Waveサウンド(*.wav)", "*.wav"}, {"MP3サウンド(*.mp3)", "*.mp3"}, {"MIDIシーケンス(*.mid)", "*.mid"}});
-    const QString path = Sjis::decode(Qv3FileDlg(this, 0, filter, QByteArray(), ansi("サウンドの選択")));
+    const QString path =
+        Sjis::decode(Qv3FileDlg(this, 0, filter, startingAt(txtSelectSound(index)->text()), ansi("サウンドの選択")));
     if (!path.isEmpty())
         txtSelectSound(index)->setText(path);
 }
@@ -121,7 +140,8 @@ void frmOption::Command6_Click(int index)
 {
     static const QByteArray filter =
         filterList({{"ビットマップ(*.bmp)", "*.bmp"}, {"GIF画像(*.gif)", "*.gif"}, {"JPEG画像(*.jpg)", "*.jpg"}});
-    const QString path = Sjis::decode(Qv3FileDlg(this, 0, filter, QByteArray(), ansi("パネル画像の選択")));
+    const QString path =
+        Sjis::decode(Qv3FileDlg(this, 0, filter, startingAt(txtSelectPanel(index)->text()), ansi("パネル画像の選択")));
     if (!path.isEmpty())
         txtSelectPanel(index)->setText(path);
 }
@@ -139,7 +159,8 @@ void frmOption::Command7_Click()
 void frmOption::Command1_Click()
 {
     static const QByteArray filter = filterList({{"整理券プラグイン(*.4SP)", "*.4SP"}});
-    const QString path = Sjis::decode(Qv3FileDlg(this, 0, filter, QByteArray(), ansi("プラグインの選択")));
+    const QString path =
+        Sjis::decode(Qv3FileDlg(this, 0, filter, startingAt(txtSeiriPlgDir->text()), ansi("プラグインの選択")));
     if (frmCtl *ctl = Windows::ctl())
         ctl->Combo1->clear();
     // A cancelled chooser gives an empty path, which is reported like an invalid file; the

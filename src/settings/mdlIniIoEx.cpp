@@ -186,6 +186,7 @@ FileBytes readFileBytes(const QString &path)
     case InputFile::Status::NotFound:
     case InputFile::Status::Folder:
         out.missing = true; // no file, or no valid file name: silent
+        out.folder = r.status == InputFile::Status::Folder;
         break;
     default:
         out.error = readError(r, path);

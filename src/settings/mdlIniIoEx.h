@@ -2,11 +2,11 @@
 #pragma once
 
 // mdlIniIoEx: the settings file. ReadIniFile runs once, as the last step of start-up, and pushes
-// the file's record into the windows' controls; WriteIniFile runs once, at the confirmed close,
-// and collects the record from the controls (both walk all three windows: they are the wiring's,
-// app/IniFileWindows.h). Between the two the controls are the live store of every setting; the
-// record (Record()) is only the staging copy, except CustColors, which the colour chooser of the
-// options dialog uses in place during the run.
+// the file's record into the windows' controls; WriteIniFile runs at the confirmed close and when
+// the options dialog is left with OK, and collects the record from the controls (both walk all
+// three windows: they are the wiring's, app/IniFileWindows.h). Between the two the controls are
+// the live store of every setting; the record (Record()) is only the staging copy, except
+// CustColors, which the colour chooser of the options dialog uses in place during the run.
 
 #include <QString>
 
@@ -90,10 +90,11 @@ constexpr int stringFieldCount()
 inline constexpr qint64 kMaxFileBytes = kEmptyRecordSize + qint64(stringFieldCount()) * 0xFFFF;
 
 // The file's bytes, nothing when it is missing (no file there, a link to nowhere, a folder: the
-// silent case), or the error that stopped the read.
+// case the read passes over), or the error that stopped the read.
 struct FileBytes
 {
     bool missing = false;
+    bool folder = false; // missing because a folder stands at the path, which no write can replace
     QByteArray bytes;
     std::optional<IniError> error;
 };

@@ -2,6 +2,7 @@
 // The control panel and the main window driven as the operator drives them: by objectName.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -15,10 +16,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "app/Windows.h"
@@ -384,6 +388,115 @@ TEST_F(Windows_, EveryClickInADigitListSoundsAlsoOnTheSelectedDigit)
         EXPECT_EQ(list->currentRow(), 1);
         EXPECT_EQ(plays(c.sound), 4) << c.list.toStdString() << ": a digit chosen by key";
     }
+}
+
+// Each row of a digit list is exactly as wide as the list shows it (an item as wide as its text
+// reached under the slim scroll bar, where a press scrolls the list away instead of choosing), and
+// a press anywhere on the row chooses its digit, with its sound.
+TEST_F(Windows_, APressAnywhereOnADigitsRowChoosesIt)
+{
+    const QString keySound = m_data.filePath(QStringLiteral("key.wav"));
+    ASSERT_TRUE(TestSupport::writeAll(keySound, "RIFF"));
+    opt->txtSelectSound(1)->setText(keySound);
+    RecordingBackend backend;
+    auto *list = ctlChild<QListWidget>(QStringLiteral("List2(2)"));
+    const int rowWidth = list->viewport()->width();
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(list->visualItemRect(list->item(row)).width(), rowWidth) << "row " << row;
+
+    int plays = 0;
+    for (int x = 0; x < rowWidth; ++x) {
+        const int row = x % 3; // the rows in view, 0 to 2
+        const QRect item = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, item.center().y()));
+        ++plays;
+        ASSERT_EQ(list->selectedItems().size(), 1) << "x " << x;
+        EXPECT_EQ(list->row(list->selectedItems().first()), row) << "x " << x;
+        EXPECT_EQ(backend.log.filter(QStringLiteral("open \"%1\"").arg(keySound)).size(), plays) << "x " << x;
+    }
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "nothing scrolled";
+    // Pressed at the right edge of one digit and let go on the next: the digit under the pointer.
+    const QPoint edge0(rowWidth - 1, list->visualItemRect(list->item(0)).center().y());
+    const QPoint edge1(rowWidth - 1, list->visualItemRect(list->item(1)).center().y());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, edge0);
+    QMouseEvent move(QEvent::MouseMove, edge1, list->viewport()->mapToGlobal(edge1), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, edge1);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->row(list->selectedItems().first()), 1);
+
+    // The scroll bar beside the rows is dark, not a part of the white row.
+    const QImage shot = list->grab().toImage();
+    const QPoint inRow = list->viewport()->mapTo(list, QPoint(1, 2));
+    const QPoint inBar = list->verticalScrollBar()->mapTo(list, QPoint(3, list->verticalScrollBar()->height() - 3));
+    EXPECT_GE(qGray(shot.pixel(inRow)) - qGray(shot.pixel(inBar)), 100)
+        << shot.pixelColor(inRow).name().toStdString() << " beside " << shot.pixelColor(inBar).name().toStdString();
+}
+
+// Three digits show of ten: the one chosen comes back into view once the pointer or the focus has
+// left the list after scrolling it away.
+TEST_F(Windows_, TheChosenDigitComesBackIntoView)
+{
+    for (const QEvent::Type leaving : {QEvent::Leave, QEvent::FocusOut}) {
+        auto *list = ctlChild<QListWidget>(QStringLiteral("List3(1)"));
+        list->verticalScrollBar()->setValue(0);
+        list->setCurrentRow(1);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        const auto inView = [list] {
+            const QRect item = list->visualItemRect(list->item(1));
+            return item.top() >= 0 && item.bottom() < list->viewport()->height();
+        };
+        ASSERT_FALSE(inView()) << "scrolled away";
+        if (leaving == QEvent::Leave) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(list, &leave);
+        } else {
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(list, &out);
+        }
+        EXPECT_TRUE(inView()) << "after " << int(leaving);
+        EXPECT_EQ(list->currentRow(), 1) << "still the digit chosen";
+    }
+}
+
+// While 表示消去 is on the keypad is locked and looks it; a toggle pressed in (表示消去, 自動運行)
+// looks plainly unlike one that is out.
+TEST_F(Windows_, LockedKeysAndPressedTogglesShowTheirState)
+{
+    const auto colourAt = [](QWidget *w, QPoint at) { return w->grab().toImage().pixelColor(at); };
+    const auto apart = [](const QColor &a, const QColor &b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+    setRouteByKeypad(QStringLiteral("12"), QString());
+    ASSERT_EQ(DataIo::StopCount, 5);
+    QList<QColor> unlocked;
+    for (int i = 0; i < 12; ++i)
+        unlocked << colourAt(ctl->CommandButton1(i), QPoint(5, 5));
+    auto *autoTrip = ctlChild<QCheckBox>(QStringLiteral("chkAutoTrip"));
+    QCheckBox *toggles[] = {ctl->Check1, autoTrip};
+    QList<QColor> out;
+    for (QCheckBox *t : toggles)
+        out << colourAt(t, QPoint(4, t->height() / 2));
+
+    click(QStringLiteral("Check1"));
+    ASSERT_TRUE(ctl->Check1->isChecked());
+    autoTrip->setChecked(true); // its look only: no click, no trip
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_FALSE(ctl->CommandButton1(i)->isEnabled()) << i;
+        const QColor locked = colourAt(ctl->CommandButton1(i), QPoint(5, 5));
+        EXPECT_GE(qGray(unlocked[i].rgb()) - qGray(locked.rgb()), 80)
+            << "key " << i << ": " << unlocked[i].name().toStdString() << " then " << locked.name().toStdString();
+    }
+    for (int k = 0; k < 2; ++k) {
+        const QColor in = colourAt(toggles[k], QPoint(4, toggles[k]->height() / 2));
+        EXPECT_GE(apart(in, out[k]), 100) << toggles[k]->objectName().toStdString() << ": "
+                                          << out[k].name().toStdString() << " then " << in.name().toStdString();
+    }
+    autoTrip->setChecked(false);
+    click(QStringLiteral("Check1"));
+    EXPECT_TRUE(ctl->CommandButton1(5)->isEnabled());
+    EXPECT_EQ(colourAt(ctl->CommandButton1(5), QPoint(5, 5)), unlocked[5]) << "unlocked again";
 }
 
 struct InfoCase

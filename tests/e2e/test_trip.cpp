@@ -448,8 +448,10 @@ TEST_F(TripTest, PluginChosenInTheOptionsFillsTheCompaniesAndDrawsTheTicket)
         TestSupport::whenModalAppears([&](QWidget *files) {
             auto *dialog = qobject_cast<QFileDialog *>(files);
             ASSERT_NE(dialog, nullptr);
-            // Typed into the name field: selectFile depends on the folder view, which loads in the
-            // background, and a load not yet done left the dialog open for good.
+            // The chooser opens at the current plug-in, which its folder view may select once it
+            // has loaded (in the background): the choice replaces that selection, and is typed
+            // into the name field, since selectFile alone may not have taken before OK.
+            dialog->selectFile(plugin);
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(plugin);

@@ -333,9 +333,13 @@ TEST_P(SpecialFilesInTheProgram, TheSettingsFileItself)
     TestSupport::MessageBoxRecorder boxes;
     startProgram();
     // Silent where no file is there; else the message (a sparse file reads as zeros, which the
-    // scroll bar refuses; the program runs as root here and reads the unreadable file).
-    const bool silent = kind == u"a link to nowhere" || kind == u"a folder";
+    // scroll bar refuses; the program runs as root here and reads the unreadable file). A folder,
+    // which no write can replace, is told at once.
+    const bool silent = kind == u"a link to nowhere";
     EXPECT_EQ(boxes.requests().size(), silent ? 0 : 1) << boxes.texts().join(u' ').toStdString();
+    if (kind == u"a folder" && !boxes.requests().isEmpty()) {
+        EXPECT_TRUE(boxes.texts().first().contains(settings)) << boxes.texts().first().toStdString();
+    }
     setRouteByKeypad(QStringLiteral("2"), QString());
     EXPECT_EQ(DataIo::StopCount, 0) << "no fare folder was read";
 

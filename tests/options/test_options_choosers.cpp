@@ -11,6 +11,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,11 @@ struct FileChooser
     QString file;
 };
 
+void PrintTo(const FileChooser &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FileChoosers : public ::testing::TestWithParam<FileChooser>
 {
 };
@@ -168,6 +174,39 @@ TEST_P(FileChoosers, TitleFiltersAndResult)
         EXPECT_TRUE(joined.contains(pattern)) << pattern.toStdString() << " in " << joined.toStdString();
     EXPECT_EQ(filters.size(), 3); // three file types in each chooser
     EXPECT_EQ(c.text(dlg)->text(), path);
+}
+
+// A chooser opens at the file its text box names, in that file's folder (a fresh one, which no
+// chooser has visited); a box naming a folder that is not there leaves the chooser where it opens
+// by itself.
+TEST_P(FileChoosers, OpensAtTheFileItsBoxNames)
+{
+    const FileChooser &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(c.file);
+    ASSERT_TRUE(TestSupport::writeAll(path, "x"));
+    frmOption dlg;
+    dlg.Option3(1)->click();
+    for (const QString &text : {path, dir.filePath(QStringLiteral("gone/") + c.file)}) {
+        c.text(dlg)->setText(text);
+        QString shown;
+        QStringList selected;
+        pressAndAnswer(c.button(dlg), [&](QWidget *w) {
+            auto *chooser = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(chooser, nullptr);
+            shown = chooser->directory().absolutePath();
+            selected = chooser->selectedFiles();
+            static_cast<QDialog *>(chooser)->reject();
+        });
+        if (text == path) {
+            EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+            EXPECT_EQ(selected.value(0), path);
+        } else {
+            EXPECT_TRUE(QFileInfo(shown).isDir()) << shown.toStdString();
+        }
+        EXPECT_EQ(c.text(dlg)->text(), text) << "cancelled: kept";
+    }
 }
 
 const FileChooser kFileChoosers[] = {

@@ -518,6 +518,33 @@ TEST(OptionsDialog, OpensOnlyAnExistingFolder)
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(dir.path()));
 }
 
+// The offscreen platform has no desktop to open a folder with, as a machine without a file
+// manager: the click says so instead of doing nothing.
+TEST(OptionsDialog, NoFileManagerIsToldInABox)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    frmOption dlg;
+    TestSupport::MessageBoxRecorder boxes;
+    for (int i = 0; i < 2; ++i) {
+        dlg.Text2(i)->setText(dir.path());
+        dlg.Command10(i)->click();
+    }
+    ASSERT_EQ(boxes.requests().size(), 2);
+    for (const MsgBox::Request &box : boxes.requests()) {
+        EXPECT_TRUE(box.text.contains(dir.path())) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("ファイルマネージャー"))) << box.text.toStdString();
+        EXPECT_EQ(box.title, QStringLiteral("ミチシルベVed4"));
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // Not a folder: nothing to open, and nothing said (as before).
+    dlg.Text2(0)->setText(dir.filePath(QStringLiteral("missing")));
+    dlg.Command10(0)->click();
+    EXPECT_EQ(boxes.requests().size(), 2);
+}
+
 TEST(OptionsDialog, ClearEmptiesThePlugInFields)
 {
     frmOption dlg;

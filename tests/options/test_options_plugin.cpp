@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -145,6 +146,31 @@ TEST_F(PluginListing, ChosenPlugInIsListedAndItsPathKept)
     EXPECT_TRUE(boxes.requests().isEmpty());
     EXPECT_EQ(dlg.txtSeiriPlgDir->text(), chosen);
     EXPECT_EQ(dlg.List1->count(), 6);
+}
+
+// The chooser opens in the current plug-in's folder, at the plug-in (a fresh folder, which no
+// chooser has visited before).
+TEST_F(PluginListing, ChooserOpensAtTheCurrentPlugIn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString current = dir.filePath(QStringLiteral("current.4SP"));
+    ASSERT_TRUE(QFile::copy(TestSupport::fixture(QStringLiteral("plain.4SP")), current));
+    dlg.txtSeiriPlgDir->setText(current);
+    TestSupport::MessageBoxRecorder boxes; // the cancelled chooser's load error
+    QString shown;
+    QStringList selected;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(chooser, nullptr);
+        shown = chooser->directory().absolutePath();
+        selected = chooser->selectedFiles();
+        chooser->reject();
+    });
+    dlg.Command1->click();
+    EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(selected.value(0), current);
+    EXPECT_EQ(dlg.txtSeiriPlgDir->text(), current);
 }
 
 } // namespace

@@ -169,7 +169,6 @@ TEST_F(SettingsFile, ReadingRefusesWhatIsNoFileWithItsCause)
          QStringLiteral("エラー Code:75\r\n内容:通常のファイルではありません（パイプ、デバイスなど）。")},
         {QStringLiteral("a link to /dev/zero"),
          QStringLiteral("エラー Code:75\r\n内容:通常のファイルではありません（パイプ、デバイスなど）。")},
-        {QStringLiteral("a folder"), QString()},
         {QStringLiteral("a link to nowhere"), QString()},
         {QStringLiteral("a loop of links"), QStringLiteral("エラー Code:75\r\n内容:リンクが循環しています。")},
         {QStringLiteral("an unreadable file"), QStringLiteral("エラー Code:70\r\n内容:読み取りが許可されていません。")},
@@ -183,6 +182,11 @@ TEST_F(SettingsFile, ReadingRefusesWhatIsNoFileWithItsCause)
         {
             const TestSupport::AsOrdinaryUser user;
             ReadIniFile(f.path);
+        }
+        if (f.name == u"a folder") { // nothing read; told, as no write can replace it
+            ASSERT_EQ(boxes.requests().size(), 1);
+            EXPECT_TRUE(boxes.texts().first().contains(f.path)) << boxes.texts().first().toStdString();
+            continue;
         }
         const QString text = said.value(f.name);
         if (text.isEmpty()) {
@@ -230,8 +234,12 @@ TEST_F(SettingsFile, ReadingAMissingFileIsSilentAndChangesNothing)
     Record().Cells[3].Shift = 2;
     TestSupport::MessageBoxRecorder boxes;
     ReadIniFile(m_path);
-    ReadIniFile(m_dir.path()); // a folder is no settings file either
     EXPECT_TRUE(boxes.requests().isEmpty());
+    EXPECT_EQ(Record().Option.FareDataDir, QStringLiteral("kept"));
+    // A folder is no settings file either, but one that no write can replace: told, nothing read.
+    ReadIniFile(m_dir.path());
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains(m_dir.path())) << boxes.texts().first().toStdString();
     EXPECT_EQ(Record().Option.FareDataDir, QStringLiteral("kept"));
 }
 

@@ -18,6 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -429,6 +432,86 @@ TEST_F(SettingsWindows, MissingFileChangesNothing)
     EXPECT_TRUE(boxes.requests().isEmpty());
     EXPECT_EQ(form->Degit(5)->Value().toInt(), 77);
     EXPECT_EQ(ctlPos(), ctlBefore);
+}
+
+// "OK" in the options dialog keeps what it applied at once: the file on disk is then what the
+// confirmed close would write at that moment, and the close still writes it.
+TEST_F(SettingsWindows, OkWritesTheFileTheCloseWouldWrite)
+{
+    ASSERT_FALSE(QFileInfo::exists(settingsFile()));
+    ctl->HScroll1(0)->setValue(700);
+    bool shown = false;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        shown = w == option;
+        option->Combo2->setCurrentIndex(5);
+        option->Text2(0)->setText(QStringLiteral("/路線"));
+        option->Command4->click();
+    });
+    ctl->Command4->click();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    const QByteArray onOk = TestSupport::readAll(settingsFile());
+    ASSERT_FALSE(onOk.isEmpty()) << "written at OK";
+    const SettingsRecord got = SettingsCodec::parse(onOk, SettingsRecord{}).record;
+    EXPECT_EQ(got.Option.SeiriNumMode, 5);
+    EXPECT_EQ(got.Option.FareDataDir, QStringLiteral("/路線"));
+    EXPECT_EQ(got.CtrlData.ScrollSpeed, 700) << "the control panel's state goes in too";
+
+    ASSERT_TRUE(QFile::remove(settingsFile()));
+    boxes.setAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(ctl->queryUnload());
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(TestSupport::readAll(settingsFile()).toHex(), onOk.toHex()) << "the close writes the same bytes";
+}
+
+TEST_F(SettingsWindows, AFailedWriteAtOkShowsTheCloseWritesMessage)
+{
+    const QString folder = path("folder.in4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setIniFilePath(folder);
+    TestSupport::whenModalAppears([&](QWidget *) { option->Command4->click(); });
+    ctl->Command4->click();
+    ASSERT_EQ(boxes.requests().size(), 1);
+    const MsgBox::Request atOk = boxes.requests()[0];
+    EXPECT_TRUE(atOk.text.startsWith(QStringLiteral("エラー Code:"))) << atOk.text.toStdString();
+    EXPECT_TRUE(ctl->isEnabled() && form->isEnabled()) << "the program goes on";
+
+    boxes.setAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(ctl->queryUnload());
+    ASSERT_EQ(boxes.requests().size(), 3); // the question, then the write's message
+    EXPECT_EQ(boxes.requests()[2].text, atOk.text);
+    EXPECT_EQ(boxes.requests()[2].title, atOk.title);
+    EXPECT_EQ(boxes.requests()[2].icon, atOk.icon);
+    EXPECT_EQ(boxes.requests()[2].buttons, atOk.buttons);
+}
+
+// A folder where the settings file belongs: nothing can be read, and the close's write would fail
+// and lose the run's changes, so start-up says so, naming the path and what to do.
+TEST_F(SettingsWindows, AFolderAtTheSettingsPathIsToldAtStartUp)
+{
+    stopProgram();
+    const QString folder = path("ved4.in4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    useSettingsFile(folder);
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    const MsgBox::Request box = boxes.requests()[0];
+    EXPECT_TRUE(box.text.contains(folder)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("フォルダー"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("移すか名前を変えて"))) << "what to do: " << box.text.toStdString();
+    EXPECT_EQ(box.title, QStringLiteral("ミチシルベVed4"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "left as it was";
+    EXPECT_EQ(opt->Text2(0)->text(), QString()) << "nothing read";
+
+    // A file that is simply not there stays silent.
+    stopProgram();
+    useSettingsFile(path("none.in4"));
+    startProgram();
+    EXPECT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
 }
 
 TEST_F(SettingsWindows, TextTheCodePageLacksIsWrittenEmptyAndTold)

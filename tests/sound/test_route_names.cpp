@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include "common/TestSupport.h"
+#include "core/DataIo.h"
+#include "core/FareFile.h"
 #include "sound/RouteNames.h"
 
 void PrintTo(const QString &s, std::ostream *os)
@@ -106,5 +108,45 @@ TEST(RouteNames, ReadsTheFormFromGtfsWritesAndRefusesOthers)
     }
     EXPECT_TRUE(RouteNames::load(dir.filePath("missing.json")).isEmpty());
 }
+
+// The sample routes that come with English names, as the build installs them beside their fare
+// data: each file belongs to its route, row for row, and names every stop in the dot display's
+// Latin face, so an announcement naming a stop finds its English name.
+struct BundledRoute
+{
+    const char *route; // as the driver enters it
+    int stops;
+};
+
+class BundledNames : public ::testing::TestWithParam<BundledRoute>
+{
+};
+
+TEST_P(BundledNames, BelongToTheirRouteAndNameEveryStop)
+{
+    const QString folder = QStringLiteral(VED4_BIN_DIR "/../data/routes/");
+    const QString file = DataIo::fareFileName(QString::fromLatin1(GetParam().route));
+    QList<StopRecord> records;
+    ASSERT_EQ(DataIo::readFareFile(folder + file + QStringLiteral(".hy3"), records), QString());
+    ASSERT_EQ(records.size(), GetParam().stops);
+    QString error;
+    const std::optional<RouteNames> names = RouteNames::read(folder + file + QStringLiteral("names.json"), &error);
+    ASSERT_TRUE(names) << error.toStdString();
+    QStringList rows;
+    for (const StopRecord &r : records)
+        rows << r.Chimei;
+    EXPECT_EQ(names->stops().size(), records.size());
+    EXPECT_TRUE(names->matches(rows)) << "the names of " << GetParam().route << "'s fare data, in order";
+    for (int row = 1; row <= int(rows.size()); ++row) {
+        const QString en = names->english(row);
+        EXPECT_FALSE(en.trimmed().isEmpty()) << "row " << row;
+        EXPECT_EQ(QString::fromLatin1(en.toLatin1()), en) << "row " << row << ": the Latin face has it";
+        EXPECT_EQ(names->englishFor(QStringLiteral("次は、%1です。").arg(rows[row - 1])), en) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, BundledNames,
+                         ::testing::Values(BundledRoute{"3", 12}, BundledRoute{"12", 10}, BundledRoute{"00021", 46}),
+                         [](const auto &info) { return "route_" + std::string(info.param.route); });
 
 } // namespace
