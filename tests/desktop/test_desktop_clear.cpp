@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <chrono>
 #include <functional>
@@ -82,9 +83,11 @@ protected:
         QAbstractButton *b = button(name);
         return Desktop::toDevice(b->mapToGlobal(b->rect().center()));
     }
-    // A real click, handled when the program next lets events run.
+    // A real click, handled when the program next lets events run. The tip of the button the
+    // pointer rested on may cover the next one and take its click: it goes first.
     bool press(const QString &name)
     {
+        QToolTip::hideText();
         QAbstractButton *b = button(name);
         return b && Desktop::clickAt(b, b->rect().center());
     }
