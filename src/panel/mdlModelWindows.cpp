@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 namespace mdlModel {
 
