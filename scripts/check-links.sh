@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails, naming the object and the symbol, where the library of a folder of src/ refers to a symbol
-# defined in the library of a folder it may not call: the arrows of scripts/check-includes.sh, as
+# defined in the library of a folder it may not call: the arrows of scripts/arrows.sh, as
 # the linker sees them (a bare declaration or a call through a header of its own hides from the
 # include check, not from this one).
 #   scripts/check-links.sh FOLDER=ARCHIVE...   (for example core=build/src/libved4_core.a)
