@@ -448,8 +448,14 @@ TEST_F(TripTest, PluginChosenInTheOptionsFillsTheCompaniesAndDrawsTheTicket)
         TestSupport::whenModalAppears([&](QWidget *files) {
             auto *dialog = qobject_cast<QFileDialog *>(files);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(plugin);
+            // Typed into the name field: selectFile would depend on the folder view, which loads in
+            // the background, and the dialog would stay open when it had not yet.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(plugin);
             static_cast<QDialog *>(dialog)->accept();
+            if (dialog->isVisible())
+                dialog->reject();
         });
         findUnder<QPushButton>(w, QStringLiteral("Command1"))->click();
         EXPECT_EQ(findUnder<QLineEdit>(w, QStringLiteral("txtSeiriPlgDir"))->text(), plugin);
