@@ -7,18 +7,8 @@
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 
-allowed() {
-    case "$1" in
-        base) echo "base" ;;
-        supportlib) echo "base supportlib" ;;
-        display | sound | panel) echo "base supportlib $1" ;;
-        core) echo "base supportlib display sound panel core" ;;
-        settings) echo "base supportlib display sound panel core settings" ;;
-        app) echo "base supportlib display sound panel core settings app" ;;
-        *) return 1 ;;
-    esac
-}
-ours=" base supportlib display sound panel core settings app "
+# shellcheck source=scripts/arrows.sh
+source "$(dirname "$0")/arrows.sh"
 
 bad=0
 while IFS= read -r -d '' file; do

@@ -65,6 +65,7 @@ int child(int argc, char **argv, ChildMode mode)
         mdlM_Tape::setSpeechEngineFactory([] { return std::unique_ptr<SpeechEngine>(); });
     Form1 *form = nullptr;
     if (mode == ChildMode::WindowsAlone) {
+        Windows::connectModules();
         form = new Form1;
         Windows::setForm1(form);
         auto *ctl = new frmCtl;

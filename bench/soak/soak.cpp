@@ -33,7 +33,6 @@
 #include "BenchRoute.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
-#include "base/MsgBox.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -41,6 +40,7 @@
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
+#include "supportlib/MsgBox.h"
 
 namespace {
 

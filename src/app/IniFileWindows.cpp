@@ -4,7 +4,6 @@
 #include "app/IniFileWindows.h"
 
 #include "app/Windows.h"
-#include "base/MsgBox.h"
 #include "core/DesktopWindow.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -12,6 +11,7 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "supportlib/MsgBox.h"
 
 #include <QDate>
 #include <QDir>

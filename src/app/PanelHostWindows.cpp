@@ -42,11 +42,10 @@ public:
 };
 
 } // namespace
+} // namespace mdlModel
 
-PanelHost &windowsHost()
+mdlModel::PanelHost &Windows::panelHost()
 {
-    static WindowsPanelHost host;
+    static mdlModel::WindowsPanelHost host;
     return host;
 }
-
-} // namespace mdlModel

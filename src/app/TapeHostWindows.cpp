@@ -77,11 +77,10 @@ public:
 };
 
 } // namespace
+} // namespace mdlM_Tape
 
-TapeHost &windowsHost()
+mdlM_Tape::TapeHost &Windows::tapeHost()
 {
-    static WindowsTapeHost host;
+    static mdlM_Tape::WindowsTapeHost host;
     return host;
 }
-
-} // namespace mdlM_Tape

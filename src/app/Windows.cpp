@@ -1,49 +1,45 @@
 // SPDX-License-Identifier: MIT
 #include "app/Windows.h"
 
+#include "app/IniFileWindows.h"
+#include "panel/PanelHost.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
 
 namespace Windows {
 
 namespace {
-Form1 *g_form1 = nullptr;
-frmCtl *g_ctl = nullptr;
+
 frmOption *g_option = nullptr;
+
+class IniSettingsLink final : public SettingsLink
+{
+public:
+    void GetCtrlDataInfo(frmCtl &ctl) override { mdlIniIoEx::GetCtrlDataInfo(ctl); }
+    void SetCtrlDataInfo(frmCtl &ctl) override { mdlIniIoEx::SetCtrlDataInfo(ctl); }
+    void writeSettingsFile() override { mdlIniIoEx::WriteIniFile(); }
+};
+
 } // namespace
-
-Form1 *form1()
-{
-    return g_form1;
-}
-
-frmCtl *ctl()
-{
-    return g_ctl;
-}
 
 frmOption *option()
 {
     return g_option;
 }
 
-OptionsView *options()
-{
-    return g_option;
-}
-
-void setForm1(Form1 *w)
-{
-    g_form1 = w;
-}
-
-void setCtl(frmCtl *w)
-{
-    g_ctl = w;
-}
-
 void setOption(frmOption *w)
 {
     g_option = w;
+    setOptions(w);
+}
+
+void connectModules()
+{
+    static IniSettingsLink settings;
+    setSettingsLink(&settings);
+    mdlModel::setWindowsHost(&panelHost());
+    mdlM_Tape::setWindowsHost(&tapeHost());
 }
 
 } // namespace Windows

@@ -1,19 +1,33 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The window registry: start-up registers the three windows here, the hosts behind the lower
-// folders' interfaces reach them here. Core sees its part through core/Windows.h.
+// The wiring's side of the window registry (core/Windows.h): the options dialog as itself, and
+// the hosts the folders below the windows reach them through.
 
 #include "core/Windows.h"
 
 class frmOption;
 
+namespace mdlM_Tape {
+class TapeHost;
+}
+namespace mdlModel {
+class PanelHost;
+}
+
 namespace Windows {
 
 frmOption *option();
-
-void setForm1(Form1 *w);
-void setCtl(frmCtl *w);
+// Registers the dialog both as itself and as core's OptionsView.
 void setOption(frmOption *w);
+
+// Hands the folders below the windows what they need from above: the panel's and the tape's
+// hosts over this registry and the control panel's settings link. startUp does it first; a test
+// or tool that registers windows by hand does it too. Doing it again changes nothing.
+void connectModules();
+
+// The hosts connectModules hands over (app/PanelHostWindows.cpp, app/TapeHostWindows.cpp).
+mdlModel::PanelHost &panelHost();
+mdlM_Tape::TapeHost &tapeHost();
 
 } // namespace Windows

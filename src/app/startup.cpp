@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The start-up sequence (declared in core/startup.h, the contract tools and tests start the program
-// by): the windows made and registered, the settings file read at the start and written at the
-// confirmed close.
+// by): the lower folders handed their hosts, the windows made and registered, the settings file
+// read.
 #include "core/startup.h"
 
 #include <QGuiApplication>
@@ -33,6 +33,7 @@ QRect startUpArea()
 // The load of the main window, in its order.
 Form1 *startUp()
 {
+    Windows::connectModules();
     // The speech engine's groundwork goes ahead on a thread of its own while the windows are
     // made; the control panel's load takes it.
     mdlM_Tape::PrepareSpeech();
@@ -77,9 +78,4 @@ Form1 *startUp()
     // 10. The stored settings, when there are any.
     mdlIniIoEx::ReadIniFile();
     return form;
-}
-
-void writeSettingsFile()
-{
-    mdlIniIoEx::WriteIniFile();
 }

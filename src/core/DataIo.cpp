@@ -3,7 +3,7 @@
 
 #include "base/FileLookup.h"
 #include "base/InputFile.h"
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 #include <QtEndian>
 

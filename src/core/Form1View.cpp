@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "base/BgrColor.h"
-#include "base/MsgBox.h"
 #include "base/Twips.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
@@ -23,6 +22,7 @@
 #include "display/DotFont.h"
 #include "display/V_Edavo.h"
 #include "panel/mdlModel.h"
+#include "supportlib/MsgBox.h"
 
 namespace {
 

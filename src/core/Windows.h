@@ -6,14 +6,38 @@ class frmCtl;
 class OptionsView;
 
 // The three windows live from start-up to the end of the run and call each other by design. This
-// is what core and the folders above it see of the window registry, which the wiring keeps
-// (app/Windows.h); each accessor returns nullptr before its window is created (and in tests that
-// build only part of the program).
+// is the registry core and the folders above it reach them by; the wiring fills it at start-up
+// (app/startup.cpp). Each accessor returns nullptr before its window is registered (and in tests
+// that build only part of the program).
 namespace Windows {
 
 Form1 *form1();
 frmCtl *ctl();
-// The options dialog as core reads it.
+// The options dialog as core reads it (frmOption, which sits above core).
 OptionsView *options();
+
+void setForm1(Form1 *w);
+void setCtl(frmCtl *w);
+void setOptions(OptionsView *view);
+
+// What the control panel needs of the settings file, which sits above core: section 7 of its
+// record from and into the panel, and the write at the confirmed close. The wiring implements it
+// over the settings module and hands it over (app/Windows.h, connectModules).
+class SettingsLink
+{
+public:
+    virtual ~SettingsLink() = default;
+    virtual void GetCtrlDataInfo(frmCtl &ctl) = 0;
+    virtual void SetCtrlDataInfo(frmCtl &ctl) = 0;
+    // Collects the settings from the windows and writes the file.
+    virtual void writeSettingsFile() = 0;
+};
+
+// nullptr: none, as in a test without the wiring; the panel's halves and the write then do nothing.
+void setSettingsLink(SettingsLink *link);
+SettingsLink *settingsLink();
+
+// The settings file written through the link (frmCtl::queryUnload).
+void writeSettingsFile();
 
 } // namespace Windows

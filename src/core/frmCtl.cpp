@@ -21,7 +21,6 @@
 #include "base/AppInfo.h"
 #include "base/BgrColor.h"
 #include "base/CtlSize.h"
-#include "base/MsgBox.h"
 #include "base/Twips.h"
 #include "core/AutoTrip.h"
 #include "core/CtlKeys.h"
@@ -29,11 +28,11 @@
 #include "core/Form1.h"
 #include "core/OptionsView.h"
 #include "core/Windows.h"
-#include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
+#include "supportlib/MsgBox.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
@@ -676,7 +675,7 @@ bool frmCtl::queryUnload()
         form->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSnd();
     mdlM_Tape::ReleaseSpeech();
-    writeSettingsFile();
+    Windows::writeSettingsFile();
     endSystem();
     return true;
 }
@@ -715,7 +714,7 @@ void frmCtl::Command4_Click()
     opt->showModal();
     // Left only through OK: what it applied is written now, as the close would write it, so a run
     // that ends any other way keeps it too.
-    writeSettingsFile();
+    Windows::writeSettingsFile();
     if (form)
         form->setEnabled(true);
     setEnabled(true);

@@ -106,8 +106,8 @@ public:
     Q_INVOKABLE void DispData(qint16 row);
     // Backlight state k (0 OFF, 1 ON1, 2 ON2): the panel picture and label colours (mdlModel).
     Q_INVOKABLE void Option4_Click(qint16 k);
-    // Section 7 of the settings record (mdlIniIoEx::Record().CtrlData) from and into the window;
-    // defined with the settings file (settings/mdlIniIoExCtl.cpp), which sits above core.
+    // Section 7 of the settings record (mdlIniIoEx::Record().CtrlData) from and into the window,
+    // through the settings link the wiring hands core (core/Windows.h).
     Q_INVOKABLE void GetCtrlDataInfo();
     Q_INVOKABLE void SetCtrlDataInfo();
 
@@ -116,8 +116,8 @@ public:
     void showCurrentStopName();
 
     // The confirmed close: asks, and on Yes clears the name, closes the sounds, releases the
-    // speech engine, writes the settings file (writeSettingsFile) and ends the system. Returns
-    // false on No.
+    // speech engine, writes the settings file (Windows::writeSettingsFile) and ends the system.
+    // Returns false on No.
     bool queryUnload();
 
     // Text of the version box, lines ending in CR LF.

@@ -7,9 +7,6 @@ class Form1;
 // hidden options dialog, control panel shown and placed, main window at the top left with rounded
 // corners, then the settings file read and applied. Returns the main window (not yet shown);
 // frmCtl and the hidden frmOption exist as top-level widgets and are registered in the window
-// registry (app/Windows.h). Defined by the wiring, app/startup.cpp.
+// registry (core/Windows.h). The whole program's entry: defined by the wiring, app/startup.cpp,
+// and called only from above core (main, tools, tests).
 Form1 *startUp();
-
-// The settings file collected from the windows and written, at the confirmed close
-// (frmCtl::queryUnload) and when the options dialog has been left with OK. Also the wiring's.
-void writeSettingsFile();

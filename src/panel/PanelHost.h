@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the panel module (mdlModel) needs of the windows. The real host (app/PanelHostWindows.cpp)
-// reaches Form1, frmCtl and frmOption through the window registry; setHost installs another (a
-// test's fake). Each window is looked up at every call, so a window that does not exist yet (or
-// in a test that builds only part of the program) reads as nullptr.
+// What the panel module (mdlModel) needs of the windows, which sit above it. The wiring hands it
+// the real host (app/PanelHostWindows.cpp), which reaches Form1, frmCtl and frmOption through the
+// window registry; setHost installs another (a test's fake). Each window is looked up at every
+// call, so a window that does not exist yet (or in a test that builds only part of the program)
+// reads as nullptr.
 
 class QCheckBox;
 class QImage;
@@ -49,9 +50,12 @@ public:
     virtual void setBackColor(QPushButton *button, int color) = 0;
 };
 
-// Installs the host (nullptr = the real windows). The caller keeps ownership.
+// The wiring's host over the real windows (app/, at start-up). The caller keeps ownership.
+void setWindowsHost(PanelHost *host);
+// Installs another host in place of the windows' (nullptr = the windows' again). The caller keeps
+// ownership.
 void setHost(PanelHost *host);
-// The host installed, else the real windows.
+// The host installed, else the windows', else one that sees no window (nothing wired).
 PanelHost &host();
 
 } // namespace mdlModel

@@ -22,11 +22,36 @@
 
 namespace mdlModel {
 
-PanelHost &windowsHost(); // app/PanelHostWindows.cpp
-
 namespace {
+
 PanelHost *g_host = nullptr;
+PanelHost *g_windows = nullptr;
+
+// Nothing wired: every window reads as missing.
+class NoWindows final : public PanelHost
+{
+public:
+    QWidget *form() override { return nullptr; }
+    QLabel *lblSeiriNum(int) override { return nullptr; }
+    QLabel *imgRes(int) override { return nullptr; }
+    void setPanelPicture(const QImage &) override {}
+    QWidget *ctl() override { return nullptr; }
+    bool hasOption() override { return false; }
+    void createOption() override {}
+    QCheckBox *Check1() override { return nullptr; }
+    QPushButton *Command5(int) override { return nullptr; }
+    QRadioButton *Option3(int) override { return nullptr; }
+    QLineEdit *txtSelectPanel(int) override { return nullptr; }
+    int backColor(const QPushButton *) override { return 0; }
+    void setBackColor(QPushButton *, int) override {}
+};
+
 } // namespace
+
+void setWindowsHost(PanelHost *h)
+{
+    g_windows = h;
+}
 
 void setHost(PanelHost *h)
 {
@@ -35,7 +60,10 @@ void setHost(PanelHost *h)
 
 PanelHost &host()
 {
-    return g_host ? *g_host : windowsHost();
+    static NoWindows none;
+    if (g_host)
+        return *g_host;
+    return g_windows ? *g_windows : none;
 }
 
 QString seiriNumFace()

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "base/BgrColor.h"
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 namespace mdlModel {
 

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 namespace mdlModel {
 
@@ -46,6 +46,8 @@ void InitPanel()
         // The first touch of the options dialog brings it into being, hidden.
         windows.createOption();
     }
+    if (!windows.hasOption())
+        return; // nothing wired: no dialog to take the defaults
     windows.Check1()->setChecked(true);
     for (int k = 0; k < 3; ++k)
         windows.setBackColor(windows.Command5(k), kDefaultSeiriColor[static_cast<std::size_t>(k)]);

@@ -17,6 +17,8 @@
 #include "base/OutputFile.h"
 #include "settings/SettingsRecord.h"
 
+class frmCtl;
+
 namespace mdlIniIoEx {
 
 // The staging record. Record().CustColors.data() is the colour chooser's custom-colour table.
@@ -28,10 +30,14 @@ QString IniFilePath();
 void setIniFilePath(const QString &path);
 
 // The windows' own halves live with this module: frmOption::GetOptionInfo / SetOptionInfo
-// (sections 1 to 6, mdlIniIoExOption.cpp) and frmCtl::GetCtrlDataInfo / SetCtrlDataInfo
-// (section 7, mdlIniIoExCtl.cpp) copy between their controls and Record(). SetOptionInfo sets
+// (sections 1 to 6, mdlIniIoExOption.cpp) and GetCtrlDataInfo / SetCtrlDataInfo below (section 7,
+// mdlIniIoExCtl.cpp, which frmCtl's operations of those names reach through the settings link
+// core/Windows.h) copy between their controls and Record(). SetOptionInfo sets
 // every control in the dialog's order with the dialog's own reactions running, refreshes the
 // backlight picture, the digit preview and the plug-in listing.
+
+void GetCtrlDataInfo(frmCtl &ctl);
+void SetCtrlDataInfo(frmCtl &ctl);
 
 // --- Errors -------------------------------------------------------------------------------------
 // The apply steps (SetOptionInfo, frmCtl::SetCtrlDataInfo, …) have no result, as the windows'

@@ -1,66 +1,68 @@
 // SPDX-License-Identifier: MIT
-// Section 7 of the settings record between the control panel and the record:
-// frmCtl::GetCtrlDataInfo and frmCtl::SetCtrlDataInfo, kept with the settings file.
-#include "core/frmCtl.h"
-
+// Section 7 of the settings record between the control panel and the record, kept with the
+// settings file: the halves of frmCtl::GetCtrlDataInfo and frmCtl::SetCtrlDataInfo, which reach
+// them through the settings link (core/Windows.h).
 #include "core/DesktopWindow.h"
+#include "core/frmCtl.h"
 #include "settings/mdlIniIoEx.h"
 #include "settings/mdlIniIoExControls.h"
 
 using namespace mdlIniIoEx::Controls;
 
-void frmCtl::GetCtrlDataInfo()
+namespace mdlIniIoEx {
+
+void GetCtrlDataInfo(frmCtl &ctl)
 {
-    CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
-    const QPoint frame = DesktopWindow::framePositionTwips(this);
+    CtrlDataInfo &c = Record().CtrlData;
+    const QPoint frame = DesktopWindow::framePositionTwips(&ctl);
     c.CtlLeft = frame.x();
     c.CtlTop = frame.y();
-    c.ScrollSpeed = HScroll1(0)->value();
-    c.ScrollInterval = HScroll1(1)->value();
-    c.InputPanel = InputPanel;
-    c.PreviewOpen = checkState(Check4);
-    c.LateNight = checkState(Check2);
+    c.ScrollSpeed = ctl.HScroll1(0)->value();
+    c.ScrollInterval = ctl.HScroll1(1)->value();
+    c.InputPanel = ctl.InputPanel;
+    c.PreviewOpen = checkState(ctl.Check4);
+    c.LateNight = checkState(ctl.Check2);
 }
 
-void frmCtl::SetCtrlDataInfo()
+void SetCtrlDataInfo(frmCtl &ctl)
 {
-    const CtrlDataInfo &c = mdlIniIoEx::Record().CtrlData;
+    const CtrlDataInfo &c = Record().CtrlData;
 
     // Each field is noted before it is applied: a read that stops keeps what it never reached.
-    using mdlIniIoEx::NoteApplying;
 
     // The frame where it was, unless no usable part of it would show on any screen.
     NoteApplying("CtlLeft");
     NoteApplying("CtlTop");
-    DesktopWindow::restoreFramePosition(this, QPoint(c.CtlLeft, c.CtlTop));
+    DesktopWindow::restoreFramePosition(&ctl, QPoint(c.CtlLeft, c.CtlTop));
     NoteApplying("ScrollSpeed");
-    if (!setScroll(HScroll1(0), c.ScrollSpeed))
+    if (!setScroll(ctl.HScroll1(0), c.ScrollSpeed))
         return;
     NoteApplying("ScrollInterval");
-    if (!setScroll(HScroll1(1), c.ScrollInterval))
+    if (!setScroll(ctl.HScroll1(1), c.ScrollInterval))
         return;
     // As a change does, also for values the bars already had.
-    HScroll1_Change(0);
-    HScroll1_Change(1);
+    ctl.HScroll1_Change(0);
+    ctl.HScroll1_Change(1);
     NoteApplying("InputPanel");
-    InputPanel = c.InputPanel;
+    ctl.InputPanel = c.InputPanel;
 
     // ">>" reacts to a click only; a changed value runs its handler as a click does.
-    const bool wasOpen = Check4->isChecked();
+    const bool wasOpen = ctl.Check4->isChecked();
     NoteApplying("PreviewOpen");
-    if (!setCheck(Check4, c.PreviewOpen))
+    if (!setCheck(ctl.Check4, c.PreviewOpen))
         return;
-    if (Check4->isChecked() != wasOpen)
-        Check4_Click();
+    if (ctl.Check4->isChecked() != wasOpen)
+        ctl.Check4_Click();
     NoteApplying("LateNight");
-    if (!setCheck(Check2, c.LateNight))
+    if (!setCheck(ctl.Check2, c.LateNight))
         return;
 
-    if (InputPanel != 0 && InputPanel != 1) {
-        mdlIniIoEx::RaiseError(
-            ErrorNumber::ControlArrayElementMissing,
-            QStringLiteral("コントロール配列の要素 '%1' は存在しません。（Frame1）").arg(InputPanel));
+    if (ctl.InputPanel != 0 && ctl.InputPanel != 1) {
+        RaiseError(ErrorNumber::ControlArrayElementMissing,
+                   QStringLiteral("コントロール配列の要素 '%1' は存在しません。（Frame1）").arg(ctl.InputPanel));
         return;
     }
-    Frame1_DblClick(InputPanel);
+    ctl.Frame1_DblClick(ctl.InputPanel);
 }
+
+} // namespace mdlIniIoEx

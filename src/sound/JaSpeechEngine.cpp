@@ -11,10 +11,10 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
-#include "base/MsgBox.h"
 #include "sound/ApiLib.h"
 #include "sound/JaPhonemes.h"
 #include "sound/SpeechSettingsDialog.h"
+#include "supportlib/MsgBox.h"
 
 Q_LOGGING_CATEGORY(lcSpeech, "ved4.sound.speech", QtWarningMsg)
 

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "base/AppInfo.h"
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 
 namespace mdlM_Tape {
 
-TapeHost &windowsHost(); // app/TapeHostWindows.cpp
-
 namespace {
 
 struct TapeState
@@ -20,6 +18,23 @@ struct TapeState
     std::unique_ptr<SpeechEngine> engine;
     SpeechEngineFactory factory;
     TapeHost *host = nullptr;
+    TapeHost *windows = nullptr;
+};
+
+// Nothing wired: no option chosen, no window to drive.
+class NoWindows final : public TapeHost
+{
+public:
+    bool isVista() override { return false; }
+    QString soundFile(int) override { return QString(); }
+    bool alwaysSound() override { return false; }
+    bool soundSynchronous() override { return false; }
+    bool routeLoaded() override { return false; }
+    void stepDisplay(int) override {}
+    void setGroupEnabled(bool) override {}
+    void setGroupCaption(const QString &) override {}
+    void setButtonsEnabled(bool) override {}
+    QWidget *owner() override { return nullptr; }
 };
 
 TapeState &tape()
@@ -30,7 +45,10 @@ TapeState &tape()
 
 TapeHost &host()
 {
-    return tape().host ? *tape().host : windowsHost();
+    static NoWindows none;
+    if (TapeHost *h = tape().host)
+        return *h;
+    return tape().windows ? *tape().windows : none;
 }
 
 const AnnounceEntry *entry(int index)
@@ -58,6 +76,11 @@ void runStep(const StepPlan &plan)
 }
 
 } // namespace
+
+void setWindowsHost(TapeHost *h)
+{
+    tape().windows = h;
+}
 
 void setHost(TapeHost *h)
 {

@@ -17,9 +17,9 @@ class QWidget;
 // its load, ReleaseSpeech at exit and LoadAnnounce at route setting.
 namespace mdlM_Tape {
 
-// What the tape needs of the windows: the options it reads, the display step and the group it
-// enables. The real host (app/TapeHostWindows.cpp) reaches frmCtl and frmOption through the
-// window registry; tests install a fake.
+// What the tape needs of the windows, which sit above it: the options it reads, the display step
+// and the group it enables. The wiring hands it the real host (app/TapeHostWindows.cpp), which
+// reaches frmCtl and frmOption through the window registry; tests install a fake.
 class TapeHost
 {
 public:
@@ -40,8 +40,10 @@ public:
     virtual QStringList routeStopNames() { return {}; }
 };
 
-// Installs the host (nullptr = the real windows). The caller keeps
-// ownership.
+// The wiring's host over the real windows (app/, at start-up). The caller keeps ownership.
+void setWindowsHost(TapeHost *host);
+// Installs another host in place of the windows' (nullptr = the windows' again); without either,
+// the tape sees no window. The caller keeps ownership.
 void setHost(TapeHost *host);
 // Installs the factory InitSpeech uses (an empty one = the real Japanese engine).
 void setSpeechEngineFactory(SpeechEngineFactory factory);

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 namespace TestSupport {
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/Windows.h"
 #include "base/BgrColor.h"
 #include "common/TestSupport.h"
 
@@ -120,4 +121,30 @@ TEST_F(PanelHostTest, AMissingLabelStopsTheNumberingWithItsError)
               seirikenErrorText(340, QStringLiteral("コントロール配列の要素 '7' は存在しません。")));
     EXPECT_EQ(fake.labels[6]->text(), QStringLiteral("０６")) << "the labels before keep their new texts";
     EXPECT_EQ(fake.labels[8]->text(), QString()) << "nothing after the missing one";
+}
+
+// The wiring hands the module the windows' host; a test's host stands in front of it until
+// setHost(nullptr), and a module handed neither sees no window.
+TEST(PanelHostWiring, ATestsHostStandsInFrontOfTheWindowsHostUntilCleared)
+{
+    FakePanelHost windows, standIn;
+    setWindowsHost(&windows);
+    setHost(&standIn);
+    InitPanel();
+    EXPECT_TRUE(standIn.optionMade);
+    EXPECT_FALSE(windows.optionMade);
+
+    setHost(nullptr);
+    InitPanel();
+    EXPECT_TRUE(windows.optionMade);
+    EXPECT_EQ(windows.pictures.size(), 1);
+
+    setWindowsHost(nullptr);
+    MessageBoxRecorder boxes;
+    InitPanel();
+    applyBacklight(1);
+    EXPECT_EQ(windows.pictures.size(), 1) << "no host: nothing reaches the windows";
+    EXPECT_TRUE(boxes.requests().isEmpty());
+    Windows::connectModules();
+    EXPECT_EQ(&host(), &Windows::panelHost());
 }

@@ -3,9 +3,9 @@
 
 #include "Hy3Csv.h"
 #include "base/InputFile.h"
-#include "base/MsgBox.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
+#include "supportlib/MsgBox.h"
 #include "supportlib/Sjis.h"
 
 #include <cstdio>

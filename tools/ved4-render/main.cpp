@@ -28,7 +28,6 @@
 #include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "base/InputFile.h"
-#include "base/MsgBox.h"
 #include "core/Form1.h"
 #include "core/startup.h"
 #include "display/DotFont.h"
@@ -37,6 +36,7 @@
 #include "sound/JaSpeechEngine.h"
 #include "sound/SpeechSettings.h"
 #include "sound/mdlM_Tape.h"
+#include "supportlib/MsgBox.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/MsgBox.h"
+#include "supportlib/MsgBox.h"
 
 #include "base/AppInfo.h"
 
