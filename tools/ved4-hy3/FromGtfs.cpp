@@ -3,9 +3,9 @@
 // route's extras Nreadings.json, Nnames.json and Ntimes.json (docs/route-extras.md).
 #include "FromGtfs.h"
 
-#include "Commands.h"
 #include "Gtfs.h"
 #include "Tape.h"
+#include "ToolCommandLine.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "core/FareFile.h"
@@ -18,6 +18,9 @@
 #include <QRegularExpression>
 
 #include <variant>
+
+using ToolCommandLine::printErr;
+using ToolCommandLine::printOut;
 
 namespace {
 
@@ -35,39 +38,23 @@ int usage(const QString &why)
 }
 
 // The arguments, or the exit status of wrong usage.
-std::variant<Command, int> parseArgs(const QStringList &args)
+std::variant<Command, int> parseArgs(const QCommandLineParser &parser)
 {
     Command c;
     Gtfs::Options &o = c.options;
-    const QHash<QString, std::pair<QString *, const char *>> valued{
-        {QStringLiteral("--route"), {&o.routeId, "a route id"}},
-        {QStringLiteral("--trip"), {&o.tripId, "a trip id"}},
-        {QStringLiteral("--route-no"), {&o.routeNo, "a number"}},
-        {QStringLiteral("--direction"), {&o.direction, "0 or 1"}},
-        {QStringLiteral("--rider-category"), {&o.riderCategory, "a rider_category_id"}},
-        {QStringLiteral("-o"), {&c.outDir, "a folder"}},
-    };
-    const QHash<QString, bool *> flags{
-        {QStringLiteral("--merge-sections"), &o.mergeSections},
-        {QStringLiteral("--child-columns"), &o.childColumns},
-        {QStringLiteral("--force"), &c.force},
-    };
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (const auto v = valued.constFind(a); v != valued.constEnd()) {
-            if (i + 1 >= args.size())
-                return usage(QStringLiteral("%1 needs %2").arg(a, QString::fromLatin1(v->second)));
-            *v->first = args[++i];
-        } else if (const auto f = flags.constFind(a); f != flags.constEnd()) {
-            **f = true;
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            return usage(QStringLiteral("unknown option ") + a);
-        } else if (c.feedPath.isEmpty()) {
-            c.feedPath = a;
-        } else {
-            return usage(QStringLiteral("more than one feed given"));
-        }
-    }
+    o.routeId = parser.value(QStringLiteral("route"));
+    o.tripId = parser.value(QStringLiteral("trip"));
+    o.routeNo = parser.value(QStringLiteral("route-no"));
+    o.direction = parser.value(QStringLiteral("direction"));
+    o.riderCategory = parser.value(QStringLiteral("rider-category"));
+    c.outDir = parser.value(QStringLiteral("o"));
+    o.mergeSections = parser.isSet(QStringLiteral("merge-sections"));
+    o.childColumns = parser.isSet(QStringLiteral("child-columns"));
+    c.force = parser.isSet(QStringLiteral("force"));
+    const QStringList feeds = parser.positionalArguments();
+    if (feeds.size() > 1)
+        return usage(QStringLiteral("more than one feed given"));
+    c.feedPath = feeds.value(0);
     if (c.feedPath.isEmpty())
         return usage(QStringLiteral("no feed given"));
     if (o.routeId.isEmpty())
@@ -123,9 +110,35 @@ QByteArray json(const QJsonObject &o)
 
 } // namespace
 
-int runFromGtfs(const QStringList &args)
+const char fromGtfsUsage[] = "FEED --route ROUTE_ID [--direction 0|1] [--trip TRIP_ID] [--route-no N]\n"
+                             "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR";
+
+void defineFromGtfs(QCommandLineParser &parser)
 {
-    const auto parsed = parseArgs(args);
+    parser.addPositionalArgument(QStringLiteral("FEED"), QStringLiteral("a GTFS-JP feed: its folder or .zip file"));
+    ToolCommandLine::addOptions(
+        parser,
+        {
+            {"route", "ROUTE_ID", "the route_id of routes.txt to import (required)"},
+            {"direction", "0|1",
+             "only trips of this direction_id of trips.txt (default: the direction of the trip chosen)"},
+            {"trip", "TRIP_ID", "the trip whose stops make the table (default: the route's trip with the most stops)"},
+            {"route-no", "N",
+             "the route number, one to five digits, that names the files (default: the route's short name or "
+             "route_id when the keypad takes it, else its place in routes.txt)"},
+            {"rider-category", "ID", "with --child-columns: the rider_category_id of the child fares"},
+            {"o", "DIR", "the folder the five files go to (required)"},
+            {"merge-sections", nullptr,
+             "consecutive stops whose fares onward are all the same share one ticket number"},
+            {"child-columns", nullptr, "child fares from column 41 on (ticket k's in column 40 + k)"},
+            {"force", nullptr,
+             "replace the files of another route or direction an earlier import left under this number"},
+        });
+}
+
+int runFromGtfs(const QCommandLineParser &parser)
+{
+    const auto parsed = parseArgs(parser);
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
     const Command &c = std::get<Command>(parsed);
