@@ -202,7 +202,7 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
         const Sjis::Encoded e = Sjis::encode(st.name);
         if (!e.ok()) {
             *error = at(stops, *it) + QStringLiteral(": the name %1 holds %2, which Shift-JIS cannot represent")
-                                          .arg(st.name, st.name.mid(e.badIndex, 1));
+                                          .arg(st.name, Sjis::characterAt(st.name, e.badIndex));
             return std::nullopt;
         }
         out.stops << st;
