@@ -28,7 +28,7 @@ const QStringList kRenderOptions{"--settings",   "--route",      "--section",  "
                                  "--fps",        "--duration",   "--speech",   "--trip",         "--every",
                                  "--scale",      "--background", "--dot-font", "--english-names"};
 const QStringList kFromGtfsOptions{"--route", "--direction",      "--trip",          "--route-no", "--rider-category",
-                                   "-o",      "--merge-sections", "--child-columns", "--force"};
+                                   "-o",      "--merge-sections", "--child-columns", "--force",    "--list"};
 const QStringList kSayOptions{"--reading",  "--phonemes", "-o",        "--route",
                               "--settings", "--readings", "--english", "--names"};
 

@@ -29,6 +29,7 @@ struct Command
     QString feedPath, outDir;
     Gtfs::Options options;
     bool force = false;
+    bool list = false; // --list: the feed's routes, nothing imported
 };
 
 int usage(const QString &why)
@@ -51,12 +52,21 @@ std::variant<Command, int> parseArgs(const QCommandLineParser &parser)
     o.mergeSections = parser.isSet(QStringLiteral("merge-sections"));
     o.childColumns = parser.isSet(QStringLiteral("child-columns"));
     c.force = parser.isSet(QStringLiteral("force"));
+    c.list = parser.isSet(QStringLiteral("list"));
     const QStringList feeds = parser.positionalArguments();
     if (feeds.size() > 1)
         return usage(QStringLiteral("more than one feed given"));
     c.feedPath = feeds.value(0);
     if (c.feedPath.isEmpty())
         return usage(QStringLiteral("no feed given"));
+    if (c.list) {
+        const QStringList others = parser.optionNames().filter(QRegularExpression(QStringLiteral("^(?!list$)")));
+        if (!others.isEmpty())
+            return usage(
+                QStringLiteral("--list lists the feed's routes and takes no other option (not %1%2)")
+                    .arg(others.first().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"), others.first()));
+        return c;
+    }
     if (o.routeId.isEmpty())
         return usage(QStringLiteral("no --route given"));
     if (c.outDir.isEmpty())
@@ -108,10 +118,31 @@ QByteArray json(const QJsonObject &o)
     return QJsonDocument(o).toJson();
 }
 
+// The feed's routes, one line each, its fields separated by tabs under a header line.
+int listRoutes(const Gtfs::Feed &feed)
+{
+    QString error;
+    const auto routes = Gtfs::listRoutes(feed, &error);
+    if (!routes) {
+        printErr(error + QLatin1Char('\n'));
+        return 1;
+    }
+    QString out = QStringLiteral("route_id\troute_short_name\troute_long_name\tstops\tdirections\ttrips\n");
+    for (const Gtfs::RouteSummary &r : *routes)
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                   .arg(r.routeId, r.shortName, r.longName)
+                   .arg(r.stops)
+                   .arg(r.directions.isEmpty() ? QStringLiteral("-") : r.directions.join(u','))
+                   .arg(r.trips);
+    printOut(out);
+    return 0;
+}
+
 } // namespace
 
 const char fromGtfsUsage[] = "FEED --route ROUTE_ID [--direction 0|1] [--trip TRIP_ID] [--route-no N]\n"
-                             "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR";
+                             "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR\n"
+                             "  ved4-hy3 from-gtfs FEED --list";
 
 void defineFromGtfs(QCommandLineParser &parser)
 {
@@ -127,12 +158,15 @@ void defineFromGtfs(QCommandLineParser &parser)
              "the route number, one to five digits, that names the files (default: the route's short name or "
              "route_id when the keypad takes it, else its place in routes.txt)"},
             {"rider-category", "ID", "with --child-columns: the rider_category_id of the child fares"},
-            {"o", "DIR", "the folder the five files go to (required)"},
+            {"o", "DIR", "the folder the five files go to, made when missing (required)"},
             {"merge-sections", nullptr,
              "consecutive stops whose fares onward are all the same share one ticket number"},
             {"child-columns", nullptr, "child fares from column 41 on (ticket k's in column 40 + k)"},
             {"force", nullptr,
              "replace the files of another route or direction an earlier import left under this number"},
+            {"list", nullptr,
+             "lists the feed's routes instead (route_id, names, the stops of its longest trip, directions, "
+             "trips), separated by tabs"},
         });
 }
 
@@ -142,8 +176,9 @@ int runFromGtfs(const QCommandLineParser &parser)
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
     const Command &c = std::get<Command>(parsed);
-    if (!QDir(c.outDir).exists()) {
-        printErr(c.outDir + QStringLiteral(": no such folder\n"));
+    // A missing folder is made once there is something to write into it.
+    if (!c.list && QFileInfo::exists(c.outDir) && !QFileInfo(c.outDir).isDir()) {
+        printErr(c.outDir + QStringLiteral(": not a folder\n"));
         return 1;
     }
 
@@ -153,6 +188,8 @@ int runFromGtfs(const QCommandLineParser &parser)
         printErr(error + QLatin1Char('\n'));
         return 1;
     }
+    if (c.list)
+        return listRoutes(*feed);
     const auto result = Gtfs::importRoute(*feed, c.options, &error);
     if (!result) {
         printErr(error + QLatin1Char('\n'));
@@ -213,6 +250,10 @@ int runFromGtfs(const QCommandLineParser &parser)
         {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
         {base + QStringLiteral("times.json"), json(times)},
     };
+    if (!QDir().mkpath(c.outDir)) {
+        printErr(c.outDir + QStringLiteral(": cannot make the folder; nothing written\n"));
+        return 1;
+    }
     // The five belong together: all of them replace the files of an earlier import, or none does.
     OutputFile::Batch batch;
     for (const auto &[path, bytes] : files)

@@ -25,7 +25,7 @@ int main(int argc, char **argv)
              defineCheckTape, runCheckTape},
             {QStringLiteral("from-gtfs"), QString::fromUtf8(fromGtfsUsage),
              QStringLiteral("a route of a GTFS-JP feed (folder or .zip) as DIR/N.hy3, DIR/Ntp.csv and the extras\n"
-                            "Nreadings.json, Nnames.json and Ntimes.json"),
+                            "Nreadings.json, Nnames.json and Ntimes.json; --list lists the feed's routes"),
              defineFromGtfs, runFromGtfs},
         },
         QStringLiteral("Exit status: 0 done, 1 refused (the reason on standard error), 2 wrong usage.\n"),
