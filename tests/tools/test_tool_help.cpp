@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every tool's help and its refusal of wrong usage, as a user meets them: the help on standard output
 // with exit status 0, every option the README's tables list there with its description, and no other.
+// The tables are read from both READMEs, so a new option is documented or this fails.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -14,8 +15,11 @@ struct HelpCase
 {
     const char *name;
     const char *tool;
-    QStringList args;    // before --help
-    QStringList options; // as the README's table names them
+    QStringList args; // before --help
+    // The options: those of the table after these headings of README.en.md and README.md, when given,
+    // else these.
+    const char *enHeading, *jaHeading;
+    QStringList options;
 };
 
 void PrintTo(const HelpCase &c, std::ostream *os)
@@ -23,14 +27,27 @@ void PrintTo(const HelpCase &c, std::ostream *os)
     *os << c.tool << ' ' << c.args.join(' ').toStdString();
 }
 
-const QStringList kRenderOptions{"--settings",   "--route",      "--section",  "--stop",         "--backlight",
-                                 "--late-night", "--steps",      "-o",         "--video",        "--frames",
-                                 "--fps",        "--duration",   "--speech",   "--trip",         "--every",
-                                 "--scale",      "--background", "--dot-font", "--english-names"};
-const QStringList kFromGtfsOptions{"--route", "--direction",      "--trip",          "--route-no", "--rider-category",
-                                   "-o",      "--merge-sections", "--child-columns", "--force",    "--list"};
-const QStringList kSayOptions{"--reading",  "--phonemes", "-o",        "--route",
-                              "--settings", "--readings", "--english", "--names"};
+// The first cell's options ("`--trip R` または `--trip R:S`": --trip) of the first table after the
+// heading; empty when the heading or its table is missing.
+QStringList readmeOptions(const char *file, const char *heading)
+{
+    const QStringList lines =
+        QString::fromUtf8(TestSupport::readAll(QStringLiteral(VED4_SOURCE_ROOT "/") + QLatin1String(file)))
+            .split(u'\n');
+    qsizetype i = lines.indexOf(QString::fromUtf8(heading));
+    if (i < 0)
+        return {};
+    while (++i < lines.size() && !lines[i].startsWith(u'|') && !lines[i].startsWith(u'#'))
+        ;
+    static const QRegularExpression option(QStringLiteral("^\\| `(-[^ `]+)"));
+    QStringList options;
+    for (i += 2; i < lines.size() && lines[i].startsWith(u'|'); ++i) {
+        const QRegularExpressionMatch m = option.match(lines[i]);
+        if (m.hasMatch())
+            options << m.captured(1);
+    }
+    return options;
+}
 
 class ToolHelp : public ::testing::TestWithParam<HelpCase>
 {
@@ -57,6 +74,12 @@ QHash<QString, QString> listedOptions(const QString &help)
 TEST_P(ToolHelp, OnStandardOutputWithEveryOptionDescribed)
 {
     const HelpCase &c = GetParam();
+    QStringList documented = c.options;
+    if (c.enHeading) {
+        documented = readmeOptions("README.en.md", c.enHeading);
+        ASSERT_FALSE(documented.isEmpty()) << "no table of options after " << c.enHeading << " in README.en.md";
+        EXPECT_EQ(readmeOptions("README.md", c.jaHeading), documented) << "the tables of README.md and README.en.md";
+    }
     for (const char *help : {"--help", "-h"}) {
         SCOPED_TRACE(help);
         const TestSupport::ToolRun r = TestSupport::runTool(QString::fromLatin1(c.tool), c.args + QStringList{help});
@@ -69,30 +92,46 @@ TEST_P(ToolHelp, OnStandardOutputWithEveryOptionDescribed)
             << r.out.toStdString();
         const QHash<QString, QString> listed = listedOptions(r.out);
         EXPECT_EQ(listed.value("--help"), "this help") << r.out.toStdString();
-        QSet<QString> expected(c.options.cbegin(), c.options.cend());
+        QSet<QString> expected(documented.cbegin(), documented.cend());
         expected << "--help"
                  << "-h";
         const QStringList keys = listed.keys();
         EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()), expected) << r.out.toStdString();
-        for (const QString &option : c.options)
+        for (const QString &option : std::as_const(documented))
             EXPECT_FALSE(listed.value(option).isEmpty()) << option.toStdString() << " has no description";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolHelp,
-                         ::testing::Values(HelpCase{"hy3", "ved4-hy3", {}, {}},
-                                           HelpCase{"hy3_dump", "ved4-hy3", {"dump"}, {}},
-                                           HelpCase{"hy3_build", "ved4-hy3", {"build"}, {"-o"}},
-                                           HelpCase{"hy3_check", "ved4-hy3", {"check"}, {}},
-                                           HelpCase{"hy3_check_tape", "ved4-hy3", {"check-tape"}, {}},
-                                           HelpCase{"hy3_from_gtfs", "ved4-hy3", {"from-gtfs"}, kFromGtfsOptions},
-                                           HelpCase{"in4", "ved4-in4", {}, {}},
-                                           HelpCase{"in4_dump", "ved4-in4", {"dump"}, {}},
-                                           HelpCase{"in4_build", "ved4-in4", {"build"}, {"-o"}},
-                                           HelpCase{"render", "ved4-render", {}, kRenderOptions},
-                                           HelpCase{"say", "ved4-say", {}, kSayOptions},
-                                           HelpCase{"screenshots", "ved4-screenshots", {}, {"--settings", "-o"}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolHelp,
+    ::testing::Values(HelpCase{"hy3", "ved4-hy3", {}, nullptr, nullptr, {}},
+                      HelpCase{"hy3_dump", "ved4-hy3", {"dump"}, nullptr, nullptr, {}},
+                      HelpCase{"hy3_build", "ved4-hy3", {"build"}, nullptr, nullptr, {"-o"}},
+                      HelpCase{"hy3_check", "ved4-hy3", {"check"}, nullptr, nullptr, {}},
+                      HelpCase{"hy3_check_tape", "ved4-hy3", {"check-tape"}, nullptr, nullptr, {}},
+                      HelpCase{"hy3_from_gtfs",
+                               "ved4-hy3",
+                               {"from-gtfs"},
+                               "### From open data (GTFS-JP)",
+                               "### オープンデータ（GTFS-JP）から",
+                               {}},
+                      HelpCase{"in4", "ved4-in4", {}, nullptr, nullptr, {}},
+                      HelpCase{"in4_dump", "ved4-in4", {"dump"}, nullptr, nullptr, {}},
+                      HelpCase{"in4_build", "ved4-in4", {"build"}, nullptr, nullptr, {"-o"}},
+                      HelpCase{"render",
+                               "ved4-render",
+                               {},
+                               "## Pictures and videos of your data: ved4-render",
+                               "## 絵にする・動画にする: ved4-render",
+                               {}},
+                      HelpCase{"say",
+                               "ved4-say",
+                               {},
+                               "## Hearing your announcements: ved4-say",
+                               "## 読み上げを確かめる・音にする: ved4-say",
+                               {}},
+                      HelpCase{"screenshots", "ved4-screenshots", {}, nullptr, nullptr, {"--settings", "-o"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The commands' help names every command with its arguments.
 TEST(ToolHelp, CommandsAreListedWithTheirArguments)
