@@ -60,11 +60,11 @@ std::variant<Command, int> parseArgs(const QCommandLineParser &parser)
     if (c.feedPath.isEmpty())
         return usage(QStringLiteral("no feed given"));
     if (c.list) {
-        const QStringList others = parser.optionNames().filter(QRegularExpression(QStringLiteral("^(?!list$)")));
-        if (!others.isEmpty())
-            return usage(
-                QStringLiteral("--list lists the feed's routes and takes no other option (not %1%2)")
-                    .arg(others.first().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"), others.first()));
+        for (const QString &other : parser.optionNames()) {
+            if (other != u"list")
+                return usage(QStringLiteral("--list lists the feed's routes and takes no other option (not %1%2)")
+                                 .arg(other.size() > 1 ? QStringLiteral("--") : QStringLiteral("-"), other));
+        }
         return c;
     }
     if (o.routeId.isEmpty())
