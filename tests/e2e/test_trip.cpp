@@ -448,7 +448,11 @@ TEST_F(TripTest, PluginChosenInTheOptionsFillsTheCompaniesAndDrawsTheTicket)
         TestSupport::whenModalAppears([&](QWidget *files) {
             auto *dialog = qobject_cast<QFileDialog *>(files);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(plugin);
+            // Typed into the name field, as a user does: selectFile leaves the field alone once it
+            // has the focus, and the dialog then takes no file and stays open.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(plugin);
             static_cast<QDialog *>(dialog)->accept();
         });
         findUnder<QPushButton>(w, QStringLiteral("Command1"))->click();
