@@ -126,6 +126,20 @@ Encoded encode(QStringView text)
     return result;
 }
 
+QString characterAt(QStringView text, qsizetype index)
+{
+    char32_t code = text[index].unicode();
+    qsizetype units = 1;
+    if (QChar::isHighSurrogate(code) && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[index], text[index + 1]);
+        units = 2;
+    }
+    const QString point = QStringLiteral("U+%1").arg(QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+    if (!QChar::isPrint(code) || QChar::isSurrogate(code))
+        return point;
+    return QStringLiteral("'%1' (%2)").arg(text.sliced(index, units).toString(), point);
+}
+
 QString decode(QByteArrayView bytes)
 {
     const std::array<char16_t, 65536> &table = decodeTable();

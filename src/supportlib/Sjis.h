@@ -23,6 +23,10 @@ Encoded encode(QStringView text);
 // U+FFFD, which the display elements draw as nothing.
 QString decode(QByteArrayView bytes);
 
+// The character at index of text, as a message names it: '😀' (U+1F600). A surrogate pair counts as
+// the one character it is; one that cannot be shown is named by its code point alone.
+QString characterAt(QStringView text, qsizetype index);
+
 // True when every character of text is representable.
 bool representable(QStringView text);
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -329,6 +330,132 @@ TEST(FromGtfs, TranslationsByRecordIdAndFieldValue)
         << summaryOf(r).toStdString();
 }
 
+// Language tags are compared as tags: without regard to case, '_' for '-'; what is left out is named.
+TEST(FromGtfs, LanguageTagsAreComparedAsTags)
+{
+    const struct
+    {
+        const char *tag;
+        bool reading, english;
+    } cases[] = {
+        {"ja-Hrkt", true, false}, {"ja_Hrkt", true, false},  {"JA-HRKT", true, false}, {"ja_hira", true, false},
+        {"ja-Kana", true, false}, {"en", false, true},       {"en_US", false, true},   {"EN-gb", false, true},
+        {"ja", false, false},     {"english", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        Gtfs::Feed f = smallFeed();
+        f["translations.txt"] = QByteArray("trans_id,lang,translation\r\n北口,") + c.tag + ",きたぐち\r\n";
+        const Gtfs::Import r = run(f, route("R1"));
+        EXPECT_EQ(r.readings.size(), c.reading ? 1 : 0);
+        EXPECT_EQ(r.englishNames.value(0), c.english ? "きたぐち" : "");
+        const bool leftOut = !c.reading && !c.english;
+        EXPECT_EQ(summaryOf(r).contains(QStringLiteral("translations.txt: left out, neither a reading (ja-Hrkt, "
+                                                       "ja-Hira, ja-Kana) nor English (en): %1 (1 rows)")
+                                            .arg(c.tag)),
+                  leftOut)
+            << summaryOf(r).toStdString();
+    }
+}
+
+// A route none of whose stop pairs has a fare still imports, and says so.
+TEST(FromGtfs, NoFareOnAnyPairIsWarnedAbout)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray rules;
+        bool warned;
+    } cases[] = {
+        {"rules for another route only", "fare_id,route_id,origin_id,destination_id,contains_id\r\nf999,R2,,,\r\n",
+         true},
+        {"rules for zones the route never passes",
+         "fare_id,route_id,origin_id,destination_id,contains_id\r\nf150,,Z8,Z9,\r\n", true},
+        {"one pair with a fare", "fare_id,route_id,origin_id,destination_id,contains_id\r\nf150,R1,Z2,Z2,\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gtfs::Feed f = smallFeed();
+        f["fare_rules.txt"] = c.rules;
+        QString error;
+        const Gtfs::Import r = run(f, route("R1"), &error);
+        ASSERT_EQ(r.rows.size(), 4) << error.toStdString();
+        EXPECT_EQ(summaryOf(r).contains("warning: no stop pair of route R1 has a fare, so every fare cell is 0"),
+                  c.warned)
+            << summaryOf(r).toStdString();
+        EXPECT_EQ(summaryOf(r).contains("pairs without a fare: 6"), c.warned) << summaryOf(r).toStdString();
+    }
+}
+
+// Routes as --list gives them: names, the stops of the longest trip, directions and trips.
+TEST(FromGtfs, ListRoutes)
+{
+    Gtfs::Feed f = smallFeed();
+    f["routes.txt"] = "route_id,route_short_name,route_long_name\r\nR1,1,Town line\r\nR2,,Other line\r\n"
+                      "R3,3,\r\n";
+    f["trips.txt"] = "route_id,service_id,trip_id,direction_id\r\nR1,wd,T-short,1\r\nR1,wd,T-long,0\r\n"
+                     "R2,wd,T-other,\r\nR9,wd,T-stray,0\r\n";
+    QString error;
+    const auto routes = Gtfs::listRoutes(f, &error);
+    ASSERT_TRUE(routes.has_value()) << error.toStdString();
+    ASSERT_EQ(routes->size(), 3);
+    const struct
+    {
+        const char *id, *shortName, *longName;
+        int stops;
+        QStringList directions;
+        int trips;
+    } want[] = {
+        {"R1", "1", "Town line", 4, {"0", "1"}, 2}, {"R2", "", "Other line", 1, {}, 1}, {"R3", "3", "", 0, {}, 0}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(want[i].id);
+        const Gtfs::RouteSummary &r = routes->at(i);
+        EXPECT_EQ(r.routeId, want[i].id);
+        EXPECT_EQ(r.shortName, want[i].shortName);
+        EXPECT_EQ(r.longName, want[i].longName);
+        EXPECT_EQ(r.stops, want[i].stops);
+        EXPECT_EQ(r.directions, want[i].directions);
+        EXPECT_EQ(r.trips, want[i].trips);
+    }
+    // Only the three files it reads are needed.
+    Gtfs::Feed bare{
+        {"routes.txt", f["routes.txt"]}, {"trips.txt", f["trips.txt"]}, {"stop_times.txt", f["stop_times.txt"]}};
+    EXPECT_TRUE(Gtfs::listRoutes(bare, &error).has_value()) << error.toStdString();
+    bare.remove("stop_times.txt");
+    EXPECT_FALSE(Gtfs::listRoutes(bare, &error).has_value());
+    EXPECT_EQ(error, "stop_times.txt: missing from the feed");
+}
+
+// An unknown route is answered with the nearest ones: those whose id or names hold what was asked
+// first, then by the fewest edits, in the order of routes.txt.
+TEST(FromGtfs, UnknownRouteNamesTheNearest)
+{
+    Gtfs::Feed f = smallFeed();
+    f["routes.txt"] = "route_id,route_short_name,route_long_name\r\n"
+                      "10,,Town line\r\n100,,Harbour line\r\n200,H,Airport express\r\n300,,Hill loop\r\n"
+                      "400,,Town circular\r\n500,,Depot\r\n";
+    const struct
+    {
+        const char *asked;
+        const char *nearest;
+    } cases[] = {
+        {"101", "10 (Town line), 100 (Harbour line), 200 (H Airport express), 300 (Hill loop), 400 (Town circular)"},
+        {"harbour", "100 (Harbour line), "},
+        {"Twn line", "10 (Town line), "},
+        {"town", "10 (Town line), 400 (Town circular), "},
+        {"airport", "200 (H Airport express), "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        QString error;
+        EXPECT_FALSE(Gtfs::importRoute(f, route(c.asked), &error).has_value());
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("routes.txt: no route %1; the nearest: %2").arg(c.asked, c.nearest)))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(" (--list lists every route)")) << error.toStdString();
+    }
+}
+
 struct ChildCase
 {
     const char *name;
@@ -483,6 +610,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unknown_route", [](Gtfs::Feed &, Gtfs::Options &o) { o.routeId = "R9"; }, "routes.txt: no route R9"},
         Refusal{"unknown_trip", [](Gtfs::Feed &, Gtfs::Options &o) { o.tripId = "T-other"; },
                 "route R1 has no trip T-other"},
+        Refusal{"trip_of_another_route", [](Gtfs::Feed &, Gtfs::Options &o) { o.tripId = "T-other"; },
+                "trips.txt: route R1 has no trip T-other; it is a trip of route R2 (--route R2)"},
+        Refusal{"trip_of_no_route", [](Gtfs::Feed &, Gtfs::Options &o) { o.tripId = "T-none"; },
+                "trips.txt: route R1 has no trip T-none; the feed has no trip of that id"},
         Refusal{"direction_without_column", [](Gtfs::Feed &, Gtfs::Options &o) { o.direction = "1"; },
                 "trips.txt line 1: no direction_id column"},
         Refusal{"malformed_row", [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"].append("S9,bad\r\n"); },
@@ -501,6 +632,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "stop_times.txt line 3: stop_sequence"},
         Refusal{"unrepresentable_name", [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"].replace("終点", "종점"); },
                 "stops.txt line 6: the name 종점"},
+        Refusal{"name_beyond_the_bmp",
+                [](Gtfs::Feed &f, Gtfs::Options &) { f["stops.txt"].replace("終点", "終点😀"); },
+                "stops.txt line 6: the name 終点😀 holds '😀' (U+1F600), which Shift-JIS cannot represent"},
         Refusal{"route_no_not_keypad", [](Gtfs::Feed &, Gtfs::Options &o) { o.routeNo = "123456"; },
                 "--route-no 123456"},
         Refusal{"too_many_stops", [](Gtfs::Feed &f, Gtfs::Options &) { useManyStops(f, 302); },
@@ -858,6 +992,66 @@ TEST(FromGtfs, ToolWritesNothingOnError)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("no route 999"));
     EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+// A feed folder of the small feed, for the tool.
+QString writeFeed(const QTemporaryDir &dir, const Gtfs::Feed &f)
+{
+    QDir(dir.path()).mkdir("feed");
+    for (auto it = f.cbegin(); it != f.cend(); ++it)
+        EXPECT_TRUE(TestSupport::writeAll(dir.filePath("feed/" + it.key()), it.value()));
+    return dir.filePath("feed");
+}
+
+TEST(FromGtfs, ToolListsTheRoutes)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, smallFeed());
+    const ToolRun r = hy3({"from-gtfs", feed, "--list"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "route_id\troute_short_name\troute_long_name\tstops\tdirections\ttrips\n"
+                     "R1\t\tTown line\t4\t-\t2\n"
+                     "R2\t\tOther line\t1\t-\t1\n");
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"feed"});
+
+    const ToolRun withRoute = hy3({"from-gtfs", feed, "--list", "--route", "R1"});
+    EXPECT_EQ(withRoute.status, 2);
+    EXPECT_TRUE(withRoute.err.contains("--list lists the feed's routes and takes no other option (not --route)"))
+        << withRoute.err.toStdString();
+}
+
+// The output folder: made when missing, once there is something to write; refused when it is a file.
+TEST(FromGtfs, ToolMakesAMissingFolder)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, smallFeed());
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("a-file"), "x"));
+    const struct
+    {
+        const char *name;
+        QString out;
+        QStringList more;
+        int status;
+        const char *said; // on standard error, or in the list of files written
+    } cases[] = {
+        {"two folders deep", dir.filePath("new/sub"), {}, 0, "/new/sub/1.hy3, "},
+        {"not made when the import fails", dir.filePath("failed"), {"--trip", "T-other"}, 1, "no trip T-other"},
+        {"a file in the way", dir.filePath("a-file"), {}, 1, "/a-file: not a folder"},
+        {"a file on the way",
+         dir.filePath("a-file/sub"),
+         {},
+         1,
+         "/a-file/sub: cannot make the folder; nothing written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = hy3(QStringList{"from-gtfs", feed, "--route", "R1", "--route-no", "1", "-o", c.out} + c.more);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE((c.status == 0 ? r.out : r.err).contains(c.said)) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.out + "/1.hy3"), c.status == 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("failed")));
 }
 
 // Both directions of a route into one folder: the second does not silently replace the first.

@@ -55,6 +55,31 @@ TEST(Sjis, UnrepresentableCharacterIsReportedNotReplaced)
     EXPECT_TRUE(Sjis::representable(u"次は"));
 }
 
+// How messages name the character encode() stopped at.
+TEST(Sjis, CharacterAtNamesTheWholeCharacterAndItsCodePoint)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        qsizetype index;
+        QString said;
+    } cases[] = {
+        {"a letter of the BMP", QStringLiteral("Grüße"), 2, QStringLiteral("'ü' (U+00FC)")},
+        {"Hangul", QStringLiteral("종점"), 1, QStringLiteral("'점' (U+C810)")},
+        {"a surrogate pair is one character", QStringLiteral("駅前😀"), 2, QStringLiteral("'😀' (U+1F600)")},
+        {"a control character by its code point", QStringLiteral("a\u0085b"), 1, QStringLiteral("U+0085")},
+        {"a lone high surrogate", QString(QChar(0xD83D)), 0, QStringLiteral("U+D83D")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sjis::characterAt(c.text, c.index).toStdString(), c.said.toStdString());
+    }
+    // The character encode() stops at, named whole.
+    const QString text = QStringLiteral("駅前😀");
+    EXPECT_EQ(Sjis::characterAt(text, Sjis::encode(text).badIndex).toStdString(), "'😀' (U+1F600)");
+}
+
 TEST(Sjis, InvalidBytesDecodeToReplacementCharacter)
 {
     const QChar fffd(QChar::ReplacementCharacter);

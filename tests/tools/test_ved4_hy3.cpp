@@ -124,6 +124,10 @@ TEST_F(Hy3Tool, BuildRefusesBadInputWithLineAndReasonAndWritesNothing)
         const char *said; // in the message, after the line number
     } cases[] = {
         {"unrepresentable name", header() + row("本町", 1) + row("Grüße", 2), ":3: the name 'Grüße'"},
+        {"a character beyond the BMP, named whole", header() + row("駅前😀", 1),
+         ":2: the name '駅前😀' has a character Shift-JIS cannot represent: '😀' (U+1F600); nothing written"},
+        {"a character of the BMP with its code point", header() + row("종점", 1),
+         ":2: the name '종점' has a character Shift-JIS cannot represent: '종' (U+C885)"},
         {"number above 16 bits", header() + row("a", 1, {32768}), ":2: Fare1: 32768 is outside the 16-bit range"},
         {"number below 16 bits", "Chimei,SeiriNum\na,-32769\n", ":2: SeiriNum: -32769 is outside the 16-bit range"},
         {"not a number", header() + row("a", 1) + row("b", 2, {5, 0, 0x0}) + "c,3,1,x\n",

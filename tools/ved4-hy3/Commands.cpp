@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "Hy3Csv.h"
+#include "ToolCommandLine.h"
 #include "base/InputFile.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
@@ -10,20 +11,17 @@
 
 #include <cstdio>
 
-void printOut(const QString &text)
+using ToolCommandLine::printErr;
+using ToolCommandLine::printOut;
+
+void defineDump(QCommandLineParser &parser)
 {
-    const QByteArray b = text.toUtf8();
-    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    parser.addPositionalArgument(QStringLiteral("FILE.hy3"), QStringLiteral("the fare data file to read"));
 }
 
-void printErr(const QString &text)
+int runDump(const QCommandLineParser &parser)
 {
-    const QByteArray b = text.toUtf8();
-    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
-}
-
-int runDump(const QStringList &args)
-{
+    const QStringList args = parser.positionalArguments();
     if (args.size() != 1)
         return 2;
     QList<StopRecord> records;
@@ -40,12 +38,24 @@ int runDump(const QStringList &args)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int runBuild(const QStringList &args)
+void defineBuild(QCommandLineParser &parser)
 {
-    if (args.size() != 3 || args[1] != QLatin1String("-o"))
+    parser.addPositionalArgument(QStringLiteral("FILE.csv"),
+                                 QStringLiteral("the fare table: a header line Chimei,SeiriNum,Fare1…Fare150, then "
+                                                "one line a stop (UTF-8)"));
+    parser.addOption(QCommandLineOption(QStringLiteral("o"),
+                                        QStringLiteral("the fare data file to write; nothing is written when a line "
+                                                       "is refused"),
+                                        QStringLiteral("FILE.hy3")));
+}
+
+int runBuild(const QCommandLineParser &parser)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1 || !parser.isSet(QStringLiteral("o")))
         return 2;
     const QString &in = args[0];
-    const QString &out = args[2];
+    const QString out = parser.value(QStringLiteral("o"));
     const InputFile::Result file = InputFile::read(in, Hy3Csv::kMaxCsvBytes);
     if (!file.ok()) {
         printErr(QStringLiteral("ved4-hy3: %1: %2; nothing written\n")
@@ -66,8 +76,18 @@ int runBuild(const QStringList &args)
     return 0;
 }
 
-int runCheck(const QStringList &args)
+void defineCheck(QCommandLineParser &parser)
 {
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("the fare data folder"));
+    parser.addPositionalArgument(QStringLiteral("ROUTE"), QStringLiteral("the route as typed on the keypad (00021)"));
+    parser.addPositionalArgument(QStringLiteral("SECTION"),
+                                 QStringLiteral("the section as typed (\"\" for none); prints \"OK <stops> <row>\" or "
+                                                "the message route setting would show"));
+}
+
+int runCheck(const QCommandLineParser &parser)
+{
+    const QStringList args = parser.positionalArguments();
     if (args.size() != 3)
         return 2;
     // As route setting does it: folder normalised, route read as a number for the file name,
@@ -152,8 +172,17 @@ QString whyRefused(const QString &line)
 
 } // namespace
 
-int runCheckTape(const QStringList &args)
+void defineCheckTape(QCommandLineParser &parser)
 {
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("the announcement folder"));
+    parser.addPositionalArgument(QStringLiteral("ROUTE"),
+                                 QStringLiteral("the route as typed on the keypad; prints \"OK <announcements>\" or "
+                                                "the line that fails and why"));
+}
+
+int runCheckTape(const QCommandLineParser &parser)
+{
+    const QStringList args = parser.positionalArguments();
     if (args.size() != 2)
         return 2;
     const QString name = DataIo::fareFileName(args[1]);

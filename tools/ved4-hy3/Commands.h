@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The commands of ved4-hy3. Each takes the arguments after its name and returns the exit status:
-// 0 done, 1 refused (the reason is on standard error), 2 wrong usage.
+// The commands of ved4-hy3. Each defines its options and arguments on a parser, and runs on what
+// was parsed, returning the exit status: 0 done, 1 refused (the reason is on standard error),
+// 2 wrong usage.
 
-#include <QStringList>
+#include <QCommandLineParser>
 
-int runDump(const QStringList &args);
-int runBuild(const QStringList &args);
-int runCheck(const QStringList &args);
-int runCheckTape(const QStringList &args);
-
-// Output helpers shared by the commands.
-void printOut(const QString &text);
-void printErr(const QString &text);
+void defineDump(QCommandLineParser &parser);
+int runDump(const QCommandLineParser &parser);
+void defineBuild(QCommandLineParser &parser);
+int runBuild(const QCommandLineParser &parser);
+void defineCheck(QCommandLineParser &parser);
+int runCheck(const QCommandLineParser &parser);
+void defineCheckTape(QCommandLineParser &parser);
+int runCheckTape(const QCommandLineParser &parser);

@@ -3,9 +3,9 @@
 // route's extras Nreadings.json, Nnames.json and Ntimes.json (docs/route-extras.md).
 #include "FromGtfs.h"
 
-#include "Commands.h"
 #include "Gtfs.h"
 #include "Tape.h"
+#include "ToolCommandLine.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "core/FareFile.h"
@@ -19,6 +19,9 @@
 
 #include <variant>
 
+using ToolCommandLine::printErr;
+using ToolCommandLine::printOut;
+
 namespace {
 
 struct Command
@@ -26,6 +29,7 @@ struct Command
     QString feedPath, outDir;
     Gtfs::Options options;
     bool force = false;
+    bool list = false; // --list: the feed's routes, nothing imported
 };
 
 int usage(const QString &why)
@@ -35,41 +39,34 @@ int usage(const QString &why)
 }
 
 // The arguments, or the exit status of wrong usage.
-std::variant<Command, int> parseArgs(const QStringList &args)
+std::variant<Command, int> parseArgs(const QCommandLineParser &parser)
 {
     Command c;
     Gtfs::Options &o = c.options;
-    const QHash<QString, std::pair<QString *, const char *>> valued{
-        {QStringLiteral("--route"), {&o.routeId, "a route id"}},
-        {QStringLiteral("--trip"), {&o.tripId, "a trip id"}},
-        {QStringLiteral("--route-no"), {&o.routeNo, "a number"}},
-        {QStringLiteral("--direction"), {&o.direction, "0 or 1"}},
-        {QStringLiteral("--rider-category"), {&o.riderCategory, "a rider_category_id"}},
-        {QStringLiteral("-o"), {&c.outDir, "a folder"}},
-    };
-    const QHash<QString, bool *> flags{
-        {QStringLiteral("--merge-sections"), &o.mergeSections},
-        {QStringLiteral("--child-columns"), &o.childColumns},
-        {QStringLiteral("--force"), &c.force},
-    };
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (const auto v = valued.constFind(a); v != valued.constEnd()) {
-            if (i + 1 >= args.size())
-                return usage(QStringLiteral("%1 needs %2").arg(a, QString::fromLatin1(v->second)));
-            *v->first = args[++i];
-        } else if (const auto f = flags.constFind(a); f != flags.constEnd()) {
-            **f = true;
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            return usage(QStringLiteral("unknown option ") + a);
-        } else if (c.feedPath.isEmpty()) {
-            c.feedPath = a;
-        } else {
-            return usage(QStringLiteral("more than one feed given"));
-        }
-    }
+    o.routeId = parser.value(QStringLiteral("route"));
+    o.tripId = parser.value(QStringLiteral("trip"));
+    o.routeNo = parser.value(QStringLiteral("route-no"));
+    o.direction = parser.value(QStringLiteral("direction"));
+    o.riderCategory = parser.value(QStringLiteral("rider-category"));
+    c.outDir = parser.value(QStringLiteral("o"));
+    o.mergeSections = parser.isSet(QStringLiteral("merge-sections"));
+    o.childColumns = parser.isSet(QStringLiteral("child-columns"));
+    c.force = parser.isSet(QStringLiteral("force"));
+    c.list = parser.isSet(QStringLiteral("list"));
+    const QStringList feeds = parser.positionalArguments();
+    if (feeds.size() > 1)
+        return usage(QStringLiteral("more than one feed given"));
+    c.feedPath = feeds.value(0);
     if (c.feedPath.isEmpty())
         return usage(QStringLiteral("no feed given"));
+    if (c.list) {
+        for (const QString &other : parser.optionNames()) {
+            if (other != u"list")
+                return usage(QStringLiteral("--list lists the feed's routes and takes no other option (not %1%2)")
+                                 .arg(other.size() > 1 ? QStringLiteral("--") : QStringLiteral("-"), other));
+        }
+        return c;
+    }
     if (o.routeId.isEmpty())
         return usage(QStringLiteral("no --route given"));
     if (c.outDir.isEmpty())
@@ -121,16 +118,67 @@ QByteArray json(const QJsonObject &o)
     return QJsonDocument(o).toJson();
 }
 
+// The feed's routes, one line each, its fields separated by tabs under a header line.
+int listRoutes(const Gtfs::Feed &feed)
+{
+    QString error;
+    const auto routes = Gtfs::listRoutes(feed, &error);
+    if (!routes) {
+        printErr(error + QLatin1Char('\n'));
+        return 1;
+    }
+    QString out = QStringLiteral("route_id\troute_short_name\troute_long_name\tstops\tdirections\ttrips\n");
+    for (const Gtfs::RouteSummary &r : *routes)
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                   .arg(r.routeId, r.shortName, r.longName)
+                   .arg(r.stops)
+                   .arg(r.directions.isEmpty() ? QStringLiteral("-") : r.directions.join(u','))
+                   .arg(r.trips);
+    printOut(out);
+    return 0;
+}
+
 } // namespace
 
-int runFromGtfs(const QStringList &args)
+const char fromGtfsUsage[] = "FEED --route ROUTE_ID [--direction 0|1] [--trip TRIP_ID] [--route-no N]\n"
+                             "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR\n"
+                             "  ved4-hy3 from-gtfs FEED --list";
+
+void defineFromGtfs(QCommandLineParser &parser)
 {
-    const auto parsed = parseArgs(args);
+    parser.addPositionalArgument(QStringLiteral("FEED"), QStringLiteral("a GTFS-JP feed: its folder or .zip file"));
+    ToolCommandLine::addOptions(
+        parser,
+        {
+            {"route", "ROUTE_ID", "the route_id of routes.txt to import (required)"},
+            {"direction", "0|1",
+             "only trips of this direction_id of trips.txt (default: the direction of the trip chosen)"},
+            {"trip", "TRIP_ID", "the trip whose stops make the table (default: the route's trip with the most stops)"},
+            {"route-no", "N",
+             "the route number, one to five digits, that names the files (default: the route's short name or "
+             "route_id when the keypad takes it, else its place in routes.txt)"},
+            {"rider-category", "ID", "with --child-columns: the rider_category_id of the child fares"},
+            {"o", "DIR", "the folder the five files go to, made when missing (required)"},
+            {"merge-sections", nullptr,
+             "consecutive stops whose fares onward are all the same share one ticket number"},
+            {"child-columns", nullptr, "child fares from column 41 on (ticket k's in column 40 + k)"},
+            {"force", nullptr,
+             "replace the files of another route or direction an earlier import left under this number"},
+            {"list", nullptr,
+             "lists the feed's routes instead (route_id, names, the stops of its longest trip, directions, "
+             "trips), separated by tabs"},
+        });
+}
+
+int runFromGtfs(const QCommandLineParser &parser)
+{
+    const auto parsed = parseArgs(parser);
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
     const Command &c = std::get<Command>(parsed);
-    if (!QDir(c.outDir).exists()) {
-        printErr(c.outDir + QStringLiteral(": no such folder\n"));
+    // A missing folder is made once there is something to write into it.
+    if (!c.list && QFileInfo::exists(c.outDir) && !QFileInfo(c.outDir).isDir()) {
+        printErr(c.outDir + QStringLiteral(": not a folder\n"));
         return 1;
     }
 
@@ -140,6 +188,8 @@ int runFromGtfs(const QStringList &args)
         printErr(error + QLatin1Char('\n'));
         return 1;
     }
+    if (c.list)
+        return listRoutes(*feed);
     const auto result = Gtfs::importRoute(*feed, c.options, &error);
     if (!result) {
         printErr(error + QLatin1Char('\n'));
@@ -200,6 +250,10 @@ int runFromGtfs(const QStringList &args)
         {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
         {base + QStringLiteral("times.json"), json(times)},
     };
+    if (!QDir().mkpath(c.outDir)) {
+        printErr(c.outDir + QStringLiteral(": cannot make the folder; nothing written\n"));
+        return 1;
+    }
     // The five belong together: all of them replace the files of an earlier import, or none does.
     OutputFile::Batch batch;
     for (const auto &[path, bytes] : files)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QStringList>
+#include <QCommandLineParser>
 
-// ved4-hy3 from-gtfs FEED --route ID [options] -o DIR (the usage in main.cpp lists the options).
-// args are the words after "from-gtfs". Returns the exit status.
-int runFromGtfs(const QStringList &args);
+// ved4-hy3 from-gtfs FEED --route ID [options] -o DIR: its words after the command's name.
+extern const char fromGtfsUsage[];
+void defineFromGtfs(QCommandLineParser &parser);
+// Returns the exit status, as the other commands do (Commands.h).
+int runFromGtfs(const QCommandLineParser &parser);

@@ -304,6 +304,51 @@ std::optional<Tables> readTables(const Feed &feed, QString *error)
     return t;
 }
 
+std::optional<QList<RouteSummary>> listRoutes(const Feed &feed, QString *error)
+{
+    const QStringList tripColumns{QStringLiteral("route_id"), QStringLiteral("trip_id")};
+    const auto routes = table(feed, QStringLiteral("routes.txt"), true, error);
+    if (!routes || !needColumns(*routes, {QStringLiteral("route_id")}, error))
+        return std::nullopt;
+    const auto trips = table(feed, QStringLiteral("trips.txt"), true, error);
+    if (!trips || !needColumns(*trips, tripColumns, error))
+        return std::nullopt;
+    const auto stopTimes = table(feed, QStringLiteral("stop_times.txt"), true, error);
+    if (!stopTimes || !needColumns(*stopTimes, {QStringLiteral("trip_id")}, error))
+        return std::nullopt;
+
+    QHash<QString, int> stopsOfTrip;
+    const int sTrip = stopTimes->column(QStringLiteral("trip_id"));
+    for (int i = 0; i < stopTimes->rows.size(); ++i)
+        ++stopsOfTrip[stopTimes->value(i, sTrip)];
+    QList<RouteSummary> out;
+    QHash<QString, qsizetype> byId;
+    const int rId = routes->column(QStringLiteral("route_id"));
+    const int rShort = routes->column(QStringLiteral("route_short_name"));
+    const int rLong = routes->column(QStringLiteral("route_long_name"));
+    for (int i = 0; i < routes->rows.size(); ++i) {
+        byId.insert(routes->value(i, rId), out.size());
+        out << RouteSummary{routes->value(i, rId), routes->value(i, rShort), routes->value(i, rLong), 0, {}, 0};
+    }
+    const int tRoute = trips->column(QStringLiteral("route_id"));
+    const int tTrip = trips->column(QStringLiteral("trip_id"));
+    const int tDirection = trips->column(QStringLiteral("direction_id"));
+    for (int i = 0; i < trips->rows.size(); ++i) {
+        const auto it = byId.constFind(trips->value(i, tRoute));
+        if (it == byId.constEnd())
+            continue;
+        RouteSummary &r = out[*it];
+        ++r.trips;
+        r.stops = qMax(r.stops, stopsOfTrip.value(trips->value(i, tTrip)));
+        const QString d = trips->value(i, tDirection);
+        if (!d.isEmpty() && !r.directions.contains(d))
+            r.directions << d;
+    }
+    for (RouteSummary &r : out)
+        r.directions.sort();
+    return out;
+}
+
 std::optional<Import> importRoute(const Feed &feed, const Options &options, QString *error)
 {
     const auto tables = readTables(feed, error);

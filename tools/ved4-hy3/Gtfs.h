@@ -82,4 +82,16 @@ struct Import
 // Everything the user did wrong comes back as an error naming the file and line.
 std::optional<Import> importRoute(const Feed &feed, const Options &options, QString *error);
 
+// A route of the feed as --list shows it, in the order of routes.txt.
+struct RouteSummary
+{
+    QString routeId, shortName, longName;
+    int stops = 0;          // of its trip with the most stops
+    QStringList directions; // the direction_id values of its trips, in order; empty when none is given
+    int trips = 0;
+};
+
+// Reads routes.txt, trips.txt and stop_times.txt only.
+std::optional<QList<RouteSummary>> listRoutes(const Feed &feed, QString *error);
+
 } // namespace Gtfs

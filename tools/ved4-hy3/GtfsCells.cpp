@@ -134,6 +134,10 @@ bool buildCells(const Fares &fares, const Options &o, const Trip &trip, Import &
         s << QStringLiteral("child fares in columns %1 to %2").arg(kChildFirst).arg(kChildFirst - 1 + count);
     if (lo >= 0)
         s << QStringLiteral("fares: %1 to %2 yen").arg(lo).arg(hi);
+    if (lo < 0)
+        s << QStringLiteral("warning: no stop pair of route %1 has a fare, so every fare cell is 0 (the reasons "
+                            "follow)")
+                 .arg(o.routeId);
     s << QStringLiteral("pairs without a fare: %1").arg(missing);
     constexpr int kListed = 20;
     for (int i = 0; i < missingPairs.size() && i < kListed; ++i)

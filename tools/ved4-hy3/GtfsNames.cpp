@@ -25,9 +25,15 @@ QString toKatakana(const QString &s)
 
 enum class Language { Other, Reading, English };
 
+// Language tags compare without regard to case, and '_' is a common spelling of '-' (ja_Hrkt).
+QString normalTag(const QString &tag)
+{
+    return tag.trimmed().toLower().replace(u'_', u'-');
+}
+
 Language languageOf(const QString &tag)
 {
-    const QString t = tag.toLower();
+    const QString t = normalTag(tag);
     if (t == u"ja-hrkt" || t == u"ja-hira" || t == u"ja-kana")
         return Language::Reading;
     if (t == u"en" || t.startsWith(u"en-"))
@@ -94,9 +100,12 @@ void nameStops(const Tables &t, const Trip &trip, Import &import)
         byName[stops[i].name] << i;
     }
     QList<Found> reading(n), english(n);
+    QMap<QString, int> leftOut; // languages neither read nor English, by tag as the feed spells it
     for (int row = 0; row < tr.rows.size(); ++row) {
         const Language lang = languageOf(tr.value(row, cLang));
         const QString text = tr.value(row, cText);
+        if (lang == Language::Other)
+            ++leftOut[tr.value(row, cLang)];
         if (lang == Language::Other || text.isEmpty())
             continue;
         if (!old && (tr.value(row, cTable) != u"stops" || tr.value(row, cField) != u"stop_name"))
@@ -136,6 +145,16 @@ void nameStops(const Tables &t, const Trip &trip, Import &import)
              .arg(withEnglish)
              .arg(n)
              .arg(form);
+    if (!leftOut.isEmpty()) {
+        QStringList tags;
+        for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+            tags << QStringLiteral("%1 (%2 rows)")
+                        .arg(it.key().isEmpty() ? QStringLiteral("no language") : it.key())
+                        .arg(it.value());
+        s << QStringLiteral("translations.txt: left out, neither a reading (ja-Hrkt, ja-Hira, ja-Kana) nor English "
+                            "(en): ") +
+                 tags.join(QStringLiteral(", "));
+    }
 }
 
 } // namespace Gtfs

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace Gtfs {
 
@@ -35,6 +36,58 @@ QString joinLines(const QString &name)
     return out + name.mid(from);
 }
 
+// Edits between a and b, case aside.
+int distance(const QString &a, const QString &b)
+{
+    const QString x = a.toCaseFolded(), y = b.toCaseFolded();
+    QList<int> row(y.size() + 1);
+    for (int j = 0; j <= y.size(); ++j)
+        row[j] = j;
+    for (int i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= y.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[y.size()];
+}
+
+// The routes nearest to what was asked for, by id and by names: those holding it first, then by
+// the fewest edits, in the order of routes.txt.
+QString nearestRoutes(const Table &routes, const QString &asked)
+{
+    constexpr int kShown = 5;
+    const int columns[] = {routes.column(QStringLiteral("route_id")), routes.column(QStringLiteral("route_short_name")),
+                           routes.column(QStringLiteral("route_long_name"))};
+    QList<std::pair<int, int>> ranked; // edits, row
+    for (int i = 0; i < routes.rows.size(); ++i) {
+        int best = std::numeric_limits<int>::max();
+        for (int c : columns) {
+            const QString field = routes.value(i, c);
+            if (field.isEmpty())
+                continue;
+            best = std::min(best, field.contains(asked, Qt::CaseInsensitive) ? 0 : distance(asked, field));
+        }
+        ranked << std::pair{best, i};
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList named;
+    for (int k = 0; k < ranked.size() && k < kShown; ++k) {
+        const int i = ranked[k].second;
+        QStringList names;
+        for (int c : {columns[1], columns[2]}) {
+            if (!routes.value(i, c).isEmpty())
+                names << routes.value(i, c);
+        }
+        named << (names.isEmpty() ? routes.value(i, columns[0])
+                                  : QStringLiteral("%1 (%2)").arg(routes.value(i, columns[0]), names.join(u' ')));
+    }
+    return named.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 bool chooseRouteNo(const Tables &t, const Options &o, Import &import, QString *error)
@@ -49,7 +102,10 @@ bool chooseRouteNo(const Tables &t, const Options &o, Import &import, QString *e
         }
     }
     if (routeRow < 0) {
-        *error = QStringLiteral("routes.txt: no route %1").arg(o.routeId);
+        *error = routes.rows.isEmpty()
+                     ? QStringLiteral("routes.txt: no route %1; the feed has no routes").arg(o.routeId)
+                     : QStringLiteral("routes.txt: no route %1; the nearest: %2 (--list lists every route)")
+                           .arg(o.routeId, nearestRoutes(routes, o.routeId));
         return false;
     }
     // Five digits at most, as the keypad takes them.
@@ -104,7 +160,15 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
         return std::nullopt;
     }
     if (!o.tripId.isEmpty() && !directionOf.contains(o.tripId)) {
-        *error = QStringLiteral("trips.txt: route %1 has no trip %2").arg(o.routeId, o.tripId);
+        QString owner;
+        for (int i = 0; i < trips.rows.size() && owner.isEmpty(); ++i) {
+            if (trips.value(i, tTrip) == o.tripId)
+                owner = trips.value(i, tRoute);
+        }
+        *error = QStringLiteral("trips.txt: route %1 has no trip %2; %3")
+                     .arg(o.routeId, o.tripId,
+                          owner.isEmpty() ? QStringLiteral("the feed has no trip of that id")
+                                          : QStringLiteral("it is a trip of route %1 (--route %1)").arg(owner));
         return std::nullopt;
     }
     if (routeTrips.isEmpty() || (!o.tripId.isEmpty() && !routeTrips.contains(o.tripId))) {
@@ -202,7 +266,7 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
         const Sjis::Encoded e = Sjis::encode(st.name);
         if (!e.ok()) {
             *error = at(stops, *it) + QStringLiteral(": the name %1 holds %2, which Shift-JIS cannot represent")
-                                          .arg(st.name, st.name.mid(e.badIndex, 1));
+                                          .arg(st.name, Sjis::characterAt(st.name, e.badIndex));
             return std::nullopt;
         }
         out.stops << st;

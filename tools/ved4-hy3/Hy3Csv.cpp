@@ -193,8 +193,8 @@ ParseResult fromCsv(const QByteArray &utf8)
         rec.Chimei = row.fields[0];
         const Sjis::Encoded name = Sjis::encode(rec.Chimei);
         if (!name.ok())
-            return fail(row.line, QStringLiteral("the name '%1' has a character Shift-JIS cannot represent: '%2'")
-                                      .arg(rec.Chimei, rec.Chimei.mid(name.badIndex, 1)));
+            return fail(row.line, QStringLiteral("the name '%1' has a character Shift-JIS cannot represent: %2")
+                                      .arg(rec.Chimei, Sjis::characterAt(rec.Chimei, name.badIndex)));
         if (name.bytes.size() > 0xFFFF)
             return fail(row.line, QStringLiteral("the name is longer than 65535 bytes"));
         if (!toInt16(row.fields[1], rec.SeiriNum))

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// ved4-in4: the settings file as JSON and back.
-//   ved4-in4 dump FILE.in4              prints the record as JSON
-//   ved4-in4 build FILE.json -o FILE.in4  writes a settings file; keys left out take their defaults
+// ved4-in4: the settings file as JSON and back (ved4-in4 --help).
 #include "In4Json.h"
+#include "ToolCommandLine.h"
 
 #include "base/CtlSize.h"
 #include "base/InputFile.h"
@@ -34,13 +33,6 @@ int fail(const QString &text)
 {
     std::fprintf(stderr, "ved4-in4: %s\n", qPrintable(text));
     return 1;
-}
-
-int usage()
-{
-    std::fprintf(stderr, "usage: ved4-in4 dump FILE.in4\n"
-                         "       ved4-in4 build FILE.json -o FILE.in4\n");
-    return 2;
 }
 
 bool displayAvailable()
@@ -130,11 +122,39 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
 
-    if (args.size() == 2 && args[0] == QLatin1String("dump"))
-        return dump(args[1]);
-    if (args.size() == 4 && args[0] == QLatin1String("build") && args[2] == QLatin1String("-o"))
-        return build(args[1], args[3]);
-    return usage();
+    const ToolCommandLine::CommandTool tool{
+        QStringLiteral("ved4-in4"),
+        QStringLiteral("The program's settings file (.in4) as JSON and back."),
+        {
+            {QStringLiteral("dump"), QStringLiteral("FILE.in4"),
+             QStringLiteral("prints the settings record as JSON; a file that ends early shows the defaults from "
+                            "there on"),
+             [](QCommandLineParser &p) {
+                 p.addPositionalArgument(QStringLiteral("FILE.in4"), QStringLiteral("the settings file to read"));
+             },
+             [](const QCommandLineParser &p) {
+                 const QStringList args = p.positionalArguments();
+                 return args.size() == 1 ? dump(args[0]) : 2;
+             }},
+            {QStringLiteral("build"), QStringLiteral("FILE.json -o FILE.in4"),
+             QStringLiteral("writes a settings file from JSON; keys left out take their defaults (the control "
+                            "panel at the screen's\nbottom right, today's date)"),
+             [](QCommandLineParser &p) {
+                 p.addPositionalArgument(QStringLiteral("FILE.json"),
+                                         QStringLiteral("the settings as JSON, in the form dump prints"));
+                 p.addOption(QCommandLineOption(QStringLiteral("o"),
+                                                QStringLiteral("the settings file to write (replaced only when "
+                                                               "whole)"),
+                                                QStringLiteral("FILE.in4")));
+             },
+             [](const QCommandLineParser &p) {
+                 const QStringList args = p.positionalArguments();
+                 return args.size() == 1 && p.isSet(QStringLiteral("o")) ? build(args[0], p.value(QStringLiteral("o")))
+                                                                         : 2;
+             }},
+        },
+        QStringLiteral("Exit status: 0 done, 1 refused (the reason on standard error), 2 wrong usage.\n"),
+    };
+    return ToolCommandLine::runCommands(tool, QCoreApplication::arguments());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Render.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ToolCommandLine.h"
 #include "base/AppInfo.h"
 #include "core/DataIo.h"
 
@@ -120,190 +122,203 @@ bool parseBackground(const QString &text, Options &o)
 
 } // namespace
 
-QString usageText()
+namespace {
+
+const char kUsage[] = "usage: ved4-render [--settings FILE.in4] --route R [--section S] [--stop N]\n"
+                      "                   [--backlight 0|1|2] [--late-night] [--steps LIST] -o OUT.png\n"
+                      "       ved4-render ... [--video OUT.webm|OUT.mp4] [--frames DIR/] [--fps 30|60]\n"
+                      "                   [--duration SECONDS] [--speech FILE.json]\n"
+                      "       ved4-render [--settings FILE.in4] --trip R[:S] [--every SECONDS|gtfs[:SPEEDUP]]\n"
+                      "                   --video OUT.webm|--frames DIR/ ...\n"
+                      "  any of them:   [--scale 1|2|3|4] [--background black|green|blue|#RRGGBB]\n"
+                      "                 [--dot-font] [--english-names]\n";
+
+using ToolCommandLine::OptionText;
+
+const std::initializer_list<OptionText> kOptions = {
+    {"settings", "FILE.in4",
+     "the settings file (.in4) to start with; only read, never written (default: ved4.in4 beside this tool, the "
+     "program's own)"},
+    {"route", "R", "route number, one to five digits, typed on the keypad as given (00021)"},
+    {"section", "S", "section, one to three digits (default: none typed, the first stop)"},
+    {"stop", "N", "the stop (row of the fare table) to go to after route setting"},
+    {"backlight", "0|1|2", "0 OFF, 1 ON1, 2 ON2 (default: as the settings file says)"},
+    {"late-night", nullptr, "late-night fares (深夜料金); without it they are off"},
+    {"steps", "LIST",
+     "clicks at seconds from the start: 8:next,12:tape,20:back,25:tape-back,30:clear (next/back データ送り/戻し, "
+     "tape/tape-back 放送 送り/戻し, clear 表示消去)"},
+    {"o", "OUT.png", "one picture, once route setting, the stop and the steps are done"},
+    {"video", "OUT.webm", "a recording with its sound: WebM (VP8, Vorbis), or .mp4 (H.264, AAC)"},
+    {"frames", "DIR", "a recording as frame-001.png … and its sound as audio.wav"},
+    {"fps", "30|60", "frames per second of a recording (default 30)"},
+    {"duration", "SECONDS", "length of a recording (default: 5 s after the last step)"},
+    {"speech", "FILE.json", "speech settings (default: ved4-speech.json beside the settings file)"},
+    {"trip", "R[:S]",
+     "a whole automatic trip (自動運行) of route R from section S, to its last stop; the recording ends 5 s after "
+     "the last stop's name has been shown"},
+    {"every", "PACE",
+     "the trip's pace: SECONDS between stops (1 to 3600, default 20), gtfs (the route's <route>times.json) or "
+     "gtfs:SPEEDUP (those times sped up)"},
+    {"scale", "K", "the unit drawn at K (1 to 4) times its size, as the view menu does (default 1)"},
+    {"background", "COLOUR",
+     "the colour around the unit's rounded corners: black, green (#00FF00), blue (#0000FF) or #RRGGBB (default: a "
+     "picture keeps them transparent)"},
+    {"dot-font", nullptr, "the stop names in the 16-dot font, as the view menu offers"},
+    {"english-names", nullptr,
+     "a route's English names (<route>names.json) alternate with the Japanese ones, as the view menu offers"},
+};
+
+void define(QCommandLineParser &parser)
 {
-    return QStringLiteral(
-        "usage: ved4-render [--settings FILE.in4] --route R [--section S] [--stop N]\n"
-        "                   [--backlight 0|1|2] [--late-night] [--steps LIST] -o OUT.png\n"
-        "       ved4-render ... [--video OUT.webm|OUT.mp4] [--frames DIR/] [--fps 30|60]\n"
-        "                   [--duration SECONDS] [--speech FILE.json]\n"
-        "       ved4-render [--settings FILE.in4] --trip R[:S] [--every SECONDS|gtfs[:SPEEDUP]]\n"
-        "                   --video OUT.webm|--frames DIR/ ...\n"
-        "  any of them:   [--scale 1|2|3|4] [--background black|green|blue|#RRGGBB]\n"
-        "                 [--dot-font] [--english-names]\n"
-        "  --settings F   the settings file (.in4) to start with; only read, never written\n"
-        "                 (default: ved4.in4 beside this tool, the program's own)\n"
-        "  --route R      route number, one to five digits, typed on the keypad as given (00021)\n"
-        "  --section S    section, one to three digits (default: none typed, the first stop)\n"
-        "  --stop N       the stop (row of the fare table) to go to after route setting\n"
-        "  --backlight    0 OFF, 1 ON1, 2 ON2 (default: as the settings file says)\n"
-        "  --late-night   late-night fares (深夜料金); without it they are off\n"
-        "  --steps LIST   clicks at seconds from the start: 8:next,12:tape,20:back,25:tape-back,30:clear\n"
-        "                 (next/back データ送り/戻し, tape/tape-back 放送 送り/戻し, clear 表示消去)\n"
-        "  -o OUT.png     one picture, once route setting, the stop and the steps are done\n"
-        "  --video F      a recording with its sound: WebM (VP8, Vorbis), or MP4 (H.264, AAC)\n"
-        "  --frames DIR   a recording as frame-001.png … and its sound as audio.wav\n"
-        "  --fps 30|60    frames per second of a recording (default 30)\n"
-        "  --duration S   length of a recording (default: 5 s after the last step)\n"
-        "  --speech F     speech settings (default: ved4-speech.json beside the settings file)\n"
-        "  --trip R[:S]   a whole automatic trip (自動運行) of route R from section S, to its last\n"
-        "                 stop; the recording ends 5 s after the last stop's name has been shown\n"
-        "  --every P      the trip's pace: SECONDS between stops (1 to 3600, default 20), gtfs\n"
-        "                 (the route's <route>times.json) or gtfs:SPEEDUP (those times sped up)\n"
-        "  --scale K      the unit drawn at K times its size, as the view menu does (default 1)\n"
-        "  --background C the colour around the unit's rounded corners: black, green (#00FF00),\n"
-        "                 blue (#0000FF) or #RRGGBB (default: a picture keeps them transparent)\n"
-        "  --dot-font     the stop names in the 16-dot font, as the view menu offers\n"
-        "  --english-names  a route's English names (<route>names.json) alternate with the\n"
-        "                 Japanese ones, as the view menu offers\n"
-        "Route setting is clicked at 0 s and holds for 3 s; a recording runs on its own clock, frame\n"
-        "by frame, so every run gives the same frames and sound.\n");
+    parser.addOption(ToolCommandLine::helpOption());
+    ToolCommandLine::addOptions(parser, kOptions);
 }
 
-std::optional<Options> parseArguments(const QStringList &args, QString &error)
+// The option's value, checked; an error message when it is wrong.
+QString takeValue(const QString &name, const QString &v, Options &o)
 {
+    if (name == u"settings") {
+        o.settingsFile = v;
+    } else if (name == u"route") {
+        if (!allDigits(v, 5))
+            return QStringLiteral("--route takes one to five digits, not \"%1\"").arg(v);
+        o.route = v;
+    } else if (name == u"section") {
+        if (!allDigits(v, 3))
+            return QStringLiteral("--section takes one to three digits, not \"%1\"").arg(v);
+        o.section = v;
+    } else if (name == u"stop") {
+        const auto n = positiveNumber(v, 1, DataIo::kFareRows);
+        if (!n)
+            return QStringLiteral("--stop takes a number from 1 to %1, not \"%2\"").arg(DataIo::kFareRows).arg(v);
+        o.stop = *n;
+    } else if (name == u"backlight") {
+        const auto n = positiveNumber(v, 0, 2);
+        if (!n)
+            return QStringLiteral("--backlight takes 0, 1 or 2, not \"%1\"").arg(v);
+        o.backlight = *n;
+    } else if (name == u"steps") {
+        QString error;
+        const std::optional<QList<Step>> steps = parseSteps(v, error);
+        if (!steps)
+            return error;
+        o.steps = *steps;
+    } else if (name == u"fps") {
+        if (v != QLatin1String("30") && v != QLatin1String("60"))
+            return QStringLiteral("--fps takes 30 or 60, not \"%1\"").arg(v);
+        o.fps = v.toInt();
+    } else if (name == u"duration") {
+        const std::optional<double> d = seconds(v);
+        if (!d || *d <= 0)
+            return QStringLiteral("--duration takes seconds above 0, up to %1, not \"%2\"")
+                .arg(kMaxDurationSeconds)
+                .arg(v);
+        o.durationNs = nanoseconds(*d);
+    } else if (name == u"video") {
+        const QString suffix = QFileInfo(v).suffix().toLower();
+        if (suffix != QLatin1String("webm") && suffix != QLatin1String("mp4"))
+            return QStringLiteral("--video writes .webm or .mp4 files, not \"%1\"").arg(v);
+        o.video = v;
+    } else if (name == u"frames") {
+        o.frames = v;
+    } else if (name == u"speech") {
+        o.speechFile = v;
+    } else if (name == u"trip") {
+        if (!parseTrip(v, o))
+            return QStringLiteral("--trip takes ROUTE or ROUTE:SECTION (one to five digits, then one to three), not "
+                                  "\"%1\"")
+                .arg(v);
+    } else if (name == u"every") {
+        QString error;
+        const std::optional<AutoTrip::Pace> pace = AutoTrip::parsePace(v, &error, QStringLiteral("--every"));
+        if (!pace)
+            return error;
+        o.pace = *pace;
+    } else if (name == u"scale") {
+        const auto n = positiveNumber(v, ViewSettings::kMinScale, ViewSettings::kMaxScale);
+        if (!n)
+            return QStringLiteral("--scale takes %1 to %2, not \"%3\"")
+                .arg(ViewSettings::kMinScale)
+                .arg(ViewSettings::kMaxScale)
+                .arg(v);
+        o.scale = *n;
+    } else if (name == u"background") {
+        if (!parseBackground(v, o))
+            return QStringLiteral("--background takes black, green, blue or a colour as #RRGGBB, not \"%1\"").arg(v);
+    } else {
+        o.output = v;
+    }
+    return {};
+}
+
+} // namespace
+
+QString usage()
+{
+    return QString::fromLatin1(kUsage);
+}
+
+QString helpText()
+{
+    QCommandLineParser parser;
+    define(parser);
+    return ToolCommandLine::helpText(
+        parser,
+        usage() + QStringLiteral("\nThe display unit for a route, drawn offscreen by the program itself: one picture "
+                                 "of a stop, or a\nrecording of route setting and the steps after it, with its "
+                                 "sound.\n"),
+        QStringLiteral("Route setting is clicked at 0 s and holds for 3 s; a recording runs on its own clock, frame\n"
+                       "by frame, so every run gives the same frames and sound.\n"
+                       "Exit status: 0 done, 1 refused (the reason, or the program's message, on standard error),\n"
+                       "2 wrong usage.\n"));
+}
+
+std::optional<Options> parseArguments(const QStringList &args, QString &error, bool *help)
+{
+    QCommandLineParser parser;
+    define(parser);
+    const ToolCommandLine::Refusal refusal = ToolCommandLine::parse(parser, QStringList(QString()) + args);
+    if (help)
+        *help = parser.isSet(QStringLiteral("help"));
+    if (help && *help)
+        return std::nullopt;
+    if (refusal.kind == ToolCommandLine::Refusal::Kind::UnknownOption)
+        error = refusal.option == u"--interval"
+                    ? QStringLiteral("--interval is gone: a recording has --fps 30 or 60 frames a second")
+                    : QStringLiteral("unknown argument %1").arg(refusal.option);
+    else if (refusal)
+        error = refusal.why();
+    else if (!parser.positionalArguments().isEmpty())
+        error = QStringLiteral("unknown argument %1").arg(parser.positionalArguments().first());
+    if (!error.isEmpty())
+        return std::nullopt;
+
     Options o;
-    bool haveDuration = false;
-    static const QStringList withValue{
-        QStringLiteral("--settings"),   QStringLiteral("--route"),     QStringLiteral("--section"),
-        QStringLiteral("--stop"),       QStringLiteral("--backlight"), QStringLiteral("--steps"),
-        QStringLiteral("-o"),           QStringLiteral("--video"),     QStringLiteral("--frames"),
-        QStringLiteral("--fps"),        QStringLiteral("--duration"),  QStringLiteral("--speech"),
-        QStringLiteral("--trip"),       QStringLiteral("--every"),     QStringLiteral("--scale"),
-        QStringLiteral("--background"),
-    };
-    QStringList given; // the options given, to refuse those that do not go together
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        given << arg;
-        if (arg == QLatin1String("--late-night")) {
-            o.lateNight = true;
+    for (const OptionText &t : kOptions) {
+        const QString name = QString::fromLatin1(t.name);
+        if (!t.valueName)
             continue;
-        }
-        if (arg == QLatin1String("--dot-font")) {
-            o.dotFont = true;
-            continue;
-        }
-        if (arg == QLatin1String("--english-names")) {
-            o.englishNames = true;
-            continue;
-        }
-        if (arg == QLatin1String("--interval")) {
-            error = QStringLiteral("--interval is gone: a recording has --fps 30 or 60 frames a second");
-            return std::nullopt;
-        }
-        if (!withValue.contains(arg)) {
-            error = QStringLiteral("unknown argument %1").arg(arg);
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            error = QStringLiteral("%1 needs a value").arg(arg);
-            return std::nullopt;
-        }
-        const QString v = args[++i];
-        if (arg == QLatin1String("--settings")) {
-            o.settingsFile = v;
-        } else if (arg == QLatin1String("--route")) {
-            if (!allDigits(v, 5)) {
-                error = QStringLiteral("--route takes one to five digits, not \"%1\"").arg(v);
+        for (const QString &v : parser.values(name)) {
+            error = takeValue(name, v, o);
+            if (!error.isEmpty())
                 return std::nullopt;
-            }
-            o.route = v;
-        } else if (arg == QLatin1String("--section")) {
-            if (!allDigits(v, 3)) {
-                error = QStringLiteral("--section takes one to three digits, not \"%1\"").arg(v);
-                return std::nullopt;
-            }
-            o.section = v;
-        } else if (arg == QLatin1String("--stop")) {
-            const auto n = positiveNumber(v, 1, DataIo::kFareRows);
-            if (!n) {
-                error = QStringLiteral("--stop takes a number from 1 to %1, not \"%2\"").arg(DataIo::kFareRows).arg(v);
-                return std::nullopt;
-            }
-            o.stop = *n;
-        } else if (arg == QLatin1String("--backlight")) {
-            const auto n = positiveNumber(v, 0, 2);
-            if (!n) {
-                error = QStringLiteral("--backlight takes 0, 1 or 2, not \"%1\"").arg(v);
-                return std::nullopt;
-            }
-            o.backlight = *n;
-        } else if (arg == QLatin1String("--steps")) {
-            const std::optional<QList<Step>> steps = parseSteps(v, error);
-            if (!steps)
-                return std::nullopt;
-            o.steps = *steps;
-        } else if (arg == QLatin1String("--fps")) {
-            if (v != QLatin1String("30") && v != QLatin1String("60")) {
-                error = QStringLiteral("--fps takes 30 or 60, not \"%1\"").arg(v);
-                return std::nullopt;
-            }
-            o.fps = v.toInt();
-        } else if (arg == QLatin1String("--duration")) {
-            const std::optional<double> d = seconds(v);
-            if (!d || *d <= 0) {
-                error = QStringLiteral("--duration takes seconds above 0, up to %1, not \"%2\"")
-                            .arg(kMaxDurationSeconds)
-                            .arg(v);
-                return std::nullopt;
-            }
-            o.durationNs = nanoseconds(*d);
-            haveDuration = true;
-        } else if (arg == QLatin1String("--video")) {
-            const QString suffix = QFileInfo(v).suffix().toLower();
-            if (suffix != QLatin1String("webm") && suffix != QLatin1String("mp4")) {
-                error = QStringLiteral("--video writes .webm or .mp4 files, not \"%1\"").arg(v);
-                return std::nullopt;
-            }
-            o.video = v;
-        } else if (arg == QLatin1String("--frames")) {
-            o.frames = v;
-        } else if (arg == QLatin1String("--speech")) {
-            o.speechFile = v;
-        } else if (arg == QLatin1String("--trip")) {
-            if (!parseTrip(v, o)) {
-                error = QStringLiteral("--trip takes ROUTE or ROUTE:SECTION (one to five digits, then one to three), "
-                                       "not \"%1\"")
-                            .arg(v);
-                return std::nullopt;
-            }
-        } else if (arg == QLatin1String("--every")) {
-            const std::optional<AutoTrip::Pace> pace = AutoTrip::parsePace(v, &error, arg);
-            if (!pace)
-                return std::nullopt;
-            o.pace = *pace;
-        } else if (arg == QLatin1String("--scale")) {
-            const auto n = positiveNumber(v, ViewSettings::kMinScale, ViewSettings::kMaxScale);
-            if (!n) {
-                error = QStringLiteral("--scale takes %1 to %2, not \"%3\"")
-                            .arg(ViewSettings::kMinScale)
-                            .arg(ViewSettings::kMaxScale)
-                            .arg(v);
-                return std::nullopt;
-            }
-            o.scale = *n;
-        } else if (arg == QLatin1String("--background")) {
-            if (!parseBackground(v, o)) {
-                error =
-                    QStringLiteral("--background takes black, green, blue or a colour as #RRGGBB, not \"%1\"").arg(v);
-                return std::nullopt;
-            }
-        } else {
-            o.output = v;
         }
     }
+    o.lateNight = parser.isSet(QStringLiteral("late-night"));
+    o.dotFont = parser.isSet(QStringLiteral("dot-font"));
+    o.englishNames = parser.isSet(QStringLiteral("english-names"));
+    const bool haveDuration = parser.isSet(QStringLiteral("duration"));
+
     // A trip takes its route, its steps and its end from the automatic trip.
-    static const QStringList notWithTrip{QStringLiteral("--route"), QStringLiteral("--section"),
-                                         QStringLiteral("--stop"), QStringLiteral("--steps"),
-                                         QStringLiteral("--duration")};
-    const auto clash = std::find_if(notWithTrip.cbegin(), notWithTrip.cend(),
-                                    [&](const QString &name) { return given.contains(name); });
+    static const QStringList notWithTrip{QStringLiteral("route"), QStringLiteral("section"), QStringLiteral("stop"),
+                                         QStringLiteral("steps"), QStringLiteral("duration")};
+    const auto clash =
+        std::find_if(notWithTrip.cbegin(), notWithTrip.cend(), [&](const QString &name) { return parser.isSet(name); });
     if (o.trip && clash != notWithTrip.cend())
-        error = QStringLiteral("%1 does not go with --trip, which sets the route (--trip R:S) and steps to the last "
+        error = QStringLiteral("--%1 does not go with --trip, which sets the route (--trip R:S) and steps to the last "
                                "stop by itself")
                     .arg(*clash);
-    else if (given.contains(QLatin1String("--every")) && !o.trip)
+    else if (parser.isSet(QStringLiteral("every")) && !o.trip)
         error = QStringLiteral("--every goes with --trip");
     else if (o.trip && !o.recording())
         error = QStringLiteral("--trip is a recording: give --video or --frames");

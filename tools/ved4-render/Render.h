@@ -73,10 +73,12 @@ constexpr qint64 kResetHoldNs = 3'000'000'000;
 constexpr double kMaxDurationSeconds = 36000;
 
 // Parses the arguments after the program name. On failure returns nothing and sets error to
-// a one-line reason.
-std::optional<Options> parseArguments(const QStringList &args, QString &error);
+// a one-line reason; when help is asked for (-h, --help), returns nothing and sets *help.
+std::optional<Options> parseArguments(const QStringList &args, QString &error, bool *help = nullptr);
 
-QString usageText();
+// The usage lines, and the whole help: them, every option described, and notes.
+QString usage();
+QString helpText();
 
 // The speech settings a render uses: the given file, or the one beside the settings file named
 // after it (ved4.in4 → ved4-speech.json), as the program keeps them beside itself.

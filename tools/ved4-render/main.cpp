@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 // ved4-render: the display unit for a route, from a settings file: one picture of a stop, or a
-// recording of route setting and the steps after it, frame by frame with its sound.
-//   ved4-render --settings FILE.in4 --route R [--section S] [--stop N] [--backlight 0|1|2]
-//               [--late-night] [--steps LIST] -o OUT.png
-//   ved4-render ... [--video OUT.webm] [--frames DIR/] [--fps 30|60] [--duration SECONDS]
-//   ved4-render --trip R[:S] [--every SECONDS|gtfs[:SPEEDUP]] --video OUT.webm ...
-//   any of them with [--scale 1..4] [--background black|green|blue|#RRGGBB]
+// recording of route setting and the steps after it, frame by frame with its sound (ved4-render --help).
 // Runs the program's own start-up and route setting offscreen on a clock of its own: the sounds
 // and announcements go to the recording's sound track, never to a sound card. A message box the
 // program would show is printed instead, and the tool ends with 1. The settings file is only read.
@@ -82,16 +77,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(qPrintable(Render::usageText()), stdout);
+    QString error;
+    bool help = false;
+    const std::optional<Render::Options> parsed =
+        Render::parseArguments(QApplication::arguments().mid(1), error, &help);
+    if (help) {
+        std::fputs(Render::helpText().toUtf8().constData(), stdout);
         return 0;
     }
-    QString error;
-    const std::optional<Render::Options> parsed = Render::parseArguments(args, error);
     if (!parsed) {
-        std::fprintf(stderr, "ved4-render: %s\n%s", qPrintable(error), qPrintable(Render::usageText()));
+        std::fprintf(stderr, "ved4-render: %s\n%sved4-render --help tells more\n", qPrintable(error),
+                     qPrintable(Render::usage()));
         return 2;
     }
     const Render::Options &options = *parsed;

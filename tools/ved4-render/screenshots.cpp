@@ -6,6 +6,7 @@
 //   ved4-screenshots --settings FILE.in4 -o DIR
 #include <QApplication>
 #include <QBuffer>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "ToolCommandLine.h"
 #include "app/Windows.h"
 #include "base/AppInfo.h"
 #include "base/OutputFile.h"
@@ -83,14 +85,31 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList args = QApplication::arguments();
-    const int s = int(args.indexOf(QStringLiteral("--settings"))), o = int(args.indexOf(QStringLiteral("-o")));
-    if (s < 0 || o < 0 || s + 1 >= args.size() || o + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: ved4-screenshots --settings FILE.in4 -o DIR\n");
+    QCommandLineParser parser;
+    parser.addOption(ToolCommandLine::helpOption());
+    parser.addOption(QCommandLineOption(QStringLiteral("settings"),
+                                        QStringLiteral("the settings file the program starts with (never written)"),
+                                        QStringLiteral("FILE.in4")));
+    parser.addOption(QCommandLineOption(QStringLiteral("o"),
+                                        QStringLiteral("the folder the pictures go to (made when missing)"),
+                                        QStringLiteral("DIR")));
+    const QString usage = QStringLiteral("usage: ved4-screenshots --settings FILE.in4 -o DIR\n");
+    const ToolCommandLine::Refusal refusal = ToolCommandLine::parse(parser, QApplication::arguments());
+    if (parser.isSet(QStringLiteral("help"))) {
+        ToolCommandLine::printOut(ToolCommandLine::helpText(
+            parser,
+            usage + QStringLiteral("\nThe pictures of the user guide, taken from the X screen while the program "
+                                   "runs on it\n(docs/make-screenshots.sh runs it under Xvfb).\n")));
+        return 0;
+    }
+    if (refusal || !parser.isSet(QStringLiteral("settings")) || !parser.isSet(QStringLiteral("o")) ||
+        !parser.positionalArguments().isEmpty()) {
+        ToolCommandLine::printErr((refusal ? QStringLiteral("ved4-screenshots: ") + refusal.why() + u'\n' : QString()) +
+                                  usage);
         return 2;
     }
-    const QString settings = QFileInfo(args[s + 1]).absoluteFilePath();
-    g_out = args[o + 1];
+    const QString settings = QFileInfo(parser.value(QStringLiteral("settings"))).absoluteFilePath();
+    g_out = parser.value(QStringLiteral("o"));
     if (!QFileInfo(settings).isFile() || !QDir().mkpath(g_out)) {
         std::fprintf(stderr, "ved4-screenshots: no settings file %s, or no folder %s\n", qPrintable(settings),
                      qPrintable(g_out));

@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: MIT
-// ved4-say: what the speech engine says, without a window.
-//   ved4-say --reading TEXT                 prints the katakana reading
-//   ved4-say --phonemes TEXT                prints what goes to espeak-ng
-//   ved4-say TEXT -o OUT.wav                writes the speech as a WAV file
-//   ved4-say --route FOLDER ROUTE -o DIR    one numbered WAV per announcement of the route
-//   ved4-say --route FOLDER ROUTE --reading one reading per announcement (also --phonemes)
-// --settings FILE takes voice, speed, pitch, volume and overrides from a speech settings file
-// (else the defaults); --readings FILE adds a route's readings (with --route, the route's own
-// readings file beside its announcements is added as route setting does). --english (or the
-// settings' "english") adds "The next stop is …" after an announcement that names a stop with an
-// English name: of --names FILE, or with --route of the route's own names file; the printouts give
-// it after a tab.
+// ved4-say: what the speech engine says, without a window (ved4-say --help). With --route, the
+// route's own readings file beside its announcements is added as route setting does, and its own
+// names file gives the English names.
 #include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
 #include <optional>
 
+#include "ToolCommandLine.h"
 #include "base/FileLookup.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
@@ -35,12 +27,16 @@ int fail(const QString &text)
     return 1;
 }
 
-int usage()
+const char kUsage[] = "usage: ved4-say [--settings FILE] [--readings FILE] [--english [--names FILE]]\n"
+                      "                --reading|--phonemes TEXT\n"
+                      "       ved4-say [...] TEXT -o OUT.wav\n"
+                      "       ved4-say [...] --route FOLDER ROUTE -o DIR | --reading | --phonemes\n";
+
+int usage(const QString &why = {})
 {
-    std::fprintf(stderr, "usage: ved4-say [--settings FILE] [--readings FILE] [--english [--names FILE]]\n"
-                         "                --reading|--phonemes TEXT\n"
-                         "       ved4-say [...] TEXT -o OUT.wav\n"
-                         "       ved4-say [...] --route FOLDER ROUTE -o DIR | --reading | --phonemes\n");
+    if (!why.isEmpty())
+        ToolCommandLine::printErr(QStringLiteral("ved4-say: ") + why + u'\n');
+    ToolCommandLine::printErr(QString::fromLatin1(kUsage) + QStringLiteral("ved4-say --help tells more\n"));
     return 2;
 }
 
@@ -62,51 +58,68 @@ struct Options
     QStringList text;
 };
 
-std::optional<Options> parse(const QStringList &args)
+void define(QCommandLineParser &parser)
+{
+    parser.addOption(ToolCommandLine::helpOption());
+    ToolCommandLine::addOptions(
+        parser, {
+                    {"reading", nullptr, "print the katakana reading instead of speaking"},
+                    {"phonemes", nullptr, "print what goes to espeak-ng instead of speaking"},
+                    {"o", "OUT",
+                     "the WAV file to write; with --route the folder for one numbered WAV file per announcement "
+                     "(ROUTE-01.wav …), all of them or none"},
+                    {"route", "FOLDER",
+                     "every announcement of route ROUTE (the next argument) from FOLDER/ROUTEtp.csv, as "
+                     "route setting reads it, with the route's own readings (ROUTEreadings.json)"},
+                    {"settings", "FILE",
+                     "voice, speed, pitch, volume and readings from a speech settings file (ved4-speech.json; "
+                     "default: the defaults)"},
+                    {"readings", "FILE",
+                     "adds the readings of a readings file (as from-gtfs writes them); may be given more than "
+                     "once"},
+                    {"english", nullptr,
+                     "adds \"The next stop is …\" after an announcement of a stop with an English name; the "
+                     "printouts give it after a tab"},
+                    {"names", "FILE",
+                     "the stops' English names for --english (default with --route: the route's ROUTEnames.json)"},
+                });
+    parser.addPositionalArgument(
+        QStringLiteral("TEXT"),
+        QStringLiteral("the text to say (its words joined by blanks); with --route, the route as typed on the keypad"),
+        QStringLiteral("TEXT|ROUTE"));
+}
+
+// The options, or nothing for wrong usage (the reason, when there is one, in why).
+std::optional<Options> parse(const QCommandLineParser &parser, QString &why)
 {
     Options o;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        auto value = [&](QString &into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args.at(++i);
-            return true;
-        };
-        if (a == u"--reading") {
-            o.mode = Options::Reading;
-        } else if (a == u"--phonemes") {
-            o.mode = Options::Phonemes;
-        } else if (a == u"--settings") {
-            if (!value(o.settings))
-                return std::nullopt;
-        } else if (a == u"--readings") {
-            QString file;
-            if (!value(file))
-                return std::nullopt;
-            o.readings << file;
-        } else if (a == u"--english") {
-            o.english = true;
-        } else if (a == u"--names") {
-            if (!value(o.names))
-                return std::nullopt;
-        } else if (a == u"--route") {
-            if (!value(o.routeFolder) || !value(o.route))
-                return std::nullopt;
-        } else if (a == u"-o") {
-            if (!value(o.output))
-                return std::nullopt;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
+    if (parser.isSet(QStringLiteral("reading")))
+        o.mode = Options::Reading;
+    if (parser.isSet(QStringLiteral("phonemes")))
+        o.mode = Options::Phonemes;
+    o.settings = parser.value(QStringLiteral("settings"));
+    o.readings = parser.values(QStringLiteral("readings"));
+    o.english = parser.isSet(QStringLiteral("english"));
+    o.names = parser.value(QStringLiteral("names"));
+    o.output = parser.value(QStringLiteral("o"));
+    o.routeFolder = parser.value(QStringLiteral("route"));
+    const QStringList words = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("route"))) {
+        if (words.size() != 1) {
+            why = QStringLiteral("--route FOLDER takes one ROUTE after it, and no text");
             return std::nullopt;
-        } else {
-            o.text << a;
         }
+        o.route = words.first();
+    } else {
+        o.text = words;
     }
-    const bool route = !o.routeFolder.isEmpty();
-    if (route == !o.text.isEmpty())
+    if (o.routeFolder.isEmpty() == o.text.isEmpty())
         return std::nullopt; // either a text or a route
-    if ((o.mode == Options::Speech) == o.output.isEmpty())
-        return std::nullopt; // speech needs -o, a printout takes none
+    if ((o.mode == Options::Speech) == o.output.isEmpty()) {
+        why = o.output.isEmpty() ? QStringLiteral("speech goes to a file: give -o")
+                                 : QStringLiteral("-o goes with speech, not with --reading or --phonemes");
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -115,9 +128,25 @@ std::optional<Options> parse(const QStringList &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::optional<Options> options = parse(QCoreApplication::arguments());
+    QCommandLineParser parser;
+    define(parser);
+    const ToolCommandLine::Refusal refusal = ToolCommandLine::parse(parser, QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help"))) {
+        ToolCommandLine::printOut(ToolCommandLine::helpText(
+            parser,
+            QString::fromLatin1(kUsage) +
+                QStringLiteral("\nWhat the speech engine says, without a window: a text or a route's announcements, "
+                               "as a reading,\nas phonemes or as speech in WAV files.\n"),
+            QStringLiteral("Exit status: 0 done, 1 refused (the reason on standard error, nothing half written), 2 "
+                           "wrong usage.\n")));
+        return 0;
+    }
+    if (refusal)
+        return usage(refusal.why());
+    QString why;
+    const std::optional<Options> options = parse(parser, why);
     if (!options)
-        return usage();
+        return usage(why);
     const Options &o = *options;
 
     JaSpeechEngine::Paths paths;
