@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -318,15 +317,26 @@ FramesOutput::FramesOutput(QString folder, qint64 frameCount) : m_folder(std::mo
 
 FramesOutput::~FramesOutput()
 {
-    // A render that failed leaves no half set of frames (its sound file goes with its QSaveFile).
-    if (!m_finished) {
-        for (qint64 k = 0; k < m_written; ++k)
-            QFile::remove(frameFileName(m_folder, int(k), int(m_frameCount)));
+    // A render that failed leaves no half set of frames, nor the folders it made for them.
+    if (m_finished)
+        return;
+    m_wav.discard();
+    for (qint64 k = 0; k < m_written; ++k)
+        QFile::remove(frameFileName(m_folder, int(k), int(m_frameCount)));
+    if (m_made.isEmpty())
+        return;
+    for (QString folder = QDir::cleanPath(QDir(m_folder).absolutePath());; folder = QFileInfo(folder).path()) {
+        if (!QDir().rmdir(folder) || folder == m_made || folder == QFileInfo(folder).path())
+            break;
     }
 }
 
 bool FramesOutput::open(QString *error)
 {
+    // The outermost folder that is not there yet, to go again should the render fail.
+    for (QString folder = QDir::cleanPath(QDir(m_folder).absolutePath()); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).path())
+        m_made = folder;
     if (!QDir().mkpath(m_folder)) {
         *error = QStringLiteral("cannot create the folder %1").arg(m_folder);
         return false;
@@ -338,13 +348,22 @@ bool FramesOutput::open(QString *error)
         *error = QStringLiteral("%1 already holds the frames of a render; give a folder without them").arg(m_folder);
         return false;
     }
-    m_wav = std::make_unique<QSaveFile>(QDir(m_folder).filePath(QStringLiteral("audio.wav")));
     // The header is written again with the sizes once the sound is complete.
-    if (!m_wav->open(QIODevice::WriteOnly) || m_wav->write(waveHeader(0)) != 44) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
-        return false;
-    }
-    return true;
+    std::optional<OutputFile::Error> e = m_wav.open(wavPath());
+    if (!e)
+        e = m_wav.write(waveHeader(0));
+    return !e || wavFailed(*e, error);
+}
+
+QString FramesOutput::wavPath() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("audio.wav"));
+}
+
+bool FramesOutput::wavFailed(const OutputFile::Error &e, QString *error) const
+{
+    *error = QStringLiteral("cannot write %1: %2").arg(wavPath(), OutputFile::describe(e));
+    return false;
 }
 
 bool FramesOutput::frame(qint64 index, const QImage &window, QString *error)
@@ -357,20 +376,21 @@ bool FramesOutput::frame(qint64 index, const QImage &window, QString *error)
 
 bool FramesOutput::sound(const QByteArray &samples, QString *error)
 {
-    if (m_wav->write(samples) != samples.size()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
-        return false;
-    }
+    if (const std::optional<OutputFile::Error> e = m_wav.write(samples))
+        return wavFailed(*e, error);
     m_soundBytes += samples.size();
     return true;
 }
 
 bool FramesOutput::finish(QString *error)
 {
-    if (!m_wav->seek(0) || m_wav->write(waveHeader(quint32(m_soundBytes))) != 44 || !m_wav->commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
-        return false;
-    }
+    std::optional<OutputFile::Error> e = m_wav.seek(0);
+    if (!e)
+        e = m_wav.write(waveHeader(quint32(m_soundBytes)));
+    if (!e)
+        e = m_wav.commit();
+    if (e)
+        return wavFailed(*e, error);
     m_finished = true;
     return true;
 }

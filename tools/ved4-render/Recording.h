@@ -14,8 +14,7 @@
 #include "Render.h"
 #include "Timeline.h"
 #include "base/Clock.h"
-
-class QSaveFile;
+#include "base/OutputFile.h"
 
 namespace Render {
 
@@ -143,9 +142,13 @@ public:
     bool finish(QString *error) override;
 
 private:
+    QString wavPath() const;
+    bool wavFailed(const OutputFile::Error &e, QString *error) const;
+
     QString m_folder;
+    QString m_made; // the outermost folder open made, if any
     qint64 m_frameCount;
-    std::unique_ptr<QSaveFile> m_wav;
+    OutputFile::Stream m_wav;
     qint64 m_soundBytes = 0;
     qint64 m_written = 0;
     bool m_finished = false;

@@ -178,9 +178,11 @@ int main(int argc, char **argv)
         // A trip's frames are numbered for the longest recording, so that they sort by name.
         auto frames = std::make_unique<Render::FramesOutput>(
             options.frames, options.trip ? Render::Recording::maxFrames(options.fps) : frameCount);
-        if (!frames->open(&error))
-            recording.fail(error);
+        // The recording's, so that a failure to open takes back what was begun.
+        Render::FramesOutput &opening = *frames;
         recording.addOutput(std::move(frames));
+        if (!opening.open(&error))
+            recording.fail(error);
     }
     if (!options.video.isEmpty()) {
         const QSize size = Render::VideoOutput::frameSize(form->size());
