@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "AudioTrack.h"
+#include "EndSignals.h"
 #include "Recording.h"
 #include "Render.h"
 #include "Timeline.h"
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietPlatformNotes);
     QApplication app(argc, argv);
+    // Before anything is written; a signal until the first frame ends the render there.
+    Render::EndSignals::install();
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList args = QApplication::arguments();
