@@ -191,11 +191,11 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &path, int width, int
     if (!error->isEmpty())
         return nullptr;
     std::unique_ptr<VideoFile> file(new VideoFile);
-    file->m_path = QFileInfo(path).absoluteFilePath();
+    file->m_path = path;
     file->m_fps = fps;
     file->m_rate = rate;
     file->m_bytesPerFrame = channels * 2;
-    if (const std::optional<OutputFile::Error> e = file->m_shared->file.open(file->m_path)) {
+    if (const std::optional<OutputFile::Error> e = file->m_shared->file.open(QFileInfo(path).absoluteFilePath())) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, OutputFile::describe(*e));
         return nullptr;
     }

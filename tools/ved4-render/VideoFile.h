@@ -43,7 +43,7 @@ private:
     bool push(GstElement *source, quint64 maxBytes, GstBuffer *buffer, QString *error);
     bool failed(QString *error) const;
 
-    QString m_path;
+    QString m_path;                   // as given, for the messages
     std::unique_ptr<Shared> m_shared; // with the streaming threads
     GstElement *m_pipeline = nullptr;
     GstElement *m_video = nullptr;
