@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace OutputFile {
 
@@ -361,8 +364,8 @@ std::optional<Error> writeDirect(Plan &p)
     return error;
 }
 
-// What stands at the target, whether it may be replaced, and the new bytes ready beside it.
-std::optional<Error> prepare(Plan &p)
+// What stands at the target, and whether it may be replaced.
+std::optional<Error> checkTarget(Plan &p)
 {
     Error error;
     const std::optional<QString> target = resolveLinks(p.path, &error);
@@ -395,6 +398,14 @@ std::optional<Error> prepare(Plan &p)
         if (!S_ISDIR(folder.st_mode))
             return Error{Cause::NoFolder, ENOTDIR, p.path, {}};
     }
+    return std::nullopt;
+}
+
+// The target checked, and the new bytes ready beside it.
+std::optional<Error> prepare(Plan &p)
+{
+    if (auto e = checkTarget(p))
+        return e;
     if (auto e = writeTemporary(p))
         return e;
     if (p.direct)
@@ -543,6 +554,134 @@ std::optional<Error> Batch::commit()
         plans.append(std::move(p));
     }
     return run(plans);
+}
+
+Stream::~Stream()
+{
+    discard();
+}
+
+std::optional<Error> Stream::open(const QString &path)
+{
+    discard();
+    Plan p;
+    p.path = path;
+    if (auto e = checkTarget(p))
+        return e;
+    sweepTemporaries(p.target, QStringLiteral(".part"));
+    const mode_t mode = p.existed ? (p.old.st_mode & 07777) : 0666;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = temporaryName(p.target, QStringLiteral(".part"));
+        m_fd = ::open(nameOf(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (m_fd < 0 && errno != EEXIST) {
+            const int e = errno;
+            m_temp.clear();
+            return errorOf(e, path);
+        }
+    }
+    if (m_fd < 0) {
+        m_temp.clear();
+        return errorOf(EEXIST, path);
+    }
+    m_path = path;
+    m_target = p.target;
+    m_position = m_size = 0;
+    if (p.existed) {
+        if (::fchmod(m_fd, mode) != 0) {
+            const int e = errno;
+            discard();
+            return errorOf(e, path);
+        }
+        if (p.old.st_uid != ::geteuid() || p.old.st_gid != ::getegid())
+            (void)!::fchown(m_fd, p.old.st_uid, p.old.st_gid);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> Stream::write(QByteArrayView bytes)
+{
+    if (m_fd < 0)
+        return errorOf(EBADF, m_path);
+    if (const int e = writeAll(m_fd, bytes.data(), bytes.size(), true))
+        return errorOf(e, m_path);
+    m_position += bytes.size();
+    m_size = std::max(m_size, m_position);
+    return std::nullopt;
+}
+
+std::optional<Error> Stream::seek(qint64 offset)
+{
+    if (m_fd < 0)
+        return errorOf(EBADF, m_path);
+    if (::lseek(m_fd, off_t(offset), SEEK_SET) < 0)
+        return errorOf(errno, m_path);
+    m_position = offset;
+    return std::nullopt;
+}
+
+std::optional<Error> Stream::commit()
+{
+    if (m_fd < 0)
+        return errorOf(EBADF, m_path);
+    auto fail = [this](int e) {
+        const Error error = errorOf(e, m_path);
+        discard();
+        return error;
+    };
+    struct stat st;
+    if (::fsync(m_fd) != 0 || ::fstat(m_fd, &st) != 0)
+        return fail(errno);
+    if (st.st_size != m_size)
+        return fail(kShortFile);
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(nameOf(m_temp).constData(), nameOf(m_target).constData()) != 0)
+        return fail(errno);
+    m_temp.clear();
+    syncFolder(folderOf(m_target));
+    dropCopy(backupPath(m_target));
+    return std::nullopt;
+}
+
+void Stream::discard()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_temp.isEmpty())
+        ::unlink(nameOf(m_temp).constData());
+    m_temp.clear();
+}
+
+QString temporaryName(const QString &path, const QString &tag)
+{
+    return folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-p") +
+           QString::number(::getpid()) + QLatin1Char('-') + randomSuffix() + tag;
+}
+
+void sweepTemporaries(const QString &path, const QString &tag)
+{
+    const QString prefix = QStringLiteral(".") + QFileInfo(path).fileName() + QStringLiteral(".ved4-p");
+    QDir folder(folderOf(path));
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(tag))
+            continue;
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        // A process that is still there (or a pid taken again) keeps its own.
+        if (!ok || pid <= 0 || pid > INT_MAX || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QString leftover = folder.filePath(name);
+        struct stat st;
+        if (::lstat(nameOf(leftover).constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            QDir(leftover).removeRecursively();
+        else
+            ::unlink(nameOf(leftover).constData());
+    }
 }
 
 QString describe(const Error &error)

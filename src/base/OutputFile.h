@@ -65,6 +65,42 @@ private:
     QList<std::pair<QString, QByteArray>> m_files;
 };
 
+// A file written piece by piece as it is made (a recording from its encoder): into a temporary
+// file of this process beside path, which takes the name only at commit, whole and checked. A
+// stream that goes before its commit takes its temporary file with it; one left by a process that
+// was killed is removed when the next stream to the same file opens.
+class Stream
+{
+public:
+    Stream() = default;
+    ~Stream();
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    std::optional<Error> open(const QString &path);
+    // At the current position, which then moves past the bytes.
+    std::optional<Error> write(QByteArrayView bytes);
+    // Where the next write goes, from the start of the file (a header written again at the end).
+    std::optional<Error> seek(qint64 offset);
+    std::optional<Error> commit();
+    // Removes the temporary file; the old file stays.
+    void discard();
+    bool isOpen() const { return m_fd >= 0; }
+    QString temporaryPath() const { return m_temp; }
+
+private:
+    QString m_path, m_target, m_temp;
+    int m_fd = -1;
+    qint64 m_position = 0, m_size = 0;
+};
+
+// A new name for a temporary file or folder of this process beside path, ending in tag:
+// ".<name>.ved4-p<pid>-<random><tag>", so that a later run knows whose it was.
+QString temporaryName(const QString &path, const QString &tag);
+// Removes the temporary files and folders beside path, named so with tag, of processes that are
+// gone (killed before they could remove them).
+void sweepTemporaries(const QString &path, const QString &tag);
+
 // In plain words for the tools' messages: "disk full (No space left on device)".
 QString describe(const Error &error);
 

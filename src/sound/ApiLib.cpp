@@ -11,6 +11,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -343,16 +344,16 @@ bool pullAll(GstElement *pipeline, GstElement *sink, QByteArray &out, qint64 lim
     }
 }
 
-GstElement *buildPipeline(const QString &path)
+// filesrc ! decodebin ! audioconvert ! audioresample ! sink, plugging only what a sound file needs
+// (selectFactory) and the synthesiser at our gain; the sink (floating) becomes the pipeline's.
+// Nothing when an element cannot be made.
+GstElement *buildPipeline(const QString &path, GstElement *sink)
 {
     GstElement *pipeline = gst_pipeline_new(nullptr);
     GstElement *src = gst_element_factory_make("filesrc", nullptr);
     GstElement *decode = gst_element_factory_make("decodebin", nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement *sink = makeAudioSink();
-    if (!sink)
-        sink = gst_element_factory_make("autoaudiosink", nullptr);
     if (!pipeline || !src || !decode || !convert || !resample || !sink) {
         for (GstElement *e : {pipeline, src, decode, convert, resample, sink})
             if (e)
@@ -370,6 +371,15 @@ GstElement *buildPipeline(const QString &path)
     g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecoded), convert);
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(setupElement), nullptr);
     return pipeline;
+}
+
+// A channel's pipeline: the file to the audio output.
+GstElement *buildPlayer(const QString &path)
+{
+    GstElement *sink = makeAudioSink();
+    if (!sink)
+        sink = gst_element_factory_make("autoaudiosink", nullptr);
+    return buildPipeline(path, sink);
 }
 
 // Waits for a pending preroll; false when the pipeline cannot pause or reported an error.
@@ -391,26 +401,6 @@ public:
             ::close(d.fd);
     }
 
-    qint32 send(const QString &command) override
-    {
-        QStringList w;
-        if (!tokenize(command, w) || w.isEmpty())
-            return MciMalformed;
-        const QString verb = w.at(0).toLower();
-        if (verb == u"open")
-            return open(w);
-        if (w.size() < 2)
-            return MciMalformed;
-        const QString alias = w.at(1).toLower();
-        if (verb == u"close")
-            return w.size() == 2 ? close(alias) : MciMalformed;
-        if (verb == u"stop")
-            return w.size() == 2 ? stop(alias) : MciMalformed;
-        if (verb == u"play")
-            return play(alias, w.mid(2));
-        return MciMalformed;
-    }
-
     int count() const { return int(m_aliases.size()); }
     int kept() const { return int(m_players.size()); }
 
@@ -427,28 +417,10 @@ public:
         }
     }
 
-private:
-    qint32 open(const QStringList &w)
+    qint32 open(const QString &file, MediaType, const QString &spoken, Wait) override
     {
-        // open <file> [type <type>] alias <alias> [wait]
-        if (w.size() < 2)
-            return MciMalformed;
-        const QString file = w.at(1);
-        QString alias;
-        for (int i = 2; i < w.size(); ++i) {
-            const QString word = w.at(i).toLower();
-            if (word == u"type" && i + 1 < w.size()) {
-                const QString type = w.at(++i).toLower();
-                if (type != u"waveaudio" && type != u"mpegvideo" && type != u"sequencer")
-                    return MciMalformed;
-            } else if (word == u"alias" && i + 1 < w.size()) {
-                alias = w.at(++i).toLower();
-            } else if (word != u"wait") {
-                return MciMalformed;
-            }
-        }
-        if (alias.isEmpty())
-            return MciMalformed;
+        // The file's bytes say what it is; an open always waits for the preroll.
+        const QString alias = spoken.toLower();
         if (m_aliases.contains(alias))
             return MciAliasInUse;
         if (!ensureGStreamer())
@@ -489,9 +461,9 @@ private:
         return MciOk;
     }
 
-    qint32 close(const QString &alias)
+    qint32 close(const QString &alias) override
     {
-        Player *p = m_aliases.take(alias);
+        Player *p = m_aliases.take(alias.toLower());
         if (!p)
             return MciOk;
         p->inUse = false;
@@ -512,34 +484,18 @@ private:
         return MciOk;
     }
 
-    qint32 stop(const QString &alias)
+    qint32 stop(const QString &alias) override
     {
-        Player *p = m_aliases.value(alias);
+        Player *p = m_aliases.value(alias.toLower());
         if (!p)
             return MciUnknownAlias;
         gst_element_set_state(p->pipeline, GST_STATE_PAUSED);
         return MciOk;
     }
 
-    qint32 play(const QString &alias, const QStringList &rest)
+    qint32 play(const QString &alias, bool fromStart, Wait wait) override
     {
-        bool wait = false;
-        bool fromStart = false;
-        for (int i = 0; i < rest.size(); ++i) {
-            const QString word = rest.at(i).toLower();
-            if (word == u"wait") {
-                wait = true;
-            } else if (word == u"from" && i + 1 < rest.size()) {
-                bool ok = false;
-                const qint64 from = rest.at(++i).toLongLong(&ok);
-                if (!ok || from != 0)
-                    return MciMalformed;
-                fromStart = true;
-            } else {
-                return MciMalformed;
-            }
-        }
-        Player *p = m_aliases.value(alias);
+        Player *p = m_aliases.value(alias.toLower());
         if (!p)
             return MciUnknownAlias;
 
@@ -555,7 +511,7 @@ private:
             p->failed = true;
             return MciPlayFailed;
         }
-        if (!wait)
+        if (wait == Wait::No)
             return MciOk;
         const qint32 r = waitForEnd(p->pipeline);
         if (r != MciOk)
@@ -563,6 +519,7 @@ private:
         return r;
     }
 
+private:
     Player *findKept(const QString &alias, const QString &path) const
     {
         for (Player *p : m_players)
@@ -617,7 +574,7 @@ private:
 
     Player *create(const QString &alias, const QString &path, const FileStamp &stamp, const QString &source)
     {
-        GstElement *pipeline = buildPipeline(source);
+        GstElement *pipeline = buildPlayer(source);
         if (!pipeline)
             return nullptr;
         auto *p = new Player;
@@ -747,6 +704,59 @@ MediaBackend *&currentBackend()
     return backend;
 }
 
+// open <file> [type <type>] alias <alias> [wait]
+qint32 sendOpen(MediaBackend &backend, const QStringList &w)
+{
+    static const QList<std::pair<QString, MediaType>> types{{QStringLiteral("waveaudio"), MediaType::WaveAudio},
+                                                            {QStringLiteral("mpegvideo"), MediaType::MpegVideo},
+                                                            {QStringLiteral("sequencer"), MediaType::Sequencer}};
+    if (w.size() < 2)
+        return MciMalformed;
+    MediaType type = MediaType::Unnamed;
+    QString alias;
+    Wait wait = Wait::No;
+    for (int i = 2; i < w.size(); ++i) {
+        const QString word = w.at(i).toLower();
+        if (word == u"type" && i + 1 < w.size()) {
+            const QString name = w.at(++i).toLower();
+            const auto found =
+                std::find_if(types.cbegin(), types.cend(), [&](const auto &t) { return t.first == name; });
+            if (found == types.cend())
+                return MciMalformed;
+            type = found->second;
+        } else if (word == u"alias" && i + 1 < w.size()) {
+            alias = w.at(++i);
+        } else if (word == u"wait") {
+            wait = Wait::Yes;
+        } else {
+            return MciMalformed;
+        }
+    }
+    return alias.isEmpty() ? MciMalformed : backend.open(w.at(1), type, alias, wait);
+}
+
+// play <alias> [from 0] [wait]
+qint32 sendPlay(MediaBackend &backend, const QString &alias, const QStringList &rest)
+{
+    Wait wait = Wait::No;
+    bool fromStart = false;
+    for (int i = 0; i < rest.size(); ++i) {
+        const QString word = rest.at(i).toLower();
+        if (word == u"wait") {
+            wait = Wait::Yes;
+        } else if (word == u"from" && i + 1 < rest.size()) {
+            bool ok = false;
+            const qint64 from = rest.at(++i).toLongLong(&ok);
+            if (!ok || from != 0)
+                return MciMalformed;
+            fromStart = true;
+        } else {
+            return MciMalformed;
+        }
+    }
+    return backend.play(alias, fromStart, wait);
+}
+
 } // namespace
 
 std::optional<QByteArray> decodeFile(const QString &path, int rate, int channels, qint64 maxMs)
@@ -755,37 +765,21 @@ std::optional<QByteArray> decodeFile(const QString &path, int rate, int channels
         return std::nullopt;
     if (SoundFileCheck::check(path) == SoundFileCheck::Kind::None)
         return std::nullopt;
-    GstElement *pipeline = gst_pipeline_new(nullptr);
-    GstElement *src = gst_element_factory_make("filesrc", nullptr);
-    GstElement *decode = gst_element_factory_make("decodebin", nullptr);
-    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
     GstElement *sink = gst_element_factory_make("appsink", nullptr);
-    if (!pipeline || !src || !decode || !convert || !resample || !sink) {
-        for (GstElement *e : {pipeline, src, decode, convert, resample, sink})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
+    GstElement *pipeline = buildPipeline(QFileInfo(path).absoluteFilePath(), sink);
+    if (!pipeline)
         return std::nullopt;
-    }
-    gst_object_ref_sink(pipeline);
-    gst_bin_add_many(GST_BIN(pipeline), src, decode, convert, resample, sink, nullptr);
     GstCaps *caps =
         gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING, "interleaved",
                             "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
     g_object_set(sink, "caps", caps, "sync", FALSE, nullptr);
     gst_caps_unref(caps);
     std::optional<QByteArray> out;
-    if (gst_element_link(src, decode) && gst_element_link_many(convert, resample, sink, nullptr)) {
-        g_object_set(src, "location", QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), nullptr);
-        g_signal_connect(decode, "autoplug-select", G_CALLBACK(selectFactory), nullptr);
-        g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecoded), convert);
-        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(setupElement), nullptr);
-        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
-            QByteArray pcm;
-            const qint64 limit = maxMs * rate / 1000 * channels * 2;
-            if (pullAll(pipeline, sink, pcm, limit) && !pcm.isEmpty())
-                out = pcm;
-        }
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        QByteArray pcm;
+        const qint64 limit = maxMs * rate / 1000 * channels * 2;
+        if (pullAll(pipeline, sink, pcm, limit) && !pcm.isEmpty())
+            out = pcm;
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -823,8 +817,23 @@ bool ensureGStreamer()
 
 qint32 mciSendString(const QString &command)
 {
-    MediaBackend *backend = currentBackend();
-    return backend ? backend->send(command) : interpreter().send(command);
+    MediaBackend &backend = currentBackend() ? *currentBackend() : interpreter();
+    QStringList w;
+    if (!tokenize(command, w) || w.isEmpty())
+        return MciMalformed;
+    const QString verb = w.at(0).toLower();
+    if (verb == u"open")
+        return sendOpen(backend, w);
+    if (w.size() < 2)
+        return MciMalformed;
+    const QString &alias = w.at(1);
+    if (verb == u"close")
+        return w.size() == 2 ? backend.close(alias) : MciMalformed;
+    if (verb == u"stop")
+        return w.size() == 2 ? backend.stop(alias) : MciMalformed;
+    if (verb == u"play")
+        return sendPlay(backend, alias, w.mid(2));
+    return MciMalformed;
 }
 
 MediaBackend *setMediaBackend(MediaBackend *backend)

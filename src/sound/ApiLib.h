@@ -11,17 +11,18 @@
 
 typedef struct _GstElement GstElement;
 
-// ApiLib: our own media command interpreter. It takes the classic command strings as they stand
+// ApiLib: the media service. The sound channels (mdlSndAPI) speak the classic command strings
 //   open "<file>" type waveaudio|mpegvideo|sequencer alias <alias> wait
 //   play <alias> from 0 [wait]
 //   stop <alias>
 //   close <alias>
-// and carries them out on GStreamer. An alias opens a decoding pipeline for its file; a closed
-// alias's pipeline is kept, paused at the start, so the next open of the same file on the same
-// alias replays it without decoding anew (a few pipelines, the least recently used going first).
-// A short MIDI file is synthesised once to wave audio in memory, which every alias then plays.
-// Only regular files holding wave audio, MPEG audio or MIDI are opened, and only the elements those
-// need are plugged. Everything runs on the calling (UI) thread; "wait" blocks on the pipeline's bus
+// which mciSendString reads once into the typed operations of a MediaBackend; the real one carries
+// them out on GStreamer. An alias opens a decoding pipeline for its file; a closed alias's pipeline
+// is kept, paused at the start, so the next open of the same file on the same alias replays it
+// without decoding anew (a few pipelines, the least recently used going first). A short MIDI file
+// is synthesised once to wave audio in memory, which every alias then plays. Only regular files
+// holding wave audio, MPEG audio or MIDI are opened, and only the elements those need are plugged.
+// Everything runs on the calling (UI) thread; a play that waits blocks on the pipeline's bus
 // without letting window events run, and gives up after the synchronous play limit.
 namespace ApiLib {
 
@@ -36,20 +37,40 @@ enum MciResult : qint32 {
     MciNoMediaService = 6, // GStreamer could not be initialised
 };
 
-// Where the command strings go. The real one is the GStreamer interpreter; tests install a
-// recording fake to check which commands a caller sends.
+// The type a command names; the file's own bytes decide how it is decoded.
+enum class MediaType {
+    Unnamed, // no "type" given
+    WaveAudio,
+    MpegVideo,
+    Sequencer,
+};
+
+// Whether the operation returns only once it is done: an open always does; a play waits for the
+// end of the sound (or the synchronous play limit).
+enum class Wait : bool { No, Yes };
+
+// The operations of the media service, as the commands name them. Aliases are told apart without
+// regard to case and are given as spoken. The real one is the GStreamer interpreter; ved4-render
+// has one that mixes into its recording's sound track, and tests fakes that keep what they are
+// asked.
 class MediaBackend
 {
 public:
     virtual ~MediaBackend() = default;
-    virtual qint32 send(const QString &command) = 0;
+    virtual qint32 open(const QString &file, MediaType type, const QString &alias, Wait wait) = 0;
+    // From the start, or from where the sound was stopped.
+    virtual qint32 play(const QString &alias, bool fromStart, Wait wait) = 0;
+    virtual qint32 stop(const QString &alias) = 0;
+    // Not an error for an alias that is not open.
+    virtual qint32 close(const QString &alias) = 0;
 };
 
 // Splits a command into its words; a word in double quotes may hold blanks. False for an
 // unclosed quote.
 bool tokenize(const QString &command, QStringList &words);
 
-// Sends one command to the current backend. Never shows anything, never throws.
+// Reads one command and carries it out on the current backend (MciMalformed for one that is not
+// of the list above). Never shows anything, never throws.
 qint32 mciSendString(const QString &command);
 
 // Replaces the backend (nullptr = the GStreamer interpreter again). Returns the previous one

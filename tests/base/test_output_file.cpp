@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +301,90 @@ TEST_F(Writer, ABatchThatFailsWhileReplacingPutsBackWhatItReplaced)
     EXPECT_EQ(readAll(b), QByteArray("old b"));
     EXPECT_EQ(entries(m_dir.path()), (QStringList{"a", "closed"}));
     EXPECT_TRUE(stateLeft().isEmpty());
+}
+
+TEST_F(Writer, AStreamTakesTheNameOnlyWhenWholeWithWhatItWroteAgain)
+{
+    ASSERT_TRUE(writeAll(path("f"), kOld));
+    ASSERT_TRUE(QFile::setPermissions(path("f"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    OutputFile::Stream stream;
+    ASSERT_FALSE(stream.open(path("f")).has_value());
+    ASSERT_FALSE(stream.write("head").has_value());
+    ASSERT_FALSE(stream.write(kNew).has_value());
+    EXPECT_EQ(readAll(path("f")), kOld) << "the old file stays until the stream is whole";
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{QFileInfo(stream.temporaryPath()).fileName(), "f"}));
+    ASSERT_FALSE(stream.seek(0).has_value());
+    ASSERT_FALSE(stream.write("HEAD").has_value());
+    ASSERT_FALSE(stream.commit().has_value());
+    EXPECT_EQ(readAll(path("f")), "HEAD" + kNew);
+    EXPECT_EQ(QFile::permissions(path("f")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
+    EXPECT_EQ(entries(m_dir.path()), QStringList{"f"});
+}
+
+TEST_F(Writer, AStreamThatFailsOrIsDroppedLeavesTheOldFileAndNothingElse)
+{
+    const struct
+    {
+        const char *name;
+        qint64 failAfter; // -1: every write passes, and the stream goes uncommitted
+    } cases[] = {{"full at once", 0}, {"full part of the way", 1000}, {"dropped", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeAll(path("f"), kOld));
+        std::optional<TestSupport::FailingWrites> failing;
+        if (c.failAfter >= 0)
+            failing.emplace(c.failAfter, ENOSPC);
+        {
+            OutputFile::Stream stream;
+            ASSERT_FALSE(stream.open(path("f")).has_value());
+            std::optional<OutputFile::Error> e;
+            for (int k = 0; k < 3 && !e; ++k)
+                e = stream.write(kNew);
+            EXPECT_EQ(e.has_value(), c.failAfter >= 0);
+            if (e) {
+                EXPECT_EQ(e->cause, Cause::DiskFull);
+                EXPECT_EQ(e->path, path("f"));
+            }
+        }
+        EXPECT_EQ(readAll(path("f")), kOld);
+        EXPECT_EQ(entries(m_dir.path()), QStringList{"f"});
+    }
+}
+
+// What a process killed while it wrote leaves: the next stream to the same file removes it, and
+// leaves alone what is another live process's or not ours.
+TEST_F(Writer, AStreamSweepsTheTemporariesOfKilledProcesses)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OutputFile::Stream stream;
+        if (stream.open(path("video.webm")) || stream.write(kNew))
+            ::_exit(1);
+        ::mkdir(QFile::encodeName(OutputFile::temporaryName(path("video.webm"), QStringLiteral(".part"))).constData(),
+                0700);
+        ::_exit(0); // as if killed: no destructor runs
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList killed = entries(m_dir.path());
+    ASSERT_EQ(killed.size(), 2) << killed.join(u' ').toStdString();
+    const QString live = OutputFile::temporaryName(path("video.webm"), QStringLiteral(".part"));
+    ASSERT_TRUE(writeAll(live, "this process's own"));
+    ASSERT_TRUE(writeAll(path(".video.webm.ved4-pxyz-1.part"), "not a pid"));
+    const QString otherFile = QStringLiteral(".other.webm.ved4-p%1-1.part").arg(child);
+    ASSERT_TRUE(writeAll(m_dir.filePath(otherFile), "another file's"));
+
+    OutputFile::Stream stream;
+    ASSERT_FALSE(stream.open(path("video.webm")).has_value());
+    const QStringList left = entries(m_dir.path());
+    for (const QString &name : killed)
+        EXPECT_FALSE(left.contains(name)) << name.toStdString();
+    EXPECT_TRUE(left.contains(QFileInfo(live).fileName()));
+    EXPECT_TRUE(left.contains(".video.webm.ved4-pxyz-1.part"));
+    EXPECT_TRUE(left.contains(otherFile));
 }
 
 TEST(OutputFileWords, EachCauseHasItsWords)

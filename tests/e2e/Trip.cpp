@@ -71,26 +71,38 @@ ListeningBackend::~ListeningBackend()
     ApiLib::setMediaBackend(m_previous);
 }
 
-qint32 ListeningBackend::send(const QString &command)
+qint32 ListeningBackend::keep(Sent s)
 {
-    const qint32 r = ApiLib::gstreamerBackend().send(command);
-    sent << Sent{command, r};
-    return r;
+    sent << s;
+    return s.result;
+}
+
+qint32 ListeningBackend::open(const QString &file, ApiLib::MediaType type, const QString &alias, ApiLib::Wait wait)
+{
+    return keep({QStringLiteral("open"), alias, file, ApiLib::gstreamerBackend().open(file, type, alias, wait)});
+}
+
+qint32 ListeningBackend::play(const QString &alias, bool fromStart, ApiLib::Wait wait)
+{
+    return keep({QStringLiteral("play"), alias, {}, ApiLib::gstreamerBackend().play(alias, fromStart, wait)});
+}
+
+qint32 ListeningBackend::stop(const QString &alias)
+{
+    return keep({QStringLiteral("stop"), alias, {}, ApiLib::gstreamerBackend().stop(alias)});
+}
+
+qint32 ListeningBackend::close(const QString &alias)
+{
+    return keep({QStringLiteral("close"), alias, {}, ApiLib::gstreamerBackend().close(alias)});
 }
 
 QStringList ListeningBackend::opened(const QString &channel) const
 {
     QStringList files;
-    for (const Sent &s : sent) {
-        if (!s.command.startsWith(QLatin1String("open \"")))
-            continue;
-        const int end = s.command.indexOf(QLatin1Char('"'), 6);
-        const QStringList words = s.command.mid(end + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const qsizetype alias = words.indexOf(QStringLiteral("alias"));
-        if (alias < 0 || alias + 1 >= words.size() || !words[alias + 1].endsWith(channel))
-            continue;
-        files << s.command.mid(6, end - 6);
-    }
+    for (const Sent &s : sent)
+        if (s.operation == u"open" && s.alias.endsWith(channel))
+            files << s.file;
     return files;
 }
 
@@ -99,7 +111,7 @@ QStringList ListeningBackend::failures() const
     QStringList out;
     for (const Sent &s : sent)
         if (s.result != ApiLib::MciOk)
-            out << QStringLiteral("%1 -> %2").arg(s.command).arg(s.result);
+            out << QStringLiteral("%1 %2 %3 -> %4").arg(s.operation, s.alias, s.file).arg(s.result);
     return out;
 }
 

@@ -34,26 +34,33 @@ QList<SourceStop> readRouteSource(const QString &route);
 QString sampleRoutes();
 QString sourceRoot();
 
-// Forwards every media command to the real interpreter and keeps what it answered.
+// Forwards every media operation to the real interpreter and keeps what it answered.
 class ListeningBackend : public ApiLib::MediaBackend
 {
 public:
     ListeningBackend();
     ~ListeningBackend() override;
-    qint32 send(const QString &command) override;
+    qint32 open(const QString &file, ApiLib::MediaType type, const QString &alias, ApiLib::Wait wait) override;
+    qint32 play(const QString &alias, bool fromStart, ApiLib::Wait wait) override;
+    qint32 stop(const QString &alias) override;
+    qint32 close(const QString &alias) override;
 
     struct Sent
     {
-        QString command;
+        QString operation; // open, play, stop, close
+        QString alias;
+        QString file; // of an open
         qint32 result;
     };
     QList<Sent> sent;
     // Files opened on a channel, in order.
     QStringList opened(const QString &channel) const;
-    // Commands that failed.
+    // Operations that failed.
     QStringList failures() const;
 
 private:
+    qint32 keep(Sent sent);
+
     ApiLib::MediaBackend *m_previous = nullptr;
 };
 

@@ -122,14 +122,65 @@ TEST_F(FullDisk, SayTheWavsOfARoute)
     writeTwice("ved4-say", {"--route", in("a"), "5", "-o", on("wav")}, {"--route", in("b"), "5", "-o", on("wav")});
 }
 
-TEST_F(FullDisk, RenderPicture)
+// ved4-render, on a settings file of the sample routes.
+class FullDiskRender : public FullDisk
 {
-    const QString routes = QDir(QStringLiteral(VED4_BIN_DIR "/../data/routes")).absolutePath();
-    ASSERT_TRUE(writeAll(in("s.json"), QStringLiteral(R"({"FareDataDir": "%1"})").arg(routes).toUtf8()));
-    const TestSupport::ToolRun built = TestSupport::runTool("ved4-in4", {"build", in("s.json"), "-o", in("s.in4")});
-    ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+protected:
+    void SetUp() override
+    {
+        FullDisk::SetUp();
+        if (IsSkipped())
+            return;
+        const QString routes = QDir(QStringLiteral(VED4_BIN_DIR "/../data/routes")).absolutePath();
+        ASSERT_TRUE(writeAll(in("s.json"), QStringLiteral(R"({"FareDataDir": "%1"})").arg(routes).toUtf8()));
+        const TestSupport::ToolRun built = TestSupport::runTool("ved4-in4", {"build", in("s.json"), "-o", in("s.in4")});
+        ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    }
+    QStringList render(const QStringList &output, const char *seconds) const
+    {
+        return QStringList{"--settings", in("s.in4"), "--route", "21", "--duration", seconds} + output;
+    }
+};
+
+TEST_F(FullDiskRender, Picture)
+{
     const QStringList common{"--settings", in("s.in4"), "--route", "3", "-o", on("shot.png")};
     writeTwice("ved4-render", common, common + QStringList{"--stop", "2"});
+}
+
+// The encoder's file sink fails: the tool says so and ends (it once waited for the encoder for ever).
+TEST_F(FullDiskRender, Video)
+{
+    writeTwice("ved4-render", render({"--video", on("trip.webm")}, "0.5"), render({"--video", on("trip.webm")}, "1"));
+}
+
+TEST_F(FullDiskRender, Frames)
+{
+    writeTwice("ved4-render", render({"--frames", on("first")}, "0.2"),
+               render({"--frames", on("second/frames")}, "0.2"));
+    EXPECT_FALSE(QFileInfo::exists(on("second"))) << "the folders made for the frames go with them";
+}
+
+// A disk that fills while the recording is written: everything begun goes.
+TEST_F(FullDiskRender, FillsPartWay)
+{
+    const struct
+    {
+        const char *name;
+        QStringList output;
+    } cases[] = {
+        {"video", {"--video", on("long.webm")}},
+        {"frames", {"--frames", on("long")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestSupport::ToolRun run = TestSupport::runTool("ved4-render", render(c.output, "60"));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("disk full"))) << run.err.toStdString();
+        const QStringList left =
+            QDir(on({})).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
 }
 
 // The program's own writers, in the process: the fare data file and the speech settings (the

@@ -205,7 +205,8 @@ TEST_F(Recording, ThreeSecondsAreFpsTimesThreeFramesAndThreeSecondsOfSound)
                              {"--settings", settings(5, 1000), "--route", "21", "--duration", "3", "--video", webm});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(decodeVideo(webm).frames, 90);
-    EXPECT_EQ(QDir(s_dir->path()).entryList({"*.part"}), QStringList()) << "no partial file left";
+    EXPECT_EQ(QDir(s_dir->path()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList())
+        << "no partial file left";
 }
 
 TEST_F(Recording, RouteSettingHoldsForThreeSecondsOfVirtualTime)
@@ -361,7 +362,7 @@ TEST_F(Recording, AFailedRenderLeavesNeitherFramesNorVideoAndEarlierFramesStay)
     EXPECT_TRUE(run.err.contains("past its last stop")) << run.err.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
     EXPECT_FALSE(QFileInfo::exists(webm));
-    EXPECT_EQ(QDir(s_dir->path()).entryList({"*.part"}), QStringList());
+    EXPECT_EQ(QDir(s_dir->path()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
 
     record(settings(5, 1000), {"--route", "21", "--duration", "0.1"}, "earlier");
     const QByteArray first = TestSupport::readAll(out("earlier/frame-001.png"));

@@ -179,6 +179,50 @@ TEST(PlaySnd, SynchronousPauseFollowsThePlay)
     EXPECT_EQ(backend.log.size(), 3);
 }
 
+// A command string is read once, into the operation it names with its arguments; one that is not of
+// the list reaches no backend.
+TEST(MediaCommands, EachStringBecomesItsOperationOrNone)
+{
+    const struct
+    {
+        const char *command;
+        const char *operation; // as RecordingBackend writes it; nullptr: malformed
+    } cases[] = {
+        {R"(OPEN "/a b/c.mid" TYPE Sequencer ALIAS Chan1 WAIT)",
+         R"(open "/a b/c.mid" type sequencer alias Chan1 wait)"},
+        {R"(open "/c.mp3" alias x type mpegvideo)", R"(open "/c.mp3" type mpegvideo alias x)"},
+        {R"(open /c.wav alias x)", R"(open "/c.wav" alias x)"},
+        {"play x", "play x"},
+        {"Play x WAIT from 0", "play x from 0 wait"},
+        {"stop x", "stop x"},
+        {"close X", "close X"},
+        {R"(open "/c.wav" type cdaudio alias x)", nullptr},
+        {R"(open "/c.wav" type waveaudio)", nullptr},
+        {R"(open "/c.wav alias x)", nullptr},
+        {R"(open "/c.wav" alias x shareable)", nullptr},
+        {"open", nullptr},
+        {"play x from 5", nullptr},
+        {"play x from", nullptr},
+        {"play x loudly", nullptr},
+        {"stop x y", nullptr},
+        {"close", nullptr},
+        {"eject x", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        RecordingBackend backend;
+        const qint32 result = ApiLib::mciSendString(QString::fromUtf8(c.command));
+        if (c.operation) {
+            EXPECT_EQ(result, ApiLib::MciOk);
+            EXPECT_EQ(backend.log, QStringList{QString::fromUtf8(c.operation)});
+        } else {
+            EXPECT_EQ(result, ApiLib::MciMalformed);
+            EXPECT_EQ(backend.log, QStringList());
+        }
+    }
+}
+
 // Real GStreamer, played into a real-time fake sink. The fixtures' wave files are 8 kHz mono,
 // which the probe renders as 16,000 bytes a second.
 constexpr qint64 kBytesPerSecond = 16000;

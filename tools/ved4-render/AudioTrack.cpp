@@ -81,16 +81,11 @@ RecordedMedia::RecordedMedia(AudioTrack &track, Clock &clock) : m_track(track), 
 {
 }
 
-qint32 RecordedMedia::open(const QStringList &w)
+qint32 RecordedMedia::open(const QString &file, ApiLib::MediaType, const QString &alias, ApiLib::Wait)
 {
-    // open <file> type <type> alias <alias> [wait], as the sound channels send it
-    const qsizetype at = w.indexOf(QStringLiteral("alias"));
-    if (w.size() < 2 || at < 0 || at + 1 >= w.size())
-        return ApiLib::MciMalformed;
-    const QString alias = w.at(at + 1).toLower();
-    if (m_channels.contains(alias))
+    if (m_channels.contains(alias.toLower()))
         return ApiLib::MciAliasInUse;
-    const QString path = QFileInfo(w.at(1)).absoluteFilePath();
+    const QString path = QFileInfo(file).absoluteFilePath();
     auto found = m_decoded.find(path);
     if (found == m_decoded.end()) {
         const std::optional<QByteArray> samples =
@@ -99,38 +94,38 @@ qint32 RecordedMedia::open(const QStringList &w)
     }
     if (found->isEmpty())
         return ApiLib::MciOpenFailed;
-    m_channels.insert(alias, Channel{*found, 0});
+    m_channels.insert(alias.toLower(), Channel{*found, 0});
     return ApiLib::MciOk;
 }
 
-qint32 RecordedMedia::send(const QString &command)
+qint32 RecordedMedia::close(const QString &alias)
 {
-    QStringList w;
-    if (!ApiLib::tokenize(command, w) || w.isEmpty())
-        return ApiLib::MciMalformed;
-    const QString verb = w.at(0).toLower();
-    if (verb == u"open")
-        return open(w);
-    if (w.size() < 2)
-        return ApiLib::MciMalformed;
-    const QString alias = w.at(1).toLower();
-    auto channel = m_channels.find(alias);
-    if (verb == u"close") {
-        if (channel != m_channels.end()) {
-            m_track.cut(channel->voice, m_clock.nowNs());
-            m_channels.erase(channel);
-        }
-        return ApiLib::MciOk;
+    const auto channel = m_channels.find(alias.toLower());
+    if (channel != m_channels.end()) {
+        m_track.cut(channel->voice, m_clock.nowNs());
+        m_channels.erase(channel);
     }
+    return ApiLib::MciOk;
+}
+
+qint32 RecordedMedia::stop(const QString &alias)
+{
+    const auto channel = m_channels.find(alias.toLower());
     if (channel == m_channels.end())
         return ApiLib::MciUnknownAlias;
     m_track.cut(channel->voice, m_clock.nowNs());
-    if (verb == u"stop")
-        return ApiLib::MciOk;
-    if (verb != u"play")
-        return ApiLib::MciMalformed;
+    return ApiLib::MciOk;
+}
+
+// Every play starts the sound anew: the channels only ever play from the start.
+qint32 RecordedMedia::play(const QString &alias, bool, ApiLib::Wait wait)
+{
+    const auto channel = m_channels.find(alias.toLower());
+    if (channel == m_channels.end())
+        return ApiLib::MciUnknownAlias;
+    m_track.cut(channel->voice, m_clock.nowNs());
     channel->voice = m_track.start(channel->samples, m_clock.nowNs());
-    if (w.contains(QStringLiteral("wait"), Qt::CaseInsensitive)) {
+    if (wait == ApiLib::Wait::Yes) {
         // As the sound card would: the play returns at the end of the sound, or at the limit of a
         // synchronous play while the sound goes on.
         const qint64 length =

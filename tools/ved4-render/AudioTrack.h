@@ -61,7 +61,10 @@ class RecordedMedia final : public ApiLib::MediaBackend
 {
 public:
     RecordedMedia(AudioTrack &track, Clock &clock);
-    qint32 send(const QString &command) override;
+    qint32 open(const QString &file, ApiLib::MediaType type, const QString &alias, ApiLib::Wait wait) override;
+    qint32 play(const QString &alias, bool fromStart, ApiLib::Wait wait) override;
+    qint32 stop(const QString &alias) override;
+    qint32 close(const QString &alias) override;
 
 private:
     struct Channel
@@ -69,7 +72,6 @@ private:
         QByteArray samples;
         int voice = 0;
     };
-    qint32 open(const QStringList &words);
 
     AudioTrack &m_track;
     Clock &m_clock;

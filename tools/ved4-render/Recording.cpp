@@ -6,16 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
+#include "EndSignals.h"
 #include "VideoFile.h"
 #include "base/OutputFile.h"
 
@@ -48,6 +49,9 @@ QString clockText(qint64 ns)
     const qint64 s = ns / 1'000'000'000;
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
+
+// The frames of a render gather in ".<folder>.ved4-p<pid>-….frames" beside their folder.
+const QString kStagingTag = QStringLiteral(".frames");
 
 // Zlib's faster levels: frames are written by the thousand, and they are a few percent larger.
 constexpr int kPngQuality = 80;
@@ -232,6 +236,7 @@ bool Recording::runDueActions()
 
 void Recording::frameReached()
 {
+    stopIfSignalled();
     if (m_frameCount == 0) {
         ++m_frame;
         return;
@@ -267,6 +272,7 @@ void Recording::takePicture()
 
 void Recording::finish()
 {
+    stopIfSignalled();
     QString error;
     const QByteArray samples =
         m_frameCount > 0 ? m_track.take(AudioTrack::sampleAt(frameNs(m_frameCount))) : QByteArray();
@@ -280,13 +286,29 @@ void Recording::finish()
 
 void Recording::fail(const QString &reason)
 {
+    abandon(reason, 1);
+}
+
+void Recording::stopIfSignalled()
+{
+    const int signal = EndSignals::caught();
+    if (signal == 0)
+        return;
+    const QLatin1StringView name(EndSignals::name(signal));
+    abandon(m_frameCount == 0 ? QStringLiteral("stopped by %1; no picture was written").arg(name)
+                              : QStringLiteral("stopped by %1; the unfinished recording is removed").arg(name),
+            128 + signal);
+}
+
+void Recording::abandon(const QString &line, int code)
+{
     if (m_progress)
         std::fputc('\n', stderr);
-    std::fprintf(stderr, "ved4-render: %s\n", reason.toUtf8().constData());
-    // What was begun goes: a partial video, the unfinished sound file.
+    std::fprintf(stderr, "ved4-render: %s\n", line.toUtf8().constData());
+    // What was begun goes: a partial video, the unfinished frames and sound file.
     m_outputs.clear();
-    m_end(1);
-    std::_Exit(1);
+    m_end(code);
+    std::_Exit(code);
 }
 
 void Recording::showProgress(bool last)
@@ -318,59 +340,122 @@ FramesOutput::FramesOutput(QString folder, qint64 frameCount) : m_folder(std::mo
 
 FramesOutput::~FramesOutput()
 {
-    // A render that failed leaves no half set of frames (its sound file goes with its QSaveFile).
-    if (!m_finished) {
-        for (qint64 k = 0; k < m_written; ++k)
-            QFile::remove(frameFileName(m_folder, int(k), int(m_frameCount)));
+    // A render that failed leaves no half set of frames, nor the folders it made for them.
+    if (m_finished)
+        return;
+    m_wav.discard();
+    if (!m_staging.isEmpty())
+        QDir(m_staging).removeRecursively();
+    if (m_made.isEmpty())
+        return;
+    for (QString folder = m_target;; folder = QFileInfo(folder).path()) {
+        if (QFileInfo::exists(folder) && !QDir().rmdir(folder))
+            break;
+        if (folder == m_made || folder == QFileInfo(folder).path())
+            break;
     }
 }
 
 bool FramesOutput::open(QString *error)
 {
-    if (!QDir().mkpath(m_folder)) {
+    m_target = QDir::cleanPath(QDir(m_folder).absolutePath());
+    // The outermost folder that is not there yet, to go again should the render fail.
+    for (QString folder = m_target; !QFileInfo::exists(folder); folder = QFileInfo(folder).path())
+        m_made = folder;
+    const QString parent = QFileInfo(m_target).path();
+    if (!QDir().mkpath(parent) || (QFileInfo::exists(m_target) && !QFileInfo(m_target).isDir())) {
         *error = QStringLiteral("cannot create the folder %1").arg(m_folder);
         return false;
     }
     // Frames of an earlier render would mix with these (or be lost to them): an empty folder, please.
-    if (!QDir(m_folder)
+    if (!QDir(m_target)
              .entryList({QStringLiteral("frame-*.png"), QStringLiteral("audio.wav")}, QDir::Files)
              .isEmpty()) {
         *error = QStringLiteral("%1 already holds the frames of a render; give a folder without them").arg(m_folder);
         return false;
     }
-    m_wav = std::make_unique<QSaveFile>(QDir(m_folder).filePath(QStringLiteral("audio.wav")));
-    // The header is written again with the sizes once the sound is complete.
-    if (!m_wav->open(QIODevice::WriteOnly) || m_wav->write(waveHeader(0)) != 44) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
+    // The frames gather in a folder of this run beside their own (or in it, where its folder
+    // takes no new one), which a killed run leaves to the next one to remove; the whole set takes
+    // its place at the end.
+    const QString inside = QDir(m_target).filePath(QStringLiteral("frames"));
+    OutputFile::sweepTemporaries(m_target, kStagingTag);
+    OutputFile::sweepTemporaries(inside, kStagingTag);
+    QString staging = OutputFile::temporaryName(m_target, kStagingTag);
+    if (!QDir().mkdir(staging) && QFileInfo(m_target).isDir())
+        staging = OutputFile::temporaryName(inside, kStagingTag);
+    if (!QFileInfo(staging).isDir() && !QDir().mkdir(staging)) {
+        *error = QStringLiteral("cannot create the folder %1 (%2)")
+                     .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    return true;
+    m_staging = staging;
+    // The header is written again with the sizes once the sound is complete.
+    std::optional<OutputFile::Error> e = m_wav.open(wavPath(m_staging));
+    if (!e)
+        e = m_wav.write(waveHeader(0));
+    return !e || wavFailed(*e, error);
+}
+
+QString FramesOutput::wavPath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("audio.wav"));
+}
+
+bool FramesOutput::wavFailed(const OutputFile::Error &e, QString *error) const
+{
+    *error = QStringLiteral("cannot write %1: %2").arg(wavPath(m_folder), OutputFile::describe(e));
+    return false;
 }
 
 bool FramesOutput::frame(qint64 index, const QImage &window, QString *error)
 {
-    if (!savePng(window, frameFileName(m_folder, int(index), int(m_frameCount)), error))
+    if (!savePng(window, frameFileName(m_staging, int(index), int(m_frameCount)), error)) {
+        // Said of the file the user asked for.
+        error->replace(m_staging, m_folder);
         return false;
-    m_written = index + 1;
+    }
     return true;
 }
 
 bool FramesOutput::sound(const QByteArray &samples, QString *error)
 {
-    if (m_wav->write(samples) != samples.size()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
-        return false;
-    }
+    if (const std::optional<OutputFile::Error> e = m_wav.write(samples))
+        return wavFailed(*e, error);
     m_soundBytes += samples.size();
     return true;
 }
 
 bool FramesOutput::finish(QString *error)
 {
-    if (!m_wav->seek(0) || m_wav->write(waveHeader(quint32(m_soundBytes))) != 44 || !m_wav->commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_wav->fileName(), m_wav->errorString());
-        return false;
+    std::optional<OutputFile::Error> e = m_wav.seek(0);
+    if (!e)
+        e = m_wav.write(waveHeader(quint32(m_soundBytes)));
+    if (!e)
+        e = m_wav.commit();
+    if (e)
+        return wavFailed(*e, error);
+    // In one rename where the folder is new; into a folder that is there, one file after another,
+    // the sound last.
+    const QByteArray staging = QFile::encodeName(m_staging), target = QFile::encodeName(m_target);
+    if (!QFileInfo::exists(m_target) && std::rename(staging.constData(), target.constData()) == 0) {
+        m_staging.clear();
+        m_finished = true;
+        return true;
     }
+    QStringList names = QDir(m_staging).entryList({QStringLiteral("frame-*.png")}, QDir::Files, QDir::Name);
+    names << QStringLiteral("audio.wav");
+    for (const QString &name : names) {
+        if (std::rename(QFile::encodeName(QDir(m_staging).filePath(name)).constData(),
+                        QFile::encodeName(QDir(m_target).filePath(name)).constData()) != 0) {
+            *error = QStringLiteral("cannot move the frames into %1: %2")
+                         .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
+            for (const QString &moved : names.mid(0, names.indexOf(name)))
+                QFile::remove(QDir(m_target).filePath(moved));
+            return false;
+        }
+    }
+    QDir().rmdir(m_staging);
+    m_staging.clear();
     m_finished = true;
     return true;
 }

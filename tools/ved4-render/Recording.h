@@ -14,8 +14,7 @@
 #include "Render.h"
 #include "Timeline.h"
 #include "base/Clock.h"
-
-class QSaveFile;
+#include "base/OutputFile.h"
 
 namespace Render {
 
@@ -76,6 +75,8 @@ public:
     void start();
     // Ends the render with reason (printed), leaving nothing half written.
     [[noreturn]] void fail(const QString &reason);
+    // The same when a signal (EndSignals) came: ends with 128 + signal, as a killed program.
+    void stopIfSignalled();
 
     qint64 nowNs() override { return m_now; }
     void sleep(std::chrono::nanoseconds duration) override;
@@ -97,6 +98,7 @@ private:
     void frameReached();
     void takePicture();
     [[noreturn]] void finish();
+    [[noreturn]] void abandon(const QString &line, int code);
     void showProgress(bool last);
 
     int m_fps;
@@ -131,7 +133,8 @@ private:
     QString m_path;
 };
 
-// Numbered PNG pictures in a folder, and the sound as audio.wav beside them.
+// Numbered PNG pictures in a folder, and the sound as audio.wav beside them: written into a
+// folder of their own beside it, and put in place only once all are there.
 class FramesOutput final : public Output
 {
 public:
@@ -143,11 +146,16 @@ public:
     bool finish(QString *error) override;
 
 private:
-    QString m_folder;
+    static QString wavPath(const QString &folder);
+    bool wavFailed(const OutputFile::Error &e, QString *error) const;
+
+    QString m_folder; // as given
+    QString m_target; // the same, absolute
+    QString m_staging;
+    QString m_made; // the outermost folder open made, if any
     qint64 m_frameCount;
-    std::unique_ptr<QSaveFile> m_wav;
+    OutputFile::Stream m_wav;
     qint64 m_soundBytes = 0;
-    qint64 m_written = 0;
     bool m_finished = false;
 };
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "VideoFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
+#include "base/OutputFile.h"
 #include "sound/ApiLib.h"
 
 namespace Render {
@@ -54,28 +54,21 @@ QByteArray describe(const QString &path, int fps)
     const QByteArray sound = QByteArrayLiteral(" appsrc name=sound ! audioconvert ! ");
     if (isMp4(path))
         return video + h264Encoder(fps) + " ! h264parse ! " + kQueue + " ! mp4mux name=mux faststart=true ! " +
-               "filesink name=file" + sound + "voaacenc bitrate=192000 ! " + kQueue + " ! mux.";
+               "appsink name=file" + sound + "voaacenc bitrate=192000 ! " + kQueue + " ! mux.";
     // The dots of the unit are fine detail: a high rate. In real-time mode a cpu-used of 0 or more
     // lets the encoder pick its speed by how long each frame took, which differs from run to run
     // on a busy machine; a negative one is a fixed speed, so that every run encodes alike.
     return video + "vp8enc deadline=1 cpu-used=-4 end-usage=vbr target-bitrate=6000000 min-quantizer=0 " +
            "max-quantizer=32 threads=1 keyframe-max-dist=" + QByteArray::number(fps * 2) + " ! " + kQueue +
-           " ! webmmux name=mux ! filesink name=file" + sound + "vorbisenc quality=0.6 ! " + kQueue + " ! mux.";
+           " ! webmmux name=mux ! appsink name=file" + sound + "vorbisenc quality=0.6 ! " + kQueue + " ! mux.";
 }
 
-QString busError(GstElement *pipeline)
+QString messageText(GstMessage *msg)
 {
-    GstBus *bus = gst_element_get_bus(pipeline);
-    QString text;
-    while (GstMessage *msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-        GError *error = nullptr;
-        gst_message_parse_error(msg, &error, nullptr);
-        if (text.isEmpty() && error)
-            text = QString::fromUtf8(error->message);
-        g_clear_error(&error);
-        gst_message_unref(msg);
-    }
-    gst_object_unref(bus);
+    GError *error = nullptr;
+    gst_message_parse_error(msg, &error, nullptr);
+    const QString text = error ? QString::fromUtf8(error->message) : QString();
+    g_clear_error(&error);
     return text;
 }
 
@@ -98,6 +91,99 @@ QString VideoFile::missingFor(const QString &path)
     return QString();
 }
 
+// What the streaming threads tell the renderer: the muxer's bytes go to the file from the sink's
+// thread, an error of any element ends the render, and a source with room again wakes it.
+struct VideoFile::Shared
+{
+    OutputFile::Stream file;
+    std::mutex mutex;
+    std::condition_variable wake;
+    quint64 wakeups = 0;
+    bool stopped = false;
+    QString why;                                 // the first error the pipeline posted
+    std::optional<OutputFile::Error> writeError; // the file's, which says more than the muxer's
+
+    void notify()
+    {
+        const std::lock_guard lock(mutex);
+        ++wakeups;
+        wake.notify_all();
+    }
+    void stop(const QString &reason)
+    {
+        const std::lock_guard lock(mutex);
+        if (!stopped)
+            why = reason;
+        stopped = true;
+        wake.notify_all();
+    }
+
+    // Called on the thread that posts: the renderer may be waiting for room in a source.
+    static GstBusSyncReply onMessage(GstBus *, GstMessage *msg, gpointer data)
+    {
+        if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR)
+            static_cast<Shared *>(data)->stop(messageText(msg));
+        return GST_BUS_PASS;
+    }
+    static void onNeedData(GstAppSrc *, guint, gpointer data) { static_cast<Shared *>(data)->notify(); }
+
+    // The muxer's output in order: its bytes, and the segments by which it goes back to write a
+    // header again at the end.
+    GstFlowReturn drain(GstAppSink *sink)
+    {
+        while (GstMiniObject *object = gst_app_sink_try_pull_object(sink, 0)) {
+            std::optional<OutputFile::Error> e;
+            if (GST_IS_SAMPLE(object)) {
+                GstBuffer *buffer = gst_sample_get_buffer(GST_SAMPLE(object));
+                GstMapInfo map;
+                if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                    e = file.write(QByteArrayView(reinterpret_cast<const char *>(map.data), qsizetype(map.size)));
+                    gst_buffer_unmap(buffer, &map);
+                }
+            } else if (GST_IS_EVENT(object) && GST_EVENT_TYPE(GST_EVENT(object)) == GST_EVENT_SEGMENT) {
+                const GstSegment *segment = nullptr;
+                gst_event_parse_segment(GST_EVENT(object), &segment);
+                if (segment->format == GST_FORMAT_BYTES)
+                    e = file.seek(qint64(segment->start));
+            }
+            gst_mini_object_unref(object);
+            if (e) {
+                {
+                    const std::lock_guard lock(mutex);
+                    writeError = e;
+                }
+                stop(QString());
+                return GST_FLOW_ERROR;
+            }
+        }
+        return GST_FLOW_OK;
+    }
+    static GstFlowReturn onSample(GstAppSink *sink, gpointer data) { return static_cast<Shared *>(data)->drain(sink); }
+    static gboolean onEvent(GstAppSink *sink, gpointer data)
+    {
+        static_cast<Shared *>(data)->drain(sink);
+        return TRUE;
+    }
+    // The file may be written anywhere, as a file sink's may: the muxer asks before it goes back
+    // to write its sizes and index.
+    static GstPadProbeReturn onQuery(GstPad *, GstPadProbeInfo *info, gpointer)
+    {
+        GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+        if (GST_QUERY_TYPE(query) != GST_QUERY_SEEKING)
+            return GST_PAD_PROBE_OK;
+        GstFormat format = GST_FORMAT_UNDEFINED;
+        gst_query_parse_seeking(query, &format, nullptr, nullptr, nullptr);
+        if (format != GST_FORMAT_BYTES)
+            return GST_PAD_PROBE_OK;
+        gst_query_set_seeking(query, GST_FORMAT_BYTES, TRUE, 0, -1);
+        return GST_PAD_PROBE_HANDLED;
+    }
+};
+
+VideoFile::VideoFile() : m_shared(std::make_unique<Shared>())
+{
+}
+
 std::unique_ptr<VideoFile> VideoFile::create(const QString &path, int width, int height, int fps, int rate,
                                              int channels, QString *error)
 {
@@ -105,21 +191,14 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &path, int width, int
     if (!error->isEmpty())
         return nullptr;
     std::unique_ptr<VideoFile> file(new VideoFile);
-    file->m_path = QFileInfo(path).absoluteFilePath();
+    file->m_path = path;
     file->m_fps = fps;
     file->m_rate = rate;
     file->m_bytesPerFrame = channels * 2;
-
-    QTemporaryFile partial(file->m_path + QStringLiteral(".XXXXXX.part"));
-    partial.setAutoRemove(false);
-    if (!partial.open()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, partial.errorString());
+    if (const std::optional<OutputFile::Error> e = file->m_shared->file.open(QFileInfo(path).absoluteFilePath())) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, OutputFile::describe(*e));
         return nullptr;
     }
-    file->m_partial = partial.fileName();
-    partial.close();
-    // The encoder makes it anew, with the permissions of any file the user makes.
-    QFile::remove(file->m_partial);
 
     GError *parseError = nullptr;
     GstElement *pipeline = gst_parse_launch(describe(path, fps).constData(), &parseError);
@@ -134,8 +213,21 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &path, int width, int
     file->m_pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
     file->m_video = gst_bin_get_by_name(GST_BIN(pipeline), "video");
     file->m_sound = gst_bin_get_by_name(GST_BIN(pipeline), "sound");
+    Shared *shared = file->m_shared.get();
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, &Shared::onMessage, shared, nullptr);
+    gst_object_unref(bus);
+
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "file");
-    g_object_set(sink, "location", QFile::encodeName(file->m_partial).constData(), nullptr);
+    // Bytes as fast as they come, not on the pipeline's clock.
+    g_object_set(sink, "sync", FALSE, nullptr);
+    GstAppSinkCallbacks sinkCallbacks{};
+    sinkCallbacks.new_sample = &Shared::onSample;
+    sinkCallbacks.new_event = &Shared::onEvent;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &sinkCallbacks, shared, nullptr);
+    GstPad *input = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, &Shared::onQuery, nullptr, nullptr);
+    gst_object_unref(input);
     gst_object_unref(sink);
 
     GstCaps *videoCaps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, width,
@@ -144,15 +236,22 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &path, int width, int
     GstCaps *soundCaps =
         gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING, "interleaved",
                             "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
-    // The renderer waits when the encoder is a few frames behind.
-    g_object_set(file->m_video, "caps", videoCaps, "format", GST_FORMAT_TIME, "block", TRUE, "max-bytes",
-                 guint64(width) * height * 4 * 4, nullptr);
-    g_object_set(file->m_sound, "caps", soundCaps, "format", GST_FORMAT_TIME, "block", TRUE, "max-bytes",
-                 guint64(rate) * file->m_bytesPerFrame, nullptr);
+    // The renderer waits when the encoder is a few frames behind: itself, not in the source, so
+    // that an error lets it go (a source's own blocking push waits on and on).
+    file->m_videoBytes = guint64(width) * height * 4 * 4;
+    file->m_soundBytes = guint64(rate) * file->m_bytesPerFrame;
+    g_object_set(file->m_video, "caps", videoCaps, "format", GST_FORMAT_TIME, "max-bytes", file->m_videoBytes,
+                 "min-percent", 50u, nullptr);
+    g_object_set(file->m_sound, "caps", soundCaps, "format", GST_FORMAT_TIME, "max-bytes", file->m_soundBytes,
+                 "min-percent", 50u, nullptr);
     gst_caps_unref(videoCaps);
     gst_caps_unref(soundCaps);
+    GstAppSrcCallbacks sourceCallbacks{};
+    sourceCallbacks.need_data = &Shared::onNeedData;
+    for (GstElement *source : {file->m_video, file->m_sound})
+        gst_app_src_set_callbacks(GST_APP_SRC(source), &sourceCallbacks, shared, nullptr);
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        *error = QStringLiteral("the encoder does not start: %1").arg(busError(pipeline));
+        *error = QStringLiteral("the encoder does not start: %1").arg(shared->why);
         return nullptr;
     }
     return file;
@@ -168,15 +267,42 @@ VideoFile::~VideoFile()
             gst_object_unref(m_sound);
         gst_object_unref(m_pipeline);
     }
-    if (!m_done && !m_partial.isEmpty())
-        QFile::remove(m_partial);
+    // The streaming threads are gone: the temporary file goes with m_shared unless committed.
 }
 
-bool VideoFile::failed(QString *error)
+bool VideoFile::failed(QString *error) const
 {
-    const QString why = busError(m_pipeline);
-    *error = QStringLiteral("the encoder stopped: %1").arg(why.isEmpty() ? QStringLiteral("no reason given") : why);
+    const std::lock_guard lock(m_shared->mutex);
+    if (m_shared->writeError)
+        *error = QStringLiteral("cannot write %1: %2").arg(m_path, OutputFile::describe(*m_shared->writeError));
+    else
+        *error = QStringLiteral("the encoder stopped: %1")
+                     .arg(m_shared->why.isEmpty() ? QStringLiteral("no reason given") : m_shared->why);
     return false;
+}
+
+bool VideoFile::push(GstElement *source, quint64 maxBytes, GstBuffer *buffer, QString *error)
+{
+    Shared &s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (s.stopped) {
+            lock.unlock();
+            gst_buffer_unref(buffer);
+            return failed(error);
+        }
+        // Read before the level: a source that drains after it wakes the wait below at once.
+        const quint64 seen = s.wakeups;
+        lock.unlock();
+        const bool room = gst_app_src_get_current_level_bytes(GST_APP_SRC(source)) < maxBytes;
+        lock.lock();
+        if (room)
+            break;
+        // Woken by the source or an error; the time is a second look should a wake-up be missed.
+        s.wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return s.stopped || s.wakeups != seen; });
+    }
+    lock.unlock();
+    return gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK || failed(error);
 }
 
 bool VideoFile::addFrame(qint64 index, const QImage &frame, QString *error)
@@ -185,7 +311,7 @@ bool VideoFile::addFrame(qint64 index, const QImage &frame, QString *error)
     const GstClockTime at = gst_util_uint64_scale(guint64(index), GST_SECOND, guint64(m_fps));
     GST_BUFFER_PTS(buffer) = at;
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(index + 1), GST_SECOND, guint64(m_fps)) - at;
-    return gst_app_src_push_buffer(GST_APP_SRC(m_video), buffer) == GST_FLOW_OK || failed(error);
+    return push(m_video, m_videoBytes, buffer, error);
 }
 
 bool VideoFile::addSound(const QByteArray &samples, QString *error)
@@ -198,7 +324,7 @@ bool VideoFile::addSound(const QByteArray &samples, QString *error)
     GST_BUFFER_PTS(buffer) = at;
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(m_samples + count), GST_SECOND, guint64(m_rate)) - at;
     m_samples += count;
-    return gst_app_src_push_buffer(GST_APP_SRC(m_sound), buffer) == GST_FLOW_OK || failed(error);
+    return push(m_sound, m_soundBytes, buffer, error);
 }
 
 bool VideoFile::finish(QString *error)
@@ -210,22 +336,15 @@ bool VideoFile::finish(QString *error)
         gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     gst_object_unref(bus);
     const bool ended = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg && !ended) {
-        GError *e = nullptr;
-        gst_message_parse_error(msg, &e, nullptr);
-        *error = QStringLiteral("the encoder stopped: %1").arg(e ? QString::fromUtf8(e->message) : QString());
-        g_clear_error(&e);
-    }
     if (msg)
         gst_message_unref(msg);
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    if (!ended)
-        return false;
-    if (std::rename(QFile::encodeName(m_partial).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!ended || m_shared->stopped)
+        return failed(error);
+    if (const std::optional<OutputFile::Error> e = m_shared->file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(m_path, OutputFile::describe(*e));
         return false;
     }
-    m_done = true;
     return true;
 }
 

@@ -8,13 +8,16 @@
 #include <memory>
 
 typedef struct _GstElement GstElement;
+typedef struct _GstBuffer GstBuffer;
 
 namespace Render {
 
 // A video file being written by GStreamer: WebM with VP8 and Vorbis (everything from Debian's
-// base and good plugins), or MP4 with H.264 and AAC where an H.264 encoder is installed. The file
-// is written under a temporary name beside its place and takes its name only when finished, so
-// a failed render never leaves half a video nor replaces an earlier one.
+// base and good plugins), or MP4 with H.264 and AAC where an H.264 encoder is installed. The
+// muxer's bytes stream into an OutputFile::Stream, which takes the file's name only when finished,
+// so a failed render never leaves half a video nor replaces an earlier one. Any error of the
+// pipeline (a full disk among them) ends the next frame or sound given, or the finish, with its
+// reason; a renderer that waits for the encoder to catch up is let go when the encoder stops.
 class VideoFile
 {
 public:
@@ -34,18 +37,22 @@ public:
     bool finish(QString *error);
 
 private:
-    VideoFile() = default;
-    bool failed(QString *error);
+    struct Shared;
 
-    QString m_path, m_partial;
+    VideoFile();
+    bool push(GstElement *source, quint64 maxBytes, GstBuffer *buffer, QString *error);
+    bool failed(QString *error) const;
+
+    QString m_path;                   // as given, for the messages
+    std::unique_ptr<Shared> m_shared; // with the streaming threads
     GstElement *m_pipeline = nullptr;
     GstElement *m_video = nullptr;
     GstElement *m_sound = nullptr;
+    quint64 m_videoBytes = 0, m_soundBytes = 0; // how much may wait in each source
     int m_fps = 30;
     int m_rate = 48000;
     int m_bytesPerFrame = 4;
     qint64 m_samples = 0;
-    bool m_done = false;
 };
 
 } // namespace Render

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "AudioTrack.h"
+#include "EndSignals.h"
 #include "Recording.h"
 #include "Render.h"
 #include "Timeline.h"
@@ -75,6 +76,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietPlatformNotes);
     QApplication app(argc, argv);
+    // Before anything is written; a signal until the first frame ends the render there.
+    Render::EndSignals::install();
     QApplication::setQuitOnLastWindowClosed(false);
 
     QString error;
@@ -174,9 +177,11 @@ int main(int argc, char **argv)
         // A trip's frames are numbered for the longest recording, so that they sort by name.
         auto frames = std::make_unique<Render::FramesOutput>(
             options.frames, options.trip ? Render::Recording::maxFrames(options.fps) : frameCount);
-        if (!frames->open(&error))
-            recording.fail(error);
+        // The recording's, so that a failure to open takes back what was begun.
+        Render::FramesOutput &opening = *frames;
         recording.addOutput(std::move(frames));
+        if (!opening.open(&error))
+            recording.fail(error);
     }
     if (!options.video.isEmpty()) {
         const QSize size = Render::VideoOutput::frameSize(form->size());
