@@ -14,6 +14,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -101,6 +103,48 @@ void writeFixedDialogHints(QWidget *widget, CloseBox closeBox)
     xcb_flush(c);
 }
 
+// Whether the window manager has told the window its frame: it put the frame's extents on the
+// window (EWMH). A window manager that never tells (or none at all) leaves this to the exposure.
+enum class FrameNews { NotYet, Told, NeverTold };
+
+bool rootSupports(xcb_connection_t *c, xcb_window_t root, xcb_atom_t wanted)
+{
+    bool found = false;
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            found = std::find(data, data + xcb_get_property_value_length(reply) / 4, wanted) !=
+                    data + xcb_get_property_value_length(reply) / 4;
+        }
+        free(reply);
+    }
+    return found;
+}
+
+// The extents (left, right, top, bottom, device pixels) when the window manager has set them.
+FrameNews frameExtents(QWidget *widget, std::array<uint32_t, 4> *extents)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return FrameNews::NeverTold;
+    const xcb_atom_t extentsAtom = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (!rootSupports(c, root, extentsAtom))
+        return FrameNews::NeverTold;
+    FrameNews news = FrameNews::NotYet;
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(widget->winId()), extentsAtom, XCB_ATOM_CARDINAL, 0, 4), nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            std::copy(data, data + 4, extents->begin());
+            news = FrameNews::Told;
+        }
+        free(reply);
+    }
+    return news;
+}
+
 // --- the state kept with each window ----------------------------------------------------------
 
 // Only X11 has window managers that frame a window after it is mapped; elsewhere (offscreen) a
@@ -116,6 +160,12 @@ public:
     explicit Tracker(QWidget *widget) : QObject(widget), m_widget(widget)
     {
         widget->installEventFilter(this);
+        // Also asked now and then: a window manager may tell the extents without a new geometry.
+        m_frameWait.setInterval(20);
+        connect(&m_frameWait, &QTimer::timeout, this, [this] {
+            ++m_frameWaits;
+            settle();
+        });
         watchWindow();
         m_framed =
             !framesExist() || (widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed());
@@ -175,12 +225,22 @@ protected:
             case QEvent::Show:
                 // The native window exists now and is not mapped yet.
                 m_framed = !framesExist();
+                m_exposed = false;
                 watchWindow();
                 if (m_hints)
                     writeFixedDialogHints(m_widget, *m_hints);
                 break;
             case QEvent::Hide:
                 m_framed = !framesExist();
+                m_exposed = false;
+                m_checkAt.reset();
+                m_frameWait.stop();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                // The geometry the window manager reports with the frame brings Qt's idea of it.
+                if (m_exposed && (!m_framed || m_checkAt))
+                    settle();
                 break;
             case QEvent::WindowStateChange:
                 if (m_hints && m_widget->isMinimized())
@@ -196,7 +256,8 @@ protected:
                 break;
             }
         } else if (watched == m_window && event->type() == QEvent::Expose && !m_framed && m_window->isExposed()) {
-            framed();
+            m_exposed = true;
+            settle();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -230,11 +291,71 @@ private:
         if (!m_framed)
             return;
         m_pending = nullptr;
+        m_checkAt = target;
         if (m_storedTwips) {
             if (target == pixelsOf(*m_storedTwips))
                 m_storedAt = target;
             else
                 m_storedTwips.reset(); // brought onto a screen: the window no longer stands at the stored point
+        }
+    }
+
+    // A window is mapped before its frame is known: a slow window manager tells the frame's
+    // extents, and Qt learns them from the geometry it reports, some time after the exposure.
+    // Placed before that, a frame position would place the client area there.
+    bool frameKnown() const
+    {
+        std::array<uint32_t, 4> extents{};
+        switch (frameExtents(m_widget, &extents)) {
+        case FrameNews::NeverTold:
+            return true;
+        case FrameNews::NotYet:
+            return false;
+        case FrameNews::Told:
+            break;
+        }
+        const bool noFrame = std::all_of(extents.begin(), extents.end(), [](uint32_t e) { return e == 0; });
+        return noFrame || m_widget->frameGeometry() != m_widget->geometry();
+    }
+
+    // Where the X server has the frame's top left, in logical pixels; none when it cannot say.
+    std::optional<QPoint> serverFramePosition() const
+    {
+        xcb_connection_t *c = x11Connection();
+        std::array<uint32_t, 4> extents{};
+        if (!c || frameExtents(m_widget, &extents) != FrameNews::Told)
+            return std::nullopt;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, xcb_window_t(m_widget->winId()), root, 0, 0), nullptr);
+        if (!at)
+            return std::nullopt;
+        const QPointF device(at->dst_x - qreal(extents[0]), at->dst_y - qreal(extents[2]));
+        free(at);
+        return (device / m_widget->devicePixelRatioF()).toPoint();
+    }
+
+    // Until the frame is known, and then until the X server has it where it was put: Qt may learn
+    // the window manager's geometry after it has taken a move for done, and a move it took for
+    // one to where the window already stood was never sent.
+    void settle()
+    {
+        if (!m_framed) {
+            if (frameKnown() || m_frameWaits >= kFrameWaits)
+                framed();
+        } else if (m_checkAt) {
+            const std::optional<QPoint> server = serverFramePosition();
+            const QPoint d = server ? *server - *m_checkAt : QPoint();
+            if (!server || m_frameWaits >= kFrameWaits || (std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1))
+                m_checkAt.reset();
+            else if (frame().topLeft() != *m_checkAt)
+                m_widget->move(*m_checkAt);
+        }
+        if (m_framed && !m_checkAt) {
+            m_frameWait.stop();
+        } else if (!m_frameWait.isActive()) {
+            m_frameWaits = 0;
+            m_frameWait.start();
         }
     }
 
@@ -251,6 +372,12 @@ private:
     QWidget *m_widget;
     QPointer<QWindow> m_window;
     bool m_framed = false;
+    bool m_exposed = false;
+    // A window manager that sets extents but never tells the frame is taken at its word after a while.
+    static constexpr int kFrameWaits = 250;
+    QTimer m_frameWait;
+    int m_frameWaits = 0;
+    std::optional<QPoint> m_checkAt; // where the frame was put once known, until the server agrees
     std::function<QPoint(const QRect &, int)> m_pending;
     std::optional<QPoint> m_storedTwips;
     std::optional<QPoint> m_storedAt;
