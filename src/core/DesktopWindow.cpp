@@ -362,11 +362,12 @@ private:
     void framed()
     {
         m_framed = true;
-        apply();
+        // First what waited for the frame (a width of the frame), then the place, by that size.
         std::vector<std::function<void()>> callbacks;
         callbacks.swap(m_onFramed);
         for (const std::function<void()> &f : callbacks)
             f();
+        apply();
     }
 
     QWidget *m_widget;

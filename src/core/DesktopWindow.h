@@ -39,7 +39,8 @@ void placeFrame(QWidget *window, std::function<QPoint(QSize frameSize)> where);
 // a position survives a run unchanged, to the twip); else where the frame is.
 QPoint framePositionTwips(const QWidget *window);
 
-// Runs `then` once, when the window is next framed (at once when it is already).
+// Runs `then` once, when the window is next framed (at once when it is already), before a
+// placement waiting for the frame is applied.
 void whenFramed(QWidget *window, std::function<void()> then);
 
 // What the window manager is told of a window with a fixed frame: no minimise or maximise box, a

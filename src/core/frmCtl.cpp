@@ -520,7 +520,10 @@ bool frmCtl::eventFilter(QObject *watched, QEvent *event)
 void frmCtl::setFrameWidthTwips(int twips)
 {
     // The stored widths are those of the frame; keep the left edge where it is.
-    setFixedWidth(Twips::toPixels(twips) - (frameGeometry().width() - width()));
+    auto apply = [this, twips] { setFixedWidth(Twips::toPixels(twips) - (frameGeometry().width() - width())); };
+    apply();
+    // Until the window manager has framed the window its frame is its client area: again once it has.
+    DesktopWindow::whenFramed(this, apply);
 }
 
 void frmCtl::Check4_Click()

@@ -17,6 +17,8 @@
 
 #include "Desktop.h"
 #include "app/IniFileWindows.h"
+#include "base/CtlSize.h"
+#include "base/Twips.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DesktopWindow.h"
@@ -451,3 +453,44 @@ TEST_F(DesktopProgram, ScrollBarsGoTheWayTheirEndsSay)
         }
     }
 }
+
+// --- the control panel's width -------------------------------------------------------------------
+
+class DesktopPanelWidth : public DesktopProgram, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The frame's width, by the program's account in twips and by the X server's in its pixels.
+static ::testing::AssertionResult frameWidthIs(QWidget *ctl, int twips)
+{
+    const int pixels = twips / 15;
+    auto serverWidth = [ctl] { return x11().frameOf(xid(ctl)).width(); };
+    if (waitUntil([&] {
+            return Twips::fromPixels(ctl->frameGeometry().width()) == twips &&
+                   qAbs(serverWidth() - pixels * setup().scale) <= setup().scale;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << Twips::fromPixels(ctl->frameGeometry().width())
+                                         << " twips wide, " << serverWidth() << " on the server, not " << twips;
+}
+
+TEST_P(DesktopPanelWidth, FrameIsAsWideAtStartUpAsAfterTheToggle)
+{
+    const bool open = GetParam();
+    SettingsRecord r = recordWith(QPoint(15 * 100, 15 * 80), QPoint(0, 0));
+    r.CtrlData.PreviewOpen = open ? 1 : 0;
+    const QString in = dir.filePath(QStringLiteral("in.in4"));
+    ASSERT_TRUE(TestSupport::writeAll(in, SettingsCodec::serialize(r).bytes));
+    useSettingsFile(in);
+    startAndShow();
+    ASSERT_FALSE(HasFatalFailure());
+    const int openTwips = CtlSize::kOpenWidthTwips, closedTwips = CtlSize::kClosedWidthTwips;
+    EXPECT_TRUE(frameWidthIs(ctl, open ? openTwips : closedTwips)) << "at start-up";
+    ctl->Check4->click();
+    EXPECT_TRUE(frameWidthIs(ctl, open ? closedTwips : openTwips)) << "after one click";
+    ctl->Check4->click();
+    EXPECT_TRUE(frameWidthIs(ctl, open ? openTwips : closedTwips)) << "after two clicks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, DesktopPanelWidth, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "open" : "closed"); });
