@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -24,14 +25,6 @@
 namespace DesktopWindow {
 
 namespace {
-
-QList<QRect> workAreas()
-{
-    QList<QRect> areas;
-    for (const QScreen *screen : QGuiApplication::screens())
-        areas.append(screen->availableGeometry());
-    return areas;
-}
 
 // --- X11: the few hints Qt's window flags cannot give -------------------------------------------
 
@@ -202,6 +195,8 @@ public:
         return twipsOf(at);
     }
 
+    bool settled() const { return m_framed && !m_pending; }
+
     void whenFramed(std::function<void()> then)
     {
         if (m_framed)
@@ -292,6 +287,10 @@ private:
             return;
         m_pending = nullptr;
         m_checkAt = target;
+        if (!m_frameWait.isActive()) {
+            m_frameWaits = 0;
+            m_frameWait.start();
+        }
         if (m_storedTwips) {
             if (target == pixelsOf(*m_storedTwips))
                 m_storedAt = target;
@@ -388,10 +387,64 @@ private:
 
 } // namespace
 
+QList<QRect> screenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
+namespace {
+
+qint64 distance(const QRect &frame, const QRect &s)
+{
+    const qint64 dx = std::max({0, s.left() - frame.right(), frame.left() - s.right()});
+    const qint64 dy = std::max({0, s.top() - frame.bottom(), frame.top() - s.bottom()});
+    return dx * dx + dy * dy;
+}
+
+const QRect &nearestScreen(const QRect &frame, const QList<QRect> &screens)
+{
+    return *std::min_element(screens.begin(), screens.end(), [&frame](const QRect &a, const QRect &b) {
+        return distance(frame, a) < distance(frame, b);
+    });
+}
+
+// The screen holding most of the frame, else the nearest.
+const QRect &homeScreen(const QRect &frame, const QList<QRect> &screens)
+{
+    auto area = [&frame](const QRect &s) {
+        const QRect part = frame & s;
+        return part.isEmpty() ? qint64(0) : qint64(part.width()) * part.height();
+    };
+    const QRect &most = *std::max_element(screens.begin(), screens.end(),
+                                          [&](const QRect &a, const QRect &b) { return area(a) < area(b); });
+    return area(most) > 0 ? most : nearestScreen(frame, screens);
+}
+
+// A start inside [from, from + length) for something `size` long, as near `at` as it can be.
+int into(int at, int size, int from, int length)
+{
+    return size >= length ? from : std::clamp(at, from, from + length - size);
+}
+
+} // namespace
+
 QPoint reachablePosition(const QRect &frame, int titleHeight, const QList<QRect> &screens)
 {
     if (screens.isEmpty())
         return frame.topLeft();
+    QRegion covered;
+    for (const QRect &screen : screens)
+        covered += screen;
+    if ((QRegion(frame) - covered).isEmpty())
+        return frame.topLeft();
+    // A window the screen can hold is kept wholly on it.
+    const QRect &home = homeScreen(frame, screens);
+    if (frame.width() <= home.width() && frame.height() <= home.height())
+        return {into(frame.left(), frame.width(), home.left(), home.width()),
+                into(frame.top(), frame.height(), home.top(), home.height())};
     // A framed window is dragged by its title bar, one without a frame anywhere.
     const QRect grip =
         titleHeight > 0
@@ -406,18 +459,25 @@ QPoint reachablePosition(const QRect &frame, int titleHeight, const QList<QRect>
             return frame.topLeft();
     }
 
-    auto distance = [&frame](const QRect &s) {
-        const qint64 dx = std::max({0, s.left() - frame.right(), frame.left() - s.right()});
-        const qint64 dy = std::max({0, s.top() - frame.bottom(), frame.top() - s.bottom()});
-        return dx * dx + dy * dy;
-    };
-    const QRect nearest = *std::min_element(screens.begin(), screens.end(),
-                                            [&](const QRect &a, const QRect &b) { return distance(a) < distance(b); });
-    auto into = [](int at, int size, int from, int length) {
-        return size >= length ? from : std::clamp(at, from, from + length - size);
-    };
+    const QRect &nearest = nearestScreen(frame, screens);
     return {into(frame.left(), frame.width(), nearest.left(), nearest.width()),
             into(frame.top(), frame.height(), nearest.top(), nearest.height())};
+}
+
+QPoint widenedPosition(const QRect &frame, int newWidth, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return frame.topLeft();
+    const QRect &home = homeScreen(frame, screens);
+    const int pastRight = frame.left() + newWidth - (home.right() + 1);
+    if (pastRight <= 0)
+        return frame.topLeft();
+    return {std::max(home.left(), frame.left() - pastRight), frame.top()};
+}
+
+bool placementSettled(const QWidget *window)
+{
+    return Tracker::find(window)->settled();
 }
 
 void restoreFramePosition(QWidget *window, QPoint twips)
@@ -425,7 +485,7 @@ void restoreFramePosition(QWidget *window, QPoint twips)
     const QPoint stored(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()));
     Tracker::of(window)->place(
         [stored](const QRect &frame, int titleHeight) {
-            return reachablePosition(QRect(stored, frame.size()), titleHeight, workAreas());
+            return reachablePosition(QRect(stored, frame.size()), titleHeight, screenAreas());
         },
         twips);
 }

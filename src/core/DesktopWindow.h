@@ -24,9 +24,20 @@ namespace DesktopWindow {
 inline constexpr QSize kReachable{48, 24};
 
 // Where a frame of that geometry, with a title bar titleHeight pixels high (0: no frame), is put
-// so that it is reachable on one of the screens (their work areas): where it is when it is, else
-// wholly onto the nearest screen (its top-left corner on it when the frame is the larger).
+// on the screens (their work areas): where it is when the screens hold all of it; else a frame
+// that fits the screen holding most of it (or the nearest) goes wholly onto that screen; a larger
+// one stays where it is when it is reachable there, else goes onto the nearest screen (its
+// top-left corner on it).
 QPoint reachablePosition(const QRect &frame, int titleHeight, const QList<QRect> &screens);
+
+// Where a frame that is widened to newWidth goes: it grows to the right where the screen has room,
+// else towards the left as far as it must (never past the screen's left edge).
+QPoint widenedPosition(const QRect &frame, int newWidth, const QList<QRect> &screens);
+
+// Whether the window stands where it was last placed, with no placement waiting for its frame.
+bool placementSettled(const QWidget *window);
+// The work areas of the screens.
+QList<QRect> screenAreas();
 
 // Puts the frame's top-left corner at the stored point (twips), brought onto the nearest screen
 // when it would not be reachable there.

@@ -528,15 +528,28 @@ void frmCtl::setFrameWidthTwips(int twips)
 
 void frmCtl::Check4_Click()
 {
+    // A window that stands where it was placed widens towards the side of the screen with room,
+    // and narrows back; one still being placed is placed by its new size.
+    const QRect before = frameGeometry();
+    const bool placed = isVisible() && DesktopWindow::placementSettled(this);
+    QPoint to = before.topLeft();
     if (Check4->isChecked()) {
         setFrameWidthTwips(CtlSize::kOpenWidthTwips);
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
+        to = DesktopWindow::widenedPosition(before, frameGeometry().width(), DesktopWindow::screenAreas());
+        m_previewShift = before.left() - to.x();
     } else {
         setFrameWidthTwips(CtlSize::kClosedWidthTwips);
         Check4->setText(QStringLiteral(">>"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+        to.rx() += m_previewShift;
+        to = DesktopWindow::reachablePosition(QRect(to, frameGeometry().size()),
+                                              geometry().top() - frameGeometry().top(), DesktopWindow::screenAreas());
+        m_previewShift = 0;
     }
+    if (placed && to != before.topLeft())
+        DesktopWindow::placeFrame(this, [to](QSize) { return to; });
 }
 
 void frmCtl::MnuHideCopy_Click()

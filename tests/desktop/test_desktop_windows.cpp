@@ -243,17 +243,18 @@ TEST_P(DesktopPositions, StoredPositionsComeBackExactlyAndAreWrittenBackUnchange
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DesktopPositions,
-    ::testing::Values(Place{"apart_on_the_screen", [](const QRect &a) { return QPoint(a.width() / 3, a.height() / 2); },
-                            [](const QRect &) { return QPoint(20, 10); }, true, true},
+    // Kept where the screen holds the whole window; else brought wholly onto it.
+    ::testing::Values(Place{"on_the_screen", [](const QRect &a) { return QPoint(a.width() - 400, 10); },
+                            [](const QRect &a) { return QPoint(5, a.height() - 340); }, true, true},
                       Place{"partly_beyond_the_right_and_left_edges",
                             [](const QRect &a) { return QPoint(a.right() + 1 - 100, a.height() / 3); },
-                            [](const QRect &a) { return QPoint(-300, a.height() / 4); }, true, true},
+                            [](const QRect &a) { return QPoint(-300, a.height() / 4); }, false, false},
                       Place{"partly_below_the_bottom_edge",
                             [](const QRect &a) { return QPoint(a.width() / 4, a.bottom() + 1 - 60); },
-                            [](const QRect &a) { return QPoint(40, a.bottom() + 1 - 100); }, true, true},
+                            [](const QRect &a) { return QPoint(40, a.bottom() + 1 - 100); }, false, false},
                       Place{"title_bar_below_the_bottom_edge",
                             [](const QRect &a) { return QPoint(200, a.bottom() + 1 - 10); },
-                            [](const QRect &) { return QPoint(40, 20); }, false, true},
+                            [](const QRect &) { return QPoint(5, 20); }, false, true},
                       Place{"far_off_every_screen", [](const QRect &) { return QPoint(40000, 321); },
                             [](const QRect &) { return QPoint(-20000, -30000); }, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -490,6 +491,29 @@ TEST_P(DesktopPanelWidth, FrameIsAsWideAtStartUpAsAfterTheToggle)
     EXPECT_TRUE(frameWidthIs(ctl, open ? closedTwips : openTwips)) << "after one click";
     ctl->Check4->click();
     EXPECT_TRUE(frameWidthIs(ctl, open ? openTwips : closedTwips)) << "after two clicks";
+}
+
+// ">>" at the bottom right corner, where start-up puts the panel: it grows to the left, and "<<"
+// gives the corner back.
+TEST_F(DesktopProgram, PreviewOpensTowardsTheSideWithRoom)
+{
+    startAndShow();
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect screen(QPoint(0, 0), x11().screenSize());
+    auto inCorner = [&](int twips) {
+        const QRect frame = x11().frameOf(xid(ctl));
+        return Desktop::inBottomRightCorner(frame, screen) &&
+               qAbs(frame.width() - twips / 15 * setup().scale) <= setup().scale &&
+               Desktop::atLogical(frame.topLeft(), ctl->frameGeometry().topLeft());
+    };
+    ASSERT_TRUE(waitUntil([&] { return inCorner(CtlSize::kClosedWidthTwips); }))
+        << "control panel frame " << describe(x11().frameOf(xid(ctl))).toStdString();
+    ASSERT_TRUE(Desktop::clickAt(ctl->Check4, ctl->Check4->rect().center()));
+    EXPECT_TRUE(waitUntil([&] { return ctl->Check4->isChecked() && inCorner(CtlSize::kOpenWidthTwips); }))
+        << "opened: " << describe(x11().frameOf(xid(ctl))).toStdString();
+    ASSERT_TRUE(Desktop::clickAt(ctl->Check4, ctl->Check4->rect().center()));
+    EXPECT_TRUE(waitUntil([&] { return !ctl->Check4->isChecked() && inCorner(CtlSize::kClosedWidthTwips); }))
+        << "closed: " << describe(x11().frameOf(xid(ctl))).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Preview, DesktopPanelWidth, ::testing::Values(false, true),
