@@ -506,6 +506,29 @@ void whenFramed(QWidget *window, std::function<void()> then)
     Tracker::of(window)->whenFramed(std::move(then));
 }
 
+void endSystemMove(QWidget *window, QPoint globalPosition)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window->windowHandle())
+        return;
+    // EWMH _NET_WM_MOVERESIZE with the direction _NET_WM_MOVERESIZE_CANCEL, as a normal application.
+    const QPoint at = globalPosition * window->devicePixelRatioF();
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(window->winId());
+    e.type = atom(c, "_NET_WM_MOVERESIZE");
+    e.data.data32[0] = uint32_t(at.x());
+    e.data.data32[1] = uint32_t(at.y());
+    e.data.data32[2] = 11; // cancel
+    e.data.data32[3] = 1;  // the left button
+    e.data.data32[4] = 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&e));
+    xcb_flush(c);
+}
+
 void keepFixedDialogHints(QWidget *window, CloseBox closeBox)
 {
     Tracker::of(window)->keepHints(closeBox);

@@ -54,6 +54,11 @@ QPoint framePositionTwips(const QWidget *window);
 // placement waiting for the frame is applied.
 void whenFramed(QWidget *window, std::function<void()> then);
 
+// Ends a move the window manager began for a press (QWindow::startSystemMove) when the release
+// reached the window itself: the window manager took the move's start after the button was up, and
+// would move the window with the pointer until the next click.
+void endSystemMove(QWidget *window, QPoint globalPosition);
+
 // What the window manager is told of a window with a fixed frame: no minimise or maximise box, a
 // close box or none, and no task-bar entry (Qt's window flags and the Motif hints, which most X11
 // window managers read). Such a window never stays minimised: a window manager that offers

@@ -174,8 +174,10 @@ void Form1::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()) || m_fullScreen)
         return;
     // The window system moves the window when it can; without a window manager move it by hand.
-    if (windowHandle() && windowHandle()->startSystemMove())
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+        m_systemMove = true;
         return;
+    }
     m_dragging = true;
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
@@ -188,8 +190,13 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    // During a move the window manager takes the release; one that reaches the window came first.
+    if (m_systemMove)
+        DesktopWindow::endSystemMove(this, event->globalPosition().toPoint());
+    m_systemMove = false;
 }
 
 void Form1::closeEvent(QCloseEvent *event)

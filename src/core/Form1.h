@@ -129,6 +129,7 @@ private:
     QImage m_buffer;
     int m_backgroundColor = 0x808080;
     bool m_dragging = false;
+    bool m_systemMove = false; // the window manager was asked to move the window for the last press
     QPoint m_dragOffset;
 
     ViewSettings m_view;

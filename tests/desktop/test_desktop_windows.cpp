@@ -4,8 +4,10 @@
 // user's clicks and keys.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,6 +21,7 @@
 #include "app/IniFileWindows.h"
 #include "base/CtlSize.h"
 #include "base/Twips.h"
+#include "base/ViewSettings.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DesktopWindow.h"
@@ -518,3 +521,56 @@ TEST_F(DesktopProgram, PreviewOpensTowardsTheSideWithRoom)
 
 INSTANTIATE_TEST_SUITE_P(Preview, DesktopPanelWidth, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "open" : "closed"); });
+
+// --- dragging the unit -------------------------------------------------------------------------
+
+// A click of no length on the unit right after a scale was chosen in its menu: the window manager
+// may take the move's start after the button is up already; the unit must not follow the pointer.
+TEST_F(DesktopProgram, ClickWithoutLengthAfterTheViewMenuLeavesNoMoveRunning)
+{
+    startAndShow();
+    ASSERT_FALSE(HasFatalFailure());
+    ViewSettings two = form->view();
+    two.scale = 2;
+    form->applyView(two);
+    ASSERT_TRUE(frameComesTo(form, QPoint(0, 0)));
+    const QPoint surface(20, 10); // the panel picture: no cell, label or name display
+    ASSERT_EQ(form->childAt(surface), nullptr);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int scale = round == 1 ? 1 : 2;
+        ASSERT_TRUE(Desktop::clickAt(form, surface, 3));
+        ASSERT_TRUE(waitUntil([&] { return form->MnuForm->isVisible(); })) << "the context menu";
+        ASSERT_TRUE(
+            Desktop::clickAt(form->MnuForm, form->MnuForm->actionGeometry(form->MnuView->menuAction()).center()));
+        ASSERT_TRUE(waitUntil([&] { return form->MnuView->isVisible(); })) << "the view menu";
+        QAction *item = form->MnuView->findChild<QAction *>(QStringLiteral("MnuViewScale(%1)").arg(scale));
+        ASSERT_TRUE(Desktop::clickAt(form->MnuView, form->MnuView->actionGeometry(item).center()));
+        ASSERT_TRUE(waitUntil([&] { return form->view().scale == scale && !form->MnuForm->isVisible(); }));
+
+        // Pressed and released at once, then the pointer goes away with no button held.
+        const QRect before = x11().frameOf(xid(form));
+        ASSERT_TRUE(Desktop::clickAt(form, surface));
+        ASSERT_TRUE(Desktop::xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("150"), QStringLiteral("90")}));
+        ASSERT_TRUE(Desktop::xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("40"), QStringLiteral("30")}));
+        EXPECT_FALSE(waitUntil([&] { return x11().frameOf(xid(form)).topLeft() != before.topLeft(); }, 1500))
+            << "the unit followed the pointer to " << describe(x11().frameOf(xid(form))).toStdString();
+        // Whatever moved it, put it back for the next round.
+        form->move(0, 0);
+        ASSERT_TRUE(frameComesTo(form, QPoint(0, 0)));
+    }
+
+    // A real drag still moves it.
+    const QPoint from = Desktop::toDevice(form->mapToGlobal(surface));
+    ASSERT_TRUE(Desktop::xdotool(
+        {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
+         QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
+         QString::number(from.x() + 60), QString::number(from.y() + 40), QStringLiteral("sleep"), QStringLiteral("0.2"),
+         QStringLiteral("mousemove"), QString::number(from.x() + 120), QString::number(from.y() + 80),
+         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitUntil([&] { return x11().frameOf(xid(form)).topLeft() != QPoint(0, 0); }))
+        << "a drag moves the unit";
+}
