@@ -115,6 +115,7 @@ private:
     void setClockCells(int hours, int minutes);
     void buildViewMenu();
     void updateViewMenu();
+    QString scaleItemText(int scale) const;
     void updateFaceItems();
     void layoutUnit();
     void saveView();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +49,7 @@ void Form1::buildViewMenu()
 
     auto *scales = new QActionGroup(MnuView);
     for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
-        QAction *a =
-            choice(MnuView, scales, tr("%1倍（%2 × %3）").arg(s).arg(MainGrid::kWidth * s).arg(MainGrid::kHeight * s),
-                   QStringLiteral("MnuViewScale(%1)").arg(s));
+        QAction *a = choice(MnuView, scales, scaleItemText(s), QStringLiteral("MnuViewScale(%1)").arg(s));
         connect(a, &QAction::triggered, this, [this, s] { setScale(s); });
     }
     MnuView->addSeparator();
@@ -87,10 +86,24 @@ void Form1::buildViewMenu()
     connect(english, &QAction::triggered, this, [this](bool on) { setEnglishNames(on); });
 }
 
+// The scale's item, marked where the window at that scale would not fit the screen it is on.
+QString Form1::scaleItemText(int s) const
+{
+    const QSize size = QSize(MainGrid::kWidth, MainGrid::kHeight) * s;
+    QString text = tr("%1倍（%2 × %3）").arg(s).arg(size.width()).arg(size.height());
+    const QScreen *on = screen();
+    if (on && !QRect(QPoint(), on->availableGeometry().size()).contains(QRect(QPoint(), size)))
+        text += tr("　画面に入りません");
+    return text;
+}
+
 void Form1::updateViewMenu()
 {
-    for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s)
-        MnuView->findChild<QAction *>(QStringLiteral("MnuViewScale(%1)").arg(s))->setChecked(m_view.scale == s);
+    for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
+        QAction *a = MnuView->findChild<QAction *>(QStringLiteral("MnuViewScale(%1)").arg(s));
+        a->setChecked(m_view.scale == s);
+        a->setText(scaleItemText(s));
+    }
     MnuView->findChild<QAction *>(QStringLiteral("MnuViewFullScreen"))->setChecked(m_fullScreen);
     for (int b = 0; b < 3; ++b)
         MnuView->findChild<QAction *>(QStringLiteral("MnuViewBackdrop(%1)").arg(b))

@@ -102,6 +102,26 @@ TEST_F(View, ScaleMultipliesEveryPlaceAndIsKept)
     EXPECT_EQ(form->size(), QSize(MainGrid::kWidth, MainGrid::kHeight) * 2);
 }
 
+TEST_F(View, ScalesThatDoNotFitTheScreenAreMarked)
+{
+    const QSize screen = form->screen()->availableGeometry().size();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 10), form->mapToGlobal(QPoint(20, 10)));
+    QCoreApplication::sendEvent(form, &menu);
+    form->MnuForm->hide();
+    int marked = 0;
+    for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
+        SCOPED_TRACE(s);
+        const QSize size = QSize(MainGrid::kWidth, MainGrid::kHeight) * s;
+        const bool fits = size.width() <= screen.width() && size.height() <= screen.height();
+        const QString text = item(QStringLiteral("MnuViewScale(%1)").arg(s))->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("%1倍（%2 × %3）").arg(s).arg(size.width()).arg(size.height())));
+        EXPECT_EQ(text.endsWith(QStringLiteral("画面に入りません")), !fits) << text.toStdString();
+        marked += fits ? 0 : 1;
+    }
+    EXPECT_GT(marked, 0) << "the test's screen is too large to show a mark";
+    EXPECT_FALSE(item(QStringLiteral("MnuViewFullScreen"))->text().contains(QStringLiteral("画面に入りません")));
+}
+
 TEST_F(View, CellsAndDotsOnTheWindowAreExactMultiples)
 {
     fillUnit();
