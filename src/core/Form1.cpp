@@ -8,6 +8,8 @@
 #include <QTime>
 #include <QWindow>
 
+#include <cmath>
+
 #include "base/BgrColor.h"
 #include "base/MainGrid.h"
 #include "base/Twips.h"
@@ -148,7 +150,7 @@ void Form1::roundCorners()
         return;
     }
     // A bitmap region without antialiasing: QRegion has no rounded rectangle of its own.
-    const int radius = 6 * shownScale(); // 12 × 12 corner ellipses at the design size
+    const int radius = int(std::lround(6 * shownScale())); // 12 × 12 corner ellipses at the design size
     QBitmap mask(size());
     mask.fill(Qt::color0);
     QPainter painter(&mask);

@@ -122,6 +122,38 @@ TEST_F(View, ScalesThatDoNotFitTheScreenAreMarked)
     EXPECT_FALSE(item(QStringLiteral("MnuViewFullScreen"))->text().contains(QStringLiteral("画面に入りません")));
 }
 
+TEST_F(View, FullScreenFitsTheScreenAtAFractionalScaleWhenAsked)
+{
+    choose(QStringLiteral("MnuViewFit"));
+    EXPECT_TRUE(ViewSettings::load(viewFile()).fitScreen);
+    EXPECT_EQ(form->size(), QSize(MainGrid::kWidth, MainGrid::kHeight)) << "a window keeps its scale";
+    QTest::keyClick(form, Qt::Key_F11);
+    ASSERT_TRUE(form->unitFullScreen());
+    QTest::qWait(50);
+    const QRect screen = form->screen()->geometry();
+    ASSERT_EQ(form->geometry(), screen);
+    const qreal fits = std::min(qreal(screen.width()) / MainGrid::kWidth, qreal(screen.height()) / MainGrid::kHeight);
+    ASSERT_NE(fits, std::floor(fits)) << "the test's screen must need a fraction";
+    EXPECT_DOUBLE_EQ(form->shownScale(), fits);
+    // Centred, as large as the screen allows along one side, every element at its place times the scale.
+    const QSize unit = (QSizeF(MainGrid::kWidth, MainGrid::kHeight) * fits).toSize();
+    EXPECT_TRUE(unit.width() == screen.width() || unit.height() == screen.height());
+    const QPoint origin = form->unitOrigin();
+    EXPECT_EQ(origin, QPoint((screen.width() - unit.width()) / 2, (screen.height() - unit.height()) / 2));
+    const QRect chimei = MainGrid::chimeiRect();
+    EXPECT_EQ(form->ChimeiCtl->geometry().topLeft(), origin + (QPointF(chimei.topLeft()) * fits).toPoint());
+    for (int k : {1, 10, 31, 40}) {
+        const QRect cell = MainGrid::cellRect(k);
+        const QRect shown = form->Degit(k)->geometry();
+        EXPECT_EQ(shown.topLeft(), origin + (QPointF(cell.topLeft()) * fits).toPoint()) << k;
+        EXPECT_LE(std::abs(shown.width() - cell.width() * fits), 1.0) << k;
+        EXPECT_EQ(form->Degit(k)->logicalSize(), cell.size()) << "the design's numbers stay, " << k;
+    }
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->unitFullScreen());
+    EXPECT_EQ(form->shownScale(), 1);
+}
+
 TEST_F(View, CellsAndDotsOnTheWindowAreExactMultiples)
 {
     fillUnit();
