@@ -140,7 +140,9 @@ protected:
         auto titled = [w] { return w->geometry().top() > w->frameGeometry().top(); };
         if (!waitUntil([w, titled] {
                 const QList<quint32> extents = x11().cardinals(xid(w), "_NET_FRAME_EXTENTS");
-                return !setup().windowManager || (extents.size() == 4 && (extents[2] == 0 || titled()));
+                // Placed: the frame has the size it keeps (the panel's width is set again once framed).
+                return DesktopWindow::placementSettled(w) &&
+                       (!setup().windowManager || (extents.size() == 4 && (extents[2] == 0 || titled())));
             }))
             ADD_FAILURE() << "the window manager framed " << w->objectName().toStdString();
         const int title = w->geometry().top() - w->frameGeometry().top();
