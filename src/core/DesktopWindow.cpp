@@ -313,8 +313,14 @@ private:
         case FrameNews::Told:
             break;
         }
-        const bool noFrame = std::all_of(extents.begin(), extents.end(), [](uint32_t e) { return e == 0; });
-        return noFrame || m_widget->frameGeometry() != m_widget->geometry();
+        // Qt's own idea of the frame agrees with them (it may have walked a frame still being made).
+        const qreal ratio = m_widget->devicePixelRatioF();
+        const QRect f = m_widget->frameGeometry(), g = m_widget->geometry();
+        const int margins[4] = {g.left() - f.left(), f.right() - g.right(), g.top() - f.top(), f.bottom() - g.bottom()};
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(margins[i] * ratio - qreal(extents[std::size_t(i)])) > ratio)
+                return false;
+        return true;
     }
 
     // Where the X server has the frame's top left, in logical pixels; none when it cannot say.

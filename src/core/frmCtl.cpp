@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -520,7 +521,9 @@ bool frmCtl::eventFilter(QObject *watched, QEvent *event)
 void frmCtl::setFrameWidthTwips(int twips)
 {
     // The stored widths are those of the frame; keep the left edge where it is.
-    auto apply = [this, twips] { setFixedWidth(Twips::toPixels(twips) - (frameGeometry().width() - width())); };
+    auto apply = [this, twips] {
+        setFixedWidth(Twips::toPixels(twips) - std::max(0, frameGeometry().width() - width()));
+    };
     apply();
     // Until the window manager has framed the window its frame is its client area: again once it has.
     DesktopWindow::whenFramed(this, apply);
