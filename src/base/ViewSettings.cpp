@@ -64,6 +64,8 @@ ViewSettings ViewSettings::fromJson(const QByteArray &json)
         v.face = DotFace(f);
     if (const QJsonValue english = o.take(QLatin1String("english_names")); english.isBool())
         v.englishNames = english.toBool();
+    if (const QJsonValue fit = o.take(QLatin1String("fit_screen")); fit.isBool())
+        v.fitScreen = fit.toBool();
     v.m_unknown = o;
     return v;
 }
@@ -75,6 +77,7 @@ QByteArray ViewSettings::toJson() const
     o.insert(QLatin1String("background"), QLatin1String(kBackdropNames[std::size_t(backdrop)]));
     o.insert(QLatin1String("font"), QLatin1String(kFaceNames[std::size_t(face)]));
     o.insert(QLatin1String("english_names"), englishNames);
+    o.insert(QLatin1String("fit_screen"), fitScreen);
     return QJsonDocument(o).toJson();
 }
 

@@ -22,6 +22,8 @@ struct ViewSettings
     Backdrop backdrop = Backdrop::Black;
     DotFace face = DotFace::Outline;
     bool englishNames = false;
+    // Full screen at the largest scale the screen holds, a fraction too, not the chosen scale.
+    bool fitScreen = false;
 
     static QColor color(Backdrop backdrop);
 
@@ -41,7 +43,8 @@ struct ViewSettings
 
     bool operator==(const ViewSettings &o) const
     {
-        return scale == o.scale && backdrop == o.backdrop && face == o.face && englishNames == o.englishNames;
+        return scale == o.scale && backdrop == o.backdrop && face == o.face && englishNames == o.englishNames &&
+               fitScreen == o.fitScreen;
     }
 
 private:

@@ -24,9 +24,20 @@ namespace DesktopWindow {
 inline constexpr QSize kReachable{48, 24};
 
 // Where a frame of that geometry, with a title bar titleHeight pixels high (0: no frame), is put
-// so that it is reachable on one of the screens (their work areas): where it is when it is, else
-// wholly onto the nearest screen (its top-left corner on it when the frame is the larger).
+// on the screens (their work areas): where it is when the screens hold all of it; else a frame
+// that fits the screen holding most of it (or the nearest) goes wholly onto that screen; a larger
+// one stays where it is when it is reachable there, else goes onto the nearest screen (its
+// top-left corner on it).
 QPoint reachablePosition(const QRect &frame, int titleHeight, const QList<QRect> &screens);
+
+// Where a frame that is widened to newWidth goes: it grows to the right where the screen has room,
+// else towards the left as far as it must (never past the screen's left edge).
+QPoint widenedPosition(const QRect &frame, int newWidth, const QList<QRect> &screens);
+
+// Whether the window stands where it was last placed, with no placement waiting for its frame.
+bool placementSettled(const QWidget *window);
+// The work areas of the screens.
+QList<QRect> screenAreas();
 
 // Puts the frame's top-left corner at the stored point (twips), brought onto the nearest screen
 // when it would not be reachable there.
@@ -39,8 +50,14 @@ void placeFrame(QWidget *window, std::function<QPoint(QSize frameSize)> where);
 // a position survives a run unchanged, to the twip); else where the frame is.
 QPoint framePositionTwips(const QWidget *window);
 
-// Runs `then` once, when the window is next framed (at once when it is already).
+// Runs `then` once, when the window is next framed (at once when it is already), before a
+// placement waiting for the frame is applied.
 void whenFramed(QWidget *window, std::function<void()> then);
+
+// Ends a move the window manager began for a press (QWindow::startSystemMove) when the release
+// reached the window itself: the window manager took the move's start after the button was up, and
+// would move the window with the pointer until the next click.
+void endSystemMove(QWidget *window, QPoint globalPosition);
 
 // What the window manager is told of a window with a fixed frame: no minimise or maximise box, a
 // close box or none, and no task-bar entry (Qt's window flags and the Motif hints, which most X11

@@ -8,6 +8,8 @@
 #include <QTime>
 #include <QWindow>
 
+#include <cmath>
+
 #include "base/BgrColor.h"
 #include "base/MainGrid.h"
 #include "base/Twips.h"
@@ -148,7 +150,7 @@ void Form1::roundCorners()
         return;
     }
     // A bitmap region without antialiasing: QRegion has no rounded rectangle of its own.
-    const int radius = 6 * shownScale(); // 12 × 12 corner ellipses at the design size
+    const int radius = int(std::lround(6 * shownScale())); // 12 × 12 corner ellipses at the design size
     QBitmap mask(size());
     mask.fill(Qt::color0);
     QPainter painter(&mask);
@@ -174,8 +176,10 @@ void Form1::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()) || m_fullScreen)
         return;
     // The window system moves the window when it can; without a window manager move it by hand.
-    if (windowHandle() && windowHandle()->startSystemMove())
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+        m_systemMove = true;
         return;
+    }
     m_dragging = true;
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
@@ -188,8 +192,13 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    // During a move the window manager takes the release; one that reaches the window came first.
+    if (m_systemMove)
+        DesktopWindow::endSystemMove(this, event->globalPosition().toPoint());
+    m_systemMove = false;
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -84,11 +84,13 @@ public:
     void setBackdrop(ViewSettings::Backdrop backdrop);
     void setDotFace(ViewSettings::DotFace face);
     void setEnglishNames(bool on);
-    // Full screen shows the unit at the chosen scale, or the largest whole scale the screen holds.
+    void setFitScreen(bool on);
+    // Full screen shows the unit at the chosen scale, or the largest whole scale the screen holds;
+    // with fitScreen, at the largest scale the screen holds, a fraction too.
     void setUnitFullScreen(bool on);
     bool unitFullScreen() const { return m_fullScreen; }
     // The scale the unit is drawn at now, and where its top left lies in the window.
-    int shownScale() const;
+    qreal shownScale() const;
     QPoint unitOrigin() const;
 
     // The context menu and its view menu (objectNames "MnuForm", "MnuView").
@@ -115,6 +117,7 @@ private:
     void setClockCells(int hours, int minutes);
     void buildViewMenu();
     void updateViewMenu();
+    QString scaleItemText(int scale) const;
     void updateFaceItems();
     void layoutUnit();
     void saveView();
@@ -129,6 +132,7 @@ private:
     QImage m_buffer;
     int m_backgroundColor = 0x808080;
     bool m_dragging = false;
+    bool m_systemMove = false; // the window manager was asked to move the window for the last press
     QPoint m_dragOffset;
 
     ViewSettings m_view;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +49,7 @@ void Form1::buildViewMenu()
 
     auto *scales = new QActionGroup(MnuView);
     for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
-        QAction *a =
-            choice(MnuView, scales, tr("%1倍（%2 × %3）").arg(s).arg(MainGrid::kWidth * s).arg(MainGrid::kHeight * s),
-                   QStringLiteral("MnuViewScale(%1)").arg(s));
+        QAction *a = choice(MnuView, scales, scaleItemText(s), QStringLiteral("MnuViewScale(%1)").arg(s));
         connect(a, &QAction::triggered, this, [this, s] { setScale(s); });
     }
     MnuView->addSeparator();
@@ -61,6 +60,10 @@ void Form1::buildViewMenu()
     full->setShortcut(QKeySequence(Qt::Key_F11));
     full->setShortcutContext(Qt::WidgetShortcut);
     connect(full, &QAction::triggered, this, [this](bool on) { setUnitFullScreen(on); });
+    QAction *fit = MnuView->addAction(tr("全画面は画面に合わせる（倍率は端数も）"));
+    fit->setObjectName(QStringLiteral("MnuViewFit"));
+    fit->setCheckable(true);
+    connect(fit, &QAction::triggered, this, [this](bool on) { setFitScreen(on); });
 
     QMenu *back = MnuView->addMenu(tr("背景"));
     back->setObjectName(QStringLiteral("MnuViewBackdrop"));
@@ -87,11 +90,26 @@ void Form1::buildViewMenu()
     connect(english, &QAction::triggered, this, [this](bool on) { setEnglishNames(on); });
 }
 
+// The scale's item, marked where the window at that scale would not fit the screen it is on.
+QString Form1::scaleItemText(int s) const
+{
+    const QSize size = QSize(MainGrid::kWidth, MainGrid::kHeight) * s;
+    QString text = tr("%1倍（%2 × %3）").arg(s).arg(size.width()).arg(size.height());
+    const QScreen *on = screen();
+    if (on && !QRect(QPoint(), on->availableGeometry().size()).contains(QRect(QPoint(), size)))
+        text += tr("　画面に入りません");
+    return text;
+}
+
 void Form1::updateViewMenu()
 {
-    for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s)
-        MnuView->findChild<QAction *>(QStringLiteral("MnuViewScale(%1)").arg(s))->setChecked(m_view.scale == s);
+    for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
+        QAction *a = MnuView->findChild<QAction *>(QStringLiteral("MnuViewScale(%1)").arg(s));
+        a->setChecked(m_view.scale == s);
+        a->setText(scaleItemText(s));
+    }
     MnuView->findChild<QAction *>(QStringLiteral("MnuViewFullScreen"))->setChecked(m_fullScreen);
+    MnuView->findChild<QAction *>(QStringLiteral("MnuViewFit"))->setChecked(m_view.fitScreen);
     for (int b = 0; b < 3; ++b)
         MnuView->findChild<QAction *>(QStringLiteral("MnuViewBackdrop(%1)").arg(b))
             ->setChecked(int(m_view.backdrop) == b);
@@ -189,6 +207,14 @@ void Form1::setEnglishNames(bool on)
     showNameAgain();
 }
 
+void Form1::setFitScreen(bool on)
+{
+    ViewSettings next = m_view;
+    next.fitScreen = on;
+    applyView(next);
+    saveView();
+}
+
 void Form1::setUnitFullScreen(bool on)
 {
     if (on == m_fullScreen)
@@ -210,20 +236,25 @@ void Form1::setUnitFullScreen(bool on)
     updateViewMenu();
 }
 
-int Form1::shownScale() const
+qreal Form1::shownScale() const
 {
     if (!m_fullScreen)
         return m_view.scale;
-    const int fits = std::min(width() / MainGrid::kWidth, height() / MainGrid::kHeight);
-    return std::clamp(fits, 1, m_view.scale);
+    const qreal fits = std::min(qreal(width()) / MainGrid::kWidth, qreal(height()) / MainGrid::kHeight);
+    if (m_view.fitScreen) {
+        // A whole scale where the screen is that size (drawn as the window's are), else the fraction.
+        const qreal whole = std::floor(fits * 1000 + 0.5) / 1000;
+        return std::clamp(whole == std::floor(whole) ? whole : fits, 0.25, qreal(ViewSettings::kMaxScale) * 2);
+    }
+    return std::clamp(int(fits), 1, m_view.scale);
 }
 
 QPoint Form1::unitOrigin() const
 {
     if (!m_fullScreen)
         return {0, 0};
-    const int s = shownScale();
-    return {std::max(0, (width() - MainGrid::kWidth * s) / 2), std::max(0, (height() - MainGrid::kHeight * s) / 2)};
+    const QSize unit = (QSizeF(MainGrid::kWidth, MainGrid::kHeight) * shownScale()).toSize();
+    return {std::max(0, (width() - unit.width()) / 2), std::max(0, (height() - unit.height()) / 2)};
 }
 
 bool Form1::backdropShown() const
@@ -242,10 +273,13 @@ void Form1::resizeEvent(QResizeEvent *event)
 // Every element at its place of the design, times the scale, from the unit's top left.
 void Form1::layoutUnit()
 {
-    const int s = shownScale();
+    const qreal s = shownScale();
     const QPoint origin = unitOrigin();
+    // Both corners rounded: neighbours meet at a fractional scale as they do at a whole one.
     const auto place = [&](QWidget *w, const QRect &design) {
-        w->setGeometry(QRect(origin + design.topLeft() * s, design.size() * s));
+        const QPoint from = (QPointF(design.topLeft()) * s).toPoint();
+        const QPoint to = (QPointF(design.topLeft() + QPoint(design.width(), design.height())) * s).toPoint();
+        w->setGeometry(QRect(origin + from, origin + to - QPoint(1, 1)));
     };
     const auto twips = [](int left, int top, int width, int height) {
         return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height));
@@ -292,7 +326,7 @@ void Form1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const qreal ratio = p.device()->devicePixelRatioF();
-    const int s = shownScale();
+    const qreal s = shownScale();
     // In device pixels: the picture was drawn for them.
     p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     const QImage &panel = shownPanel(ratio * s);

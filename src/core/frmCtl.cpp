@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -587,20 +588,38 @@ bool frmCtl::eventFilter(QObject *watched, QEvent *event)
 void frmCtl::setFrameWidthTwips(int twips)
 {
     // The stored widths are those of the frame; keep the left edge where it is.
-    setFixedWidth(Twips::toPixels(twips) - (frameGeometry().width() - width()));
+    auto apply = [this, twips] {
+        setFixedWidth(Twips::toPixels(twips) - std::max(0, frameGeometry().width() - width()));
+    };
+    apply();
+    // Until the window manager has framed the window its frame is its client area: again once it has.
+    DesktopWindow::whenFramed(this, apply);
 }
 
 void frmCtl::Check4_Click()
 {
+    // A window that stands where it was placed widens towards the side of the screen with room,
+    // and narrows back; one still being placed is placed by its new size.
+    const QRect before = frameGeometry();
+    const bool placed = isVisible() && DesktopWindow::placementSettled(this);
+    QPoint to = before.topLeft();
     if (Check4->isChecked()) {
         setFrameWidthTwips(CtlSize::kOpenWidthTwips);
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
+        to = DesktopWindow::widenedPosition(before, frameGeometry().width(), DesktopWindow::screenAreas());
+        m_previewShift = before.left() - to.x();
     } else {
         setFrameWidthTwips(CtlSize::kClosedWidthTwips);
         Check4->setText(QStringLiteral(">>"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+        to.rx() += m_previewShift;
+        to = DesktopWindow::reachablePosition(QRect(to, frameGeometry().size()),
+                                              geometry().top() - frameGeometry().top(), DesktopWindow::screenAreas());
+        m_previewShift = 0;
     }
+    if (placed && to != before.topLeft())
+        DesktopWindow::placeFrame(this, [to](QSize) { return to; });
 }
 
 void frmCtl::MnuHideCopy_Click()

@@ -190,5 +190,6 @@ private:
     int m_routeSettingDepth = 0;  // route settings running (one inside another's yields)
     std::function<void()> m_endSystem;
     bool m_loaded = false;
+    int m_previewShift = 0; // pixels the window went left to open the preview, given back on closing
     bool m_closing = false;
 };

@@ -174,9 +174,9 @@ QSize ChimeiCtl_C2::sizeHint() const
     return QSize(kWidth, kHeight) * m_drawScale;
 }
 
-void ChimeiCtl_C2::setDrawScale(int scale)
+void ChimeiCtl_C2::setDrawScale(qreal scale)
 {
-    m_drawScale = std::clamp(scale, 1, 4);
+    m_drawScale = std::clamp(scale, 0.25, 4.0);
     resize(sizeHint());
     update();
 }

@@ -109,9 +109,10 @@ public:
     // True while this element's scroll cycle runs.
     bool isScrolling() const { return m_cycleRunning; }
 
-    // Shown `scale` times its size (1 to 4): dots drawn at that size, every other number unchanged.
-    void setDrawScale(int scale);
-    int drawScale() const { return m_drawScale; }
+    // Shown `scale` times its size (a quarter to 4, a fraction too): dots drawn at that size, every other number
+    // unchanged.
+    void setDrawScale(qreal scale);
+    qreal drawScale() const { return m_drawScale; }
     // Names drawn from the 16-dot bitmap faces where they have the characters (from the next
     // SetChimei on); off, every glyph is sampled from the outline faces as designed.
     void setDotFont(bool on) { m_dotFont = on; }
@@ -166,7 +167,7 @@ private:
     int m_glyphPixels = 19;
     bool m_glyphBold = false;
 
-    int m_drawScale = 1;
+    qreal m_drawScale = 1;
     bool m_dotFont = false;
     bool m_englishNames = false;
 

@@ -299,10 +299,10 @@ QSize V_Edavo::logicalSize() const
     return QSize(int(std::lround(double(width()) / m_drawScale)), int(std::lround(double(height()) / m_drawScale)));
 }
 
-void V_Edavo::setDrawScale(int scale)
+void V_Edavo::setDrawScale(qreal scale)
 {
     const QSize logical = logicalSize();
-    m_drawScale = std::clamp(scale, 1, 4);
+    m_drawScale = std::clamp(scale, 0.25, 4.0);
     resize(logical * m_drawScale);
     m_shownStale = true;
     update();

@@ -104,10 +104,10 @@ public:
     // The segments drawn at `density` device pixels per pixel, as the element paints them there.
     const QImage &shown(qreal density);
 
-    // Shown `scale` times its size (1 to 4): its size on screen grows, every number it keeps (its
-    // design size, the buffer) stays.
-    void setDrawScale(int scale);
-    int drawScale() const { return m_drawScale; }
+    // Shown `scale` times its size (a quarter to 4, a fraction too): its size on screen grows, every number it keeps
+    // (its design size, the buffer) stays.
+    void setDrawScale(qreal scale);
+    qreal drawScale() const { return m_drawScale; }
     // The size the design gives it: the widget's size over the scale.
     QSize logicalSize() const;
 
@@ -160,6 +160,6 @@ private:
     QImage m_shown;
     qreal m_shownDensity = 0;
     bool m_shownStale = true;
-    int m_drawScale = 1;
+    qreal m_drawScale = 1;
     QStringList m_changed;
 };

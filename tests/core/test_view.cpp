@@ -102,6 +102,58 @@ TEST_F(View, ScaleMultipliesEveryPlaceAndIsKept)
     EXPECT_EQ(form->size(), QSize(MainGrid::kWidth, MainGrid::kHeight) * 2);
 }
 
+TEST_F(View, ScalesThatDoNotFitTheScreenAreMarked)
+{
+    const QSize screen = form->screen()->availableGeometry().size();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 10), form->mapToGlobal(QPoint(20, 10)));
+    QCoreApplication::sendEvent(form, &menu);
+    form->MnuForm->hide();
+    int marked = 0;
+    for (int s = ViewSettings::kMinScale; s <= ViewSettings::kMaxScale; ++s) {
+        SCOPED_TRACE(s);
+        const QSize size = QSize(MainGrid::kWidth, MainGrid::kHeight) * s;
+        const bool fits = size.width() <= screen.width() && size.height() <= screen.height();
+        const QString text = item(QStringLiteral("MnuViewScale(%1)").arg(s))->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("%1倍（%2 × %3）").arg(s).arg(size.width()).arg(size.height())));
+        EXPECT_EQ(text.endsWith(QStringLiteral("画面に入りません")), !fits) << text.toStdString();
+        marked += fits ? 0 : 1;
+    }
+    EXPECT_GT(marked, 0) << "the test's screen is too large to show a mark";
+    EXPECT_FALSE(item(QStringLiteral("MnuViewFullScreen"))->text().contains(QStringLiteral("画面に入りません")));
+}
+
+TEST_F(View, FullScreenFitsTheScreenAtAFractionalScaleWhenAsked)
+{
+    choose(QStringLiteral("MnuViewFit"));
+    EXPECT_TRUE(ViewSettings::load(viewFile()).fitScreen);
+    EXPECT_EQ(form->size(), QSize(MainGrid::kWidth, MainGrid::kHeight)) << "a window keeps its scale";
+    QTest::keyClick(form, Qt::Key_F11);
+    ASSERT_TRUE(form->unitFullScreen());
+    QTest::qWait(50);
+    const QRect screen = form->screen()->geometry();
+    ASSERT_EQ(form->geometry(), screen);
+    const qreal fits = std::min(qreal(screen.width()) / MainGrid::kWidth, qreal(screen.height()) / MainGrid::kHeight);
+    ASSERT_NE(fits, std::floor(fits)) << "the test's screen must need a fraction";
+    EXPECT_DOUBLE_EQ(form->shownScale(), fits);
+    // Centred, as large as the screen allows along one side, every element at its place times the scale.
+    const QSize unit = (QSizeF(MainGrid::kWidth, MainGrid::kHeight) * fits).toSize();
+    EXPECT_TRUE(unit.width() == screen.width() || unit.height() == screen.height());
+    const QPoint origin = form->unitOrigin();
+    EXPECT_EQ(origin, QPoint((screen.width() - unit.width()) / 2, (screen.height() - unit.height()) / 2));
+    const QRect chimei = MainGrid::chimeiRect();
+    EXPECT_EQ(form->ChimeiCtl->geometry().topLeft(), origin + (QPointF(chimei.topLeft()) * fits).toPoint());
+    for (int k : {1, 10, 31, 40}) {
+        const QRect cell = MainGrid::cellRect(k);
+        const QRect shown = form->Degit(k)->geometry();
+        EXPECT_EQ(shown.topLeft(), origin + (QPointF(cell.topLeft()) * fits).toPoint()) << k;
+        EXPECT_LE(std::abs(shown.width() - cell.width() * fits), 1.0) << k;
+        EXPECT_EQ(form->Degit(k)->logicalSize(), cell.size()) << "the design's numbers stay, " << k;
+    }
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->unitFullScreen());
+    EXPECT_EQ(form->shownScale(), 1);
+}
+
 TEST_F(View, CellsAndDotsOnTheWindowAreExactMultiples)
 {
     fillUnit();

@@ -781,9 +781,9 @@ TEST_F(Windows_, FormInfoIsTheFramePositionInTwips)
     form->GetFormInfo();
     EXPECT_EQ(form->FormInfo.FormLeft, 1500);
     EXPECT_EQ(form->FormInfo.FormTop, 750);
-    form->FormInfo = {3000, 1508}; // 100.53 pixels: the nearest pixel
+    form->FormInfo = {1200, 1508}; // 100.53 pixels: the nearest pixel
     form->SetFormInfo();
-    EXPECT_EQ(form->pos(), QPoint(200, 101));
+    EXPECT_EQ(form->pos(), QPoint(80, 101));
 }
 
 TEST_F(Windows_, ExitAnsweredNoKeepsRunning)
@@ -815,6 +815,7 @@ TEST_F(Windows_, ExitAnsweredYesWritesTheSettingsAndEnds)
 
 TEST_F(Windows_, PreviewAreaToggleWidensWithoutMoving)
 {
+    ctl->move(20, 10); // room at the right
     const int left = ctl->frameGeometry().left();
     ctl->Check4->click();
     EXPECT_EQ(ctl->Check4->text(), QStringLiteral("<<"));

@@ -63,7 +63,10 @@ protected:
             << "the windows of the copy named fare came up";
         const QRect screen(QPoint(0, 0), x11().screenSize());
         EXPECT_TRUE(waitUntil([&] { return settled(x11().frameOf(panel), screen); }))
-            << "control panel frame at " << x11().frameOf(panel).x() << "," << x11().frameOf(panel).y();
+            << "control panel frame at " << x11().frameOf(panel).x() << "," << x11().frameOf(panel).y() << " size "
+            << x11().frameOf(panel).width() << "x" << x11().frameOf(panel).height() << ", client "
+            << x11().areaOf(panel).x() << "," << x11().areaOf(panel).y() << " " << x11().areaOf(panel).width() << "x"
+            << x11().areaOf(panel).height();
 
         // Closed as a user closes it: the window manager's close, then "はい" on the question.
         x11().requestClose(panel, setup().windowManager);

@@ -4,8 +4,10 @@
 // user's clicks and keys.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -17,6 +19,9 @@
 
 #include "Desktop.h"
 #include "app/IniFileWindows.h"
+#include "base/CtlSize.h"
+#include "base/Twips.h"
+#include "base/ViewSettings.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DesktopWindow.h"
@@ -135,7 +140,9 @@ protected:
         auto titled = [w] { return w->geometry().top() > w->frameGeometry().top(); };
         if (!waitUntil([w, titled] {
                 const QList<quint32> extents = x11().cardinals(xid(w), "_NET_FRAME_EXTENTS");
-                return !setup().windowManager || (extents.size() == 4 && (extents[2] == 0 || titled()));
+                // Placed: the frame has the size it keeps (the panel's width is set again once framed).
+                return DesktopWindow::placementSettled(w) &&
+                       (!setup().windowManager || (extents.size() == 4 && (extents[2] == 0 || titled())));
             }))
             ADD_FAILURE() << "the window manager framed " << w->objectName().toStdString();
         const int title = w->geometry().top() - w->frameGeometry().top();
@@ -241,17 +248,18 @@ TEST_P(DesktopPositions, StoredPositionsComeBackExactlyAndAreWrittenBackUnchange
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DesktopPositions,
-    ::testing::Values(Place{"apart_on_the_screen", [](const QRect &a) { return QPoint(a.width() / 3, a.height() / 2); },
-                            [](const QRect &) { return QPoint(20, 10); }, true, true},
+    // Kept where the screen holds the whole window; else brought wholly onto it.
+    ::testing::Values(Place{"on_the_screen", [](const QRect &a) { return QPoint(a.width() - 400, 10); },
+                            [](const QRect &a) { return QPoint(5, a.height() - 340); }, true, true},
                       Place{"partly_beyond_the_right_and_left_edges",
                             [](const QRect &a) { return QPoint(a.right() + 1 - 100, a.height() / 3); },
-                            [](const QRect &a) { return QPoint(-300, a.height() / 4); }, true, true},
+                            [](const QRect &a) { return QPoint(-300, a.height() / 4); }, false, false},
                       Place{"partly_below_the_bottom_edge",
                             [](const QRect &a) { return QPoint(a.width() / 4, a.bottom() + 1 - 60); },
-                            [](const QRect &a) { return QPoint(40, a.bottom() + 1 - 100); }, true, true},
+                            [](const QRect &a) { return QPoint(40, a.bottom() + 1 - 100); }, false, false},
                       Place{"title_bar_below_the_bottom_edge",
                             [](const QRect &a) { return QPoint(200, a.bottom() + 1 - 10); },
-                            [](const QRect &) { return QPoint(40, 20); }, false, true},
+                            [](const QRect &) { return QPoint(5, 20); }, false, true},
                       Place{"far_off_every_screen", [](const QRect &) { return QPoint(40000, 321); },
                             [](const QRect &) { return QPoint(-20000, -30000); }, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -450,4 +458,121 @@ TEST_F(DesktopProgram, ScrollBarsGoTheWayTheirEndsSay)
             }
         }
     }
+}
+
+// --- the control panel's width -------------------------------------------------------------------
+
+class DesktopPanelWidth : public DesktopProgram, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The frame's width, by the program's account in twips and by the X server's in its pixels.
+static ::testing::AssertionResult frameWidthIs(QWidget *ctl, int twips)
+{
+    const int pixels = twips / 15;
+    auto serverWidth = [ctl] { return x11().frameOf(xid(ctl)).width(); };
+    if (waitUntil([&] {
+            return Twips::fromPixels(ctl->frameGeometry().width()) == twips &&
+                   qAbs(serverWidth() - pixels * setup().scale) <= setup().scale;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << Twips::fromPixels(ctl->frameGeometry().width())
+                                         << " twips wide, " << serverWidth() << " on the server, not " << twips;
+}
+
+TEST_P(DesktopPanelWidth, FrameIsAsWideAtStartUpAsAfterTheToggle)
+{
+    const bool open = GetParam();
+    SettingsRecord r = recordWith(QPoint(15 * 100, 15 * 80), QPoint(0, 0));
+    r.CtrlData.PreviewOpen = open ? 1 : 0;
+    const QString in = dir.filePath(QStringLiteral("in.in4"));
+    ASSERT_TRUE(TestSupport::writeAll(in, SettingsCodec::serialize(r).bytes));
+    useSettingsFile(in);
+    startAndShow();
+    ASSERT_FALSE(HasFatalFailure());
+    const int openTwips = CtlSize::kOpenWidthTwips, closedTwips = CtlSize::kClosedWidthTwips;
+    EXPECT_TRUE(frameWidthIs(ctl, open ? openTwips : closedTwips)) << "at start-up";
+    ctl->Check4->click();
+    EXPECT_TRUE(frameWidthIs(ctl, open ? closedTwips : openTwips)) << "after one click";
+    ctl->Check4->click();
+    EXPECT_TRUE(frameWidthIs(ctl, open ? openTwips : closedTwips)) << "after two clicks";
+}
+
+// ">>" at the bottom right corner, where start-up puts the panel: it grows to the left, and "<<"
+// gives the corner back.
+TEST_F(DesktopProgram, PreviewOpensTowardsTheSideWithRoom)
+{
+    startAndShow();
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect screen(QPoint(0, 0), x11().screenSize());
+    auto inCorner = [&](int twips) {
+        const QRect frame = x11().frameOf(xid(ctl));
+        return Desktop::inBottomRightCorner(frame, screen) &&
+               qAbs(frame.width() - twips / 15 * setup().scale) <= setup().scale &&
+               Desktop::atLogical(frame.topLeft(), ctl->frameGeometry().topLeft());
+    };
+    ASSERT_TRUE(waitUntil([&] { return inCorner(CtlSize::kClosedWidthTwips); }))
+        << "control panel frame " << describe(x11().frameOf(xid(ctl))).toStdString();
+    ASSERT_TRUE(Desktop::clickAt(ctl->Check4, ctl->Check4->rect().center()));
+    EXPECT_TRUE(waitUntil([&] { return ctl->Check4->isChecked() && inCorner(CtlSize::kOpenWidthTwips); }))
+        << "opened: " << describe(x11().frameOf(xid(ctl))).toStdString();
+    ASSERT_TRUE(Desktop::clickAt(ctl->Check4, ctl->Check4->rect().center()));
+    EXPECT_TRUE(waitUntil([&] { return !ctl->Check4->isChecked() && inCorner(CtlSize::kClosedWidthTwips); }))
+        << "closed: " << describe(x11().frameOf(xid(ctl))).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, DesktopPanelWidth, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "open" : "closed"); });
+
+// --- dragging the unit -------------------------------------------------------------------------
+
+// A click of no length on the unit right after a scale was chosen in its menu: the window manager
+// may take the move's start after the button is up already; the unit must not follow the pointer.
+TEST_F(DesktopProgram, ClickWithoutLengthAfterTheViewMenuLeavesNoMoveRunning)
+{
+    startAndShow();
+    ASSERT_FALSE(HasFatalFailure());
+    ViewSettings two = form->view();
+    two.scale = 2;
+    form->applyView(two);
+    ASSERT_TRUE(frameComesTo(form, QPoint(0, 0)));
+    const QPoint surface(20, 10); // the panel picture: no cell, label or name display
+    ASSERT_EQ(form->childAt(surface), nullptr);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int scale = round == 1 ? 1 : 2;
+        ASSERT_TRUE(Desktop::clickAt(form, surface, 3));
+        ASSERT_TRUE(waitUntil([&] { return form->MnuForm->isVisible(); })) << "the context menu";
+        ASSERT_TRUE(
+            Desktop::clickAt(form->MnuForm, form->MnuForm->actionGeometry(form->MnuView->menuAction()).center()));
+        ASSERT_TRUE(waitUntil([&] { return form->MnuView->isVisible(); })) << "the view menu";
+        QAction *item = form->MnuView->findChild<QAction *>(QStringLiteral("MnuViewScale(%1)").arg(scale));
+        ASSERT_TRUE(Desktop::clickAt(form->MnuView, form->MnuView->actionGeometry(item).center()));
+        ASSERT_TRUE(waitUntil([&] { return form->view().scale == scale && !form->MnuForm->isVisible(); }));
+
+        // Pressed and released at once, then the pointer goes away with no button held.
+        const QRect before = x11().frameOf(xid(form));
+        ASSERT_TRUE(Desktop::clickAt(form, surface));
+        ASSERT_TRUE(Desktop::xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("150"), QStringLiteral("90")}));
+        ASSERT_TRUE(Desktop::xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("40"), QStringLiteral("30")}));
+        EXPECT_FALSE(waitUntil([&] { return x11().frameOf(xid(form)).topLeft() != before.topLeft(); }, 1500))
+            << "the unit followed the pointer to " << describe(x11().frameOf(xid(form))).toStdString();
+        // Whatever moved it, put it back for the next round.
+        form->move(0, 0);
+        ASSERT_TRUE(frameComesTo(form, QPoint(0, 0)));
+    }
+
+    // A real drag still moves it.
+    const QPoint from = Desktop::toDevice(form->mapToGlobal(surface));
+    ASSERT_TRUE(Desktop::xdotool(
+        {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
+         QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
+         QString::number(from.x() + 60), QString::number(from.y() + 40), QStringLiteral("sleep"), QStringLiteral("0.2"),
+         QStringLiteral("mousemove"), QString::number(from.x() + 120), QString::number(from.y() + 80),
+         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitUntil([&] { return x11().frameOf(xid(form)).topLeft() != QPoint(0, 0); }))
+        << "a drag moves the unit";
 }

@@ -618,7 +618,7 @@ TEST_F(TripTest, ClosingWhileANameScrollsWritesTheSettingsAndEnds)
 TEST_F(TripTest, RestartKeepsTheWindowPlacesAndTheListPanelSetsTheRoute)
 {
     form->move(120, 40);
-    ctl->move(300, 600);
+    ctl->move(150, 600);
     ctl->Frame1_DblClick(1); // keypad behind
     const QPoint formAt = form->frameGeometry().topLeft();
     const QPoint ctlAt = ctl->frameGeometry().topLeft();

@@ -89,7 +89,7 @@ SettingsRecord storedRecord()
     c.ScrollInterval = 2500;
     c.LateNight = 1;
     c.PreviewOpen = 1;
-    c.CtlLeft = 15 * 400 + 4; // on the screen; not a whole pixel, as another program may store it
+    c.CtlLeft = 15 * 150 + 4; // on the screen, open too; not a whole pixel, as another program may store it
     c.CtlTop = 15 * 321;
     r.Form = {15 * 12, 15 * 34};
     for (int i = 0; i < kCustColorCount; ++i)
@@ -180,7 +180,7 @@ TEST_F(SettingsWindows, ReadAppliesToTheDisplayAndTheWindows)
     EXPECT_TRUE(form->ChimeiCtl->TsugiwaBold());
     EXPECT_EQ(option->V_Edavo1->DegitForeColor(), 0x708090) << "the dialog's preview follows";
 
-    EXPECT_EQ(ctlPos(), QPoint(400, 321)) << "restored as stored, to the nearest pixel";
+    EXPECT_EQ(ctlPos(), QPoint(150, 321)) << "restored as stored, to the nearest pixel";
     EXPECT_EQ(formPos(), QPoint(12, 34));
     EXPECT_EQ(ctl->HScroll1(0)->value(), 1500);
     EXPECT_EQ(ctl->Label1(0)->text(), QStringLiteral("1500"));
@@ -325,7 +325,7 @@ TEST_P(SettingsWindowsCtl, ControlPanelRefusalKeepsWhatCameBefore)
     ReadIniFile(path("a.in4"));
     ASSERT_EQ(boxes.requests().size(), 1);
     EXPECT_EQ(boxes.requests()[0].text, QString::fromUtf8(GetParam().text));
-    EXPECT_EQ(ctlPos(), QPoint(400, 321)) << "the move comes first";
+    EXPECT_EQ(ctlPos(), QPoint(150, 321)) << "the move comes first";
     EXPECT_EQ(ctl->HScroll1(1)->value() == 2500, GetParam().scrollApplied);
     EXPECT_EQ(formPos(), formBefore) << "the main window is not moved after a refusal";
     EXPECT_EQ(option->txtSelectSound(6)->text(), r.Option.AnnounceSound3) << "the dialog came before";
@@ -367,9 +367,9 @@ class SettingsWindowsPosition : public SettingsWindows, public ::testing::WithPa
 {
 };
 
-// Each window keeps at least 48 × 24 pixels of its grip on a screen: the top of a framed window
-// (its title bar), any part of one without a frame.
-TEST_P(SettingsWindowsPosition, PositionIsKeptWhenReachableAndBroughtOnTheScreenOtherwise)
+// A window the screen can hold is kept wholly on it (the rule of 48 × 24 pixels of a window's grip
+// is for the larger ones).
+TEST_P(SettingsWindowsPosition, PositionIsKeptOnTheScreenElseBroughtWhollyOntoIt)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
     SettingsRecord r = storedRecord();
@@ -389,11 +389,12 @@ TEST_P(SettingsWindowsPosition, PositionIsKeptWhenReachableAndBroughtOnTheScreen
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsWindowsPosition,
                          ::testing::Values(StoredPosition{"on_the_screen", {150, 300}, {150, 300}},
-                                           StoredPosition{"48_pixels_left_at_the_right", {752, 300}, {752, 300}},
-                                           StoredPosition{"47_pixels_left_at_the_right", {753, 300}, {441, 300}},
-                                           StoredPosition{"24_pixels_left_at_the_bottom", {150, 776}, {150, 776}},
-                                           StoredPosition{"23_pixels_left_at_the_bottom", {150, 777}, {150, 606}},
-                                           StoredPosition{"48_pixels_left_at_the_left", {-311, 300}, {-311, 300}},
+                                           StoredPosition{"in_the_bottom_right_corner", {441, 606}, {441, 606}},
+                                           StoredPosition{"one_pixel_past_the_right", {442, 300}, {441, 300}},
+                                           StoredPosition{"48_pixels_left_at_the_right", {752, 300}, {441, 300}},
+                                           StoredPosition{"one_pixel_past_the_bottom", {150, 607}, {150, 606}},
+                                           StoredPosition{"24_pixels_left_at_the_bottom", {150, 776}, {150, 606}},
+                                           StoredPosition{"48_pixels_left_at_the_left", {-311, 300}, {0, 300}},
                                            StoredPosition{"title_bar_above_the_screen", {150, -1}, {150, 0}},
                                            StoredPosition{"above_and_left", {-330, -180}, {0, 0}},
                                            StoredPosition{"far_off_any_screen", {40000, 321}, {441, 321}}),
@@ -620,7 +621,7 @@ TEST_F(SettingsWindows, EverythingChangedSurvivesTheConfirmedClose)
         if (f.kind == FieldKind::OptionFlag && f.defaultValue != 0)
             static_cast<QRadioButton *>(controlOf(f))->setChecked(false);
     }
-    ctl->move(700, 500);
+    ctl->move(120, 500);
     form->move(30, 40);
     ctl->InputPanel = 1;
     for (int i = 1; i <= kCellCount; ++i) {
@@ -658,7 +659,7 @@ TEST_F(SettingsWindows, EverythingChangedSurvivesTheConfirmedClose)
     const QJsonObject json = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         EXPECT_EQ(json.value(it.key()).toVariant().toString(), it.value().toString()) << it.key().toStdString();
-    EXPECT_EQ(json.value(QStringLiteral("CtlLeft")).toInt(), 700 * 15);
+    EXPECT_EQ(json.value(QStringLiteral("CtlLeft")).toInt(), 120 * 15);
     EXPECT_EQ(json.value(QStringLiteral("CtlTop")).toInt(), 500 * 15);
     EXPECT_EQ(json.value(QStringLiteral("FormLeft")).toInt(), 30 * 15);
     EXPECT_EQ(json.value(QStringLiteral("FormTop")).toInt(), 40 * 15);
@@ -677,7 +678,7 @@ TEST_F(SettingsWindows, EverythingChangedSurvivesTheConfirmedClose)
     ASSERT_EQ(boxes.requests().size(), 1) << boxes.texts().join(u'\n').toStdString();
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         EXPECT_EQ(shown(*findField(it.key())), it.value()) << it.key().toStdString() << " restored";
-    EXPECT_EQ(ctlPos(), QPoint(700, 500));
+    EXPECT_EQ(ctlPos(), QPoint(120, 500));
     EXPECT_EQ(formPos(), QPoint(30, 40));
     EXPECT_EQ(ctl->InputPanel, 1);
     EXPECT_EQ(form->Degit(17)->Shift(), 1);
