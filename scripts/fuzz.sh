@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 60), all at once.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (FUZZ_BUILD: the build folder, build-fuzz by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-${FUZZ_SECONDS:-60}}
 shift || true
-BUILD=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B $BUILD -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVED4_FUZZ=ON \
-  -DVED4_BUILD_TESTS=OFF -DVED4_BUILD_BENCH=OFF >/dev/null
-cmake --build $BUILD -j "${JOBS:-4}"
+BUILD=${FUZZ_BUILD:-build-fuzz}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for t in $BUILD/fuzz/fuzz_*; do [ -f "$t" ] && [ -x "$t" ] && targets+=("$(basename "$t")"); done
+  for t in fuzz/fuzz_*.cpp; do targets+=("$(basename "$t" .cpp)"); done
 fi
+CC=clang CXX=clang++ cmake -S . -B $BUILD -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVED4_FUZZ=ON \
+  -DVED4_BUILD_TESTS=OFF -DVED4_BUILD_BENCH=OFF >/dev/null
+# Only the fuzz targets and what they link: the program and the tools are not fuzzed.
+cmake --build $BUILD -j "${JOBS:-4}" --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/ubsan-suppressions.txt}

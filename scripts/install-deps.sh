@@ -26,8 +26,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev
-  # the house rules: formatting checked by make test
-  clang-format git
+  # the house rules checked by make test: formatting, clang-tidy
+  clang-format clang-tidy git
   # desktop tests: a real X server with a window manager, and X tools to drive and inspect it
   openbox x11-utils xdotool
   # window-manager hints Qt's window flags cannot give (no task-bar entry, no minimise box)

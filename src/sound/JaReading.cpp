@@ -250,9 +250,7 @@ QString numberWithCounter(qint64 n, const QString &counter)
             continue;
         if (f.ending == 0)
             plain = &f;
-        else if ((f.ending == -1 && n == 1) || (f.ending == -2 && n == 2))
-            chosen = &f;
-        else if (f.ending == key && !chosen)
+        else if ((f.ending == -1 && n == 1) || (f.ending == -2 && n == 2) || (f.ending == key && !chosen))
             chosen = &f;
     }
     const CounterForm *form = chosen ? chosen : plain;

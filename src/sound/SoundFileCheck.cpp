@@ -132,9 +132,7 @@ bool isPlayableSmf(const uchar *d, quint64 size)
             if (format > 1 || tracks == 0 || (format == 0 && tracks > 1) || division == 0 || (division & 0x8000))
                 return false;
             header = true;
-        } else if (!header) {
-            return false;
-        } else if (startsWith(QByteArrayView(d + off, 4), 0, "MTrk") && !isPlayableTrack(body, length)) {
+        } else if (!header || (startsWith(QByteArrayView(d + off, 4), 0, "MTrk") && !isPlayableTrack(body, length))) {
             return false;
         }
         off += 8 + length;

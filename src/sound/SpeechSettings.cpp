@@ -160,8 +160,9 @@ QByteArray SpeechSettings::toJson() const
     QJsonArray list;
     for (const ReadingOverride &o : overrides)
         list.append(QJsonArray{o.first, o.second});
-    const QJsonObject o{{"voice", voice},   {"rate", rate},       {"pitch", pitch},
-                        {"volume", volume}, {"english", english}, {"overrides", list}};
+    const QJsonObject o{{QStringLiteral("voice"), voice},     {QStringLiteral("rate"), rate},
+                        {QStringLiteral("pitch"), pitch},     {QStringLiteral("volume"), volume},
+                        {QStringLiteral("english"), english}, {QStringLiteral("overrides"), list}};
     return QJsonDocument(o).toJson();
 }
 

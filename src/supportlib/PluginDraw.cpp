@@ -362,8 +362,8 @@ struct DrawCache::Laid
     int dpi = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
 
-    Laid(const QFont &font, const QString &text, qreal rectHeight, int dpi, Qt::LayoutDirection direction)
-        : rectHeight(rectHeight), dpi(dpi), direction(direction)
+    Laid(const QFont &font, const QString &text, qreal forHeight, int forDpi, Qt::LayoutDirection forDirection)
+        : rectHeight(forHeight), dpi(forDpi), direction(forDirection)
     {
         QString lines = text;
         lines.replace(QLatin1Char('\n'), QChar::LineSeparator);

@@ -36,7 +36,8 @@ bool splitRows(const QString &text, QList<Row> &rows, int &errorLine, QString &e
     while (i < n) {
         Row row;
         row.line = line;
-        if (text[i] == QLatin1Char('\n') || (text[i] == QLatin1Char('\r') && i + 1 < n && text[i + 1] == '\n')) {
+        if (text[i] == QLatin1Char('\n') ||
+            (text[i] == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))) {
             i += text[i] == QLatin1Char('\r') ? 2 : 1;
             ++line;
             continue;

@@ -156,10 +156,10 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("the speech engine cannot start: install open-jtalk-mecab-naist-jdic, "
                                    "espeak-ng-data and GStreamer (scripts/install-deps.sh)"));
     if (!o.settings.isEmpty()) {
-        QString why;
-        const std::optional<SpeechSettings> s = SpeechSettings::read(o.settings, &why);
+        QString settingsWhy;
+        const std::optional<SpeechSettings> s = SpeechSettings::read(o.settings, &settingsWhy);
         if (!s)
-            return fail(QStringLiteral("cannot read the speech settings %1: %2").arg(o.settings, why));
+            return fail(QStringLiteral("cannot read the speech settings %1: %2").arg(o.settings, settingsWhy));
         engine->setSettings(*s, false);
     }
     if (o.english) {
@@ -177,11 +177,11 @@ int main(int argc, char **argv)
         const QString file = AnnounceFile::find(o.routeFolder, fareFileName);
         if (fareFileName.isEmpty() || file.isEmpty())
             return fail(QStringLiteral("no announcement file %1tp.csv in %2").arg(fareFileName, o.routeFolder));
-        InputFile::Result refusal;
-        const std::optional<AnnounceFile::ReadResult> read = AnnounceFile::read(file, &refusal);
+        InputFile::Result tapeRefusal;
+        const std::optional<AnnounceFile::ReadResult> read = AnnounceFile::read(file, &tapeRefusal);
         if (!read)
             return fail(QStringLiteral("cannot read %1: %2")
-                            .arg(file, InputFile::describe(refusal, AnnounceFile::kMaxFileBytes)));
+                            .arg(file, InputFile::describe(tapeRefusal, AnnounceFile::kMaxFileBytes)));
         const AnnounceFile::ReadResult &r = *read;
         if (!r.ok)
             return fail(QStringLiteral("%1, line %2: not an announcement (text, step flag, sound flag)")
@@ -205,10 +205,10 @@ int main(int argc, char **argv)
     }
     QList<ReadingOverride> readings;
     for (const QString &file : std::as_const(readingFiles)) {
-        QString why;
-        const std::optional<QList<ReadingOverride>> list = SpeechSettings::readOverrides(file, &why);
+        QString readingsWhy;
+        const std::optional<QList<ReadingOverride>> list = SpeechSettings::readOverrides(file, &readingsWhy);
         if (!list)
-            return fail(QStringLiteral("cannot read the readings %1: %2").arg(file, why));
+            return fail(QStringLiteral("cannot read the readings %1: %2").arg(file, readingsWhy));
         readings += *list;
     }
     engine->setRouteReadings(readings, readingFiles.join(u' '));
@@ -222,10 +222,10 @@ int main(int argc, char **argv)
         if (file.isEmpty() && o.routeFolder.isEmpty())
             return fail(QStringLiteral("English needs the stops' English names: give --names FILE"));
         if (!file.isEmpty()) {
-            QString why;
-            const std::optional<RouteNames> read = RouteNames::read(file, &why);
+            QString namesWhy;
+            const std::optional<RouteNames> read = RouteNames::read(file, &namesWhy);
             if (!read)
-                return fail(QStringLiteral("cannot read the names %1: %2").arg(file, why));
+                return fail(QStringLiteral("cannot read the names %1: %2").arg(file, namesWhy));
             names = *read;
         }
         // The program uses a route's names only with the fare data they were made for.
