@@ -581,6 +581,85 @@ TEST(FromGtfs, TimesBetweenStops)
     EXPECT_TRUE(error.contains("stop_times.txt line 4: 24:1:00 is not a time")) << error.toStdString();
 }
 
+// The CSV reader on its own: each case the bytes of a file and the rows it reads (the header first,
+// each row with the line it starts on), or the message it refuses them with.
+struct CsvCase
+{
+    const char *name;
+    QByteArray bytes;
+    QList<QStringList> rows; // header, then the rows; each row's first entry its line
+    const char *error = nullptr;
+};
+
+void PrintTo(const CsvCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CsvReader : public ::testing::TestWithParam<CsvCase>
+{
+};
+
+TEST_P(CsvReader, ReadsFieldsAndLines)
+{
+    const CsvCase &c = GetParam();
+    QString error;
+    const std::optional<Gtfs::Table> t = Gtfs::parseCsv(QStringLiteral("x.txt"), c.bytes, &error);
+    if (c.error) {
+        ASSERT_FALSE(t.has_value());
+        EXPECT_EQ(error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(t.has_value()) << error.toStdString();
+    EXPECT_EQ(t->header, c.rows.first());
+    QList<QStringList> rows;
+    for (int i = 0; i < t->rowCount(); ++i) {
+        QStringList row{QString::number(t->line(i))};
+        for (int k = 0; k < t->header.size(); ++k)
+            row << t->value(i, k);
+        EXPECT_TRUE(t->value(i, t->header.size()).isEmpty());
+        rows << row;
+    }
+    EXPECT_EQ(rows, c.rows.mid(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CsvReader,
+    ::testing::Values(
+        CsvCase{"line_ends_lf_crlf_and_lone_cr",
+                "a,b\nA,1\r\nB,2\rC,3",
+                {{"a", "b"}, {"2", "A", "1"}, {"3", "B", "2"}, {"4", "C", "3"}}},
+        CsvCase{"byte_order_mark_dropped",
+                "\xEF\xBB\xBF"
+                "a,b\n1,2\n",
+                {{"a", "b"}, {"2", "1", "2"}}},
+        CsvCase{"byte_order_mark_inside_a_field_kept",
+                "a,b\n\xEF\xBB\xBFx,2\n",
+                {{"a", "b"}, {"2", QString(QChar(0xFEFF)) + "x", "2"}}},
+        CsvCase{"quoted_comma_and_doubled_quotes",
+                "a,b\n\"x,y\",\"say \"\"hi\"\"\"\n",
+                {{"a", "b"}, {"2", "x,y", "say \"hi\""}}},
+        CsvCase{"field_across_lines_counts_them",
+                "a,b\n\"one\r\ntwo\",1\nz,2\n",
+                {{"a", "b"}, {"2", "one\r\ntwo", "1"}, {"4", "z", "2"}}},
+        CsvCase{"empty_fields_and_quoted_empty", "a,b,c\n,\"\",\n", {{"a", "b", "c"}, {"2", "", "", ""}}},
+        CsvCase{"empty_trailing_fields_past_the_header_dropped", "a,b\n1,2,,\n", {{"a", "b"}, {"2", "1", "2"}}},
+        CsvCase{"blanks_around_plain_fields_trimmed",
+                "a,b\n \tx y\t ,\xE3\x80\x80z\xE3\x80\x80\n",
+                {{"a", "b"}, {"2", "x y", "z"}}},
+        CsvCase{
+            "blanks_before_a_quote_kept_after_it_dropped", "a,b\n  \"x\"  ,y\"z\n", {{"a", "b"}, {"2", "  x", "y\"z"}}},
+        CsvCase{"blank_lines_are_no_rows", "\n \na,b\n\n1,2\n\"\"\n", {{"a", "b"}, {"5", "1", "2"}}},
+        CsvCase{"text_beyond_the_bmp", "a\n\xF0\x9F\x98\x80\n", {{"a"}, {"2", QString::fromUtf8("\xF0\x9F\x98\x80")}}},
+        CsvCase{"bad_utf8_names_its_line", "a,b\n1,2\n3,\xED\xA0\x80\n", {}, "x.txt line 3: this file is not UTF-8"},
+        CsvCase{"truncated_utf8_at_the_end", "a\n\xE3", {}, "x.txt line 2: this file is not UTF-8"},
+        CsvCase{"text_after_a_closing_quote", "a,b\n\"x\ny\"z,1\n", {}, "x.txt line 3: text after a closing quote"},
+        CsvCase{"quote_never_closed", "a,b\n1,2\n3,\"4\n5\n", {}, "x.txt line 3: a quoted field is never closed"},
+        CsvCase{"fewer_fields_than_the_header", "a,b\n1,2\n3\n", {}, "x.txt line 3: 1 fields where the header has 2"},
+        CsvCase{"more_fields_than_the_header", "a,b\n1,2,3\n", {}, "x.txt line 2: 3 fields where the header has 2"},
+        CsvCase{"nothing_but_blank_lines", "\xEF\xBB\xBF\r\n\r\n", {}, "x.txt line 1: the file is empty"}),
+    [](const ::testing::TestParamInfo<CsvCase> &info) { return std::string(info.param.name); });
+
 struct Refusal
 {
     const char *name;
