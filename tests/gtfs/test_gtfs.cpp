@@ -1167,4 +1167,96 @@ TEST(FromGtfs, ToolKeepsAnotherDirectionUnlessForced)
     EXPECT_EQ(jsonOf(dir.filePath("7times.json")).value("direction_id").toString(), "1");
 }
 
+// A feed of two routes that both import, the second's short name the first one's number.
+Gtfs::Feed twoRouteFeed()
+{
+    Gtfs::Feed f = smallFeed();
+    f["routes.txt"] = "route_id,agency_id,route_short_name,route_long_name,route_type\r\n"
+                      "R1,A,,Town line,3\r\n"
+                      "R2,A,1,Other line,3\r\n";
+    f["stop_times.txt"].append("T-other,08:05:00,08:05:00,S3,2\r\n");
+    return f;
+}
+
+// --all: every route as its own import makes it, numbered as separate imports into an empty folder
+// number them (the one whose number is taken gets the number its refusal would offer).
+TEST(FromGtfs, ToolImportsEveryRouteAsSeparateImportsWould)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, twoRouteFeed());
+    const QString all = dir.filePath("all"), one = dir.filePath("one");
+    const ToolRun r = hy3({"from-gtfs", feed, "--all", "-o", all});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, ""); // no progress line off a terminal
+    const ToolRun first = hy3({"from-gtfs", feed, "--route", "R1", "-o", one});
+    const ToolRun second = hy3({"from-gtfs", feed, "--route", "R2", "-o", one});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(second.err.contains("(--route-no 2)")) << second.err.toStdString();
+    const ToolRun renumbered = hy3({"from-gtfs", feed, "--route", "R2", "--route-no", "2", "-o", one});
+    ASSERT_EQ(renumbered.status, 0) << renumbered.err.toStdString();
+
+    const QStringList names = QDir(one).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names.size(), 10);
+    EXPECT_EQ(QDir(all).entryList(QDir::Files, QDir::Name), names);
+    for (const QString &name : names)
+        EXPECT_EQ(TestSupport::readAll(all + "/" + name), TestSupport::readAll(one + "/" + name)) << name.toStdString();
+    QString expected = first.out + renumbered.out;
+    expected.replace(one, all).replace(
+        "route number 2 (as given)",
+        "route number 2 (1, the route's short name, is route R1's in this import: the next free number)");
+    EXPECT_EQ(r.out, expected);
+}
+
+// One route refused (here one stop only, or a number another route's files hold), nothing written.
+TEST(FromGtfs, ToolWritesNoRouteWhenOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, smallFeed());
+    const QString out = dir.filePath("out");
+    const ToolRun r = hy3({"from-gtfs", feed, "--all", "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "route R2: stop_times.txt: trip T-other has fewer than two stops\n"
+                     "1 of 2 routes refused; nothing written\n");
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    const QString both = writeFeed(dir, twoRouteFeed());
+    ASSERT_EQ(hy3({"from-gtfs", both, "--route", "R2", "--route-no", "1", "-o", out}).status, 0);
+    const QByteArray fares = TestSupport::readAll(out + "/1.hy3");
+    const ToolRun held = hy3({"from-gtfs", both, "--all", "-o", out});
+    EXPECT_EQ(held.status, 1);
+    EXPECT_TRUE(held.err.startsWith(QStringLiteral("route R1: %1/1.hy3 holds route R2 direction  from an earlier "
+                                                   "import; this is route R1 direction . Give this one another number "
+                                                   "(--route-no 3), or --force")
+                                        .arg(out)))
+        << held.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(out + "/1.hy3"), fares);
+    EXPECT_FALSE(QFileInfo::exists(out + "/2.hy3"));
+    EXPECT_EQ(hy3({"from-gtfs", both, "--all", "--force", "-o", out}).status, 0);
+    EXPECT_EQ(jsonOf(out + "/1times.json").value("route_id").toString(), "R1");
+
+    const ToolRun withRoute = hy3({"from-gtfs", both, "--all", "--route", "R1", "-o", out});
+    EXPECT_EQ(withRoute.status, 2);
+    EXPECT_TRUE(withRoute.err.contains("--all imports every route, each as without --route"))
+        << withRoute.err.toStdString();
+}
+
+// The progress of --all goes to a terminal only: here script(1) gives its standard error one.
+TEST(FromGtfs, ToolShowsProgressOnATerminal)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, twoRouteFeed());
+    QProcess p;
+    p.start("script", {"-qec",
+                       QStringLiteral("'%1' from-gtfs '%2' --all -o '%3' >/dev/null")
+                           .arg(QStringLiteral(VED4_BIN_DIR "/ved4-hy3"), feed, dir.filePath("out")),
+                       "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(30000)) << "script(1), from util-linux, is needed";
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(shown, "\r\x1b[Kroute 1 of 2: R1\r\x1b[Kroute 2 of 2: R2\r\x1b[Kwriting 10 files\r\x1b[K")
+        << shown.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/2.hy3")));
+}
+
 } // namespace

@@ -72,6 +72,7 @@ struct Options
     QString routeId;
     QString tripId;        // empty: the route's trip with the most stops
     QString routeNo;       // empty: chosen by the importer (see Import::routeNo)
+    QString routeNoReason; // why routeNo, for the summary; empty: "as given"
     QString direction;     // "0", "1" or empty: trips of that direction_id only
     QString riderCategory; // empty: the child category as the feed describes it
     bool mergeSections = false;

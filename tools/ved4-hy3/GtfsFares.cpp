@@ -48,10 +48,8 @@ struct Rule
     }
 };
 
-QString key(const QString &origin, const QString &destination)
-{
-    return origin + QLatin1Char('\n') + destination;
-}
+// Origin and destination zones, "" for any.
+using ZonePair = std::pair<QString, QString>;
 
 QString zoneList(const QSet<QString> &zones)
 {
@@ -61,7 +59,7 @@ QString zoneList(const QSet<QString> &zones)
 }
 
 // The rules of fare_rules.txt that apply to the route, by origin and destination ("" for any).
-std::optional<QHash<QString, QList<Rule>>> routeRules(const Table &rules, const Index &byRoute, const QString &routeId,
+std::optional<QHash<ZonePair, QList<Rule>>> routeRules(const Table &rules, const Index &byRoute, const QString &routeId,
                                                       const QHash<QString, qint64> &adult, QString *error)
 {
     const int rFare = rules.column(QStringLiteral("fare_id"));
@@ -69,18 +67,27 @@ std::optional<QHash<QString, QList<Rule>>> routeRules(const Table &rules, const 
     const int rOrigin = rules.column(QStringLiteral("origin_id"));
     const int rDest = rules.column(QStringLiteral("destination_id"));
     const int rContains = rules.column(QStringLiteral("contains_id"));
-    QHash<QString, QList<Rule>> byPair;
+    QHash<ZonePair, QList<Rule>> byPair;
     QHash<QString, int> containsRule; // fare, route, origin, destination → its place in byPair
     // The route's rules and those for every route, in the file's order.
     QList<int> rows = byRoute.value(QByteArrayView()) + byRoute.value(routeId.toUtf8());
     std::sort(rows.begin(), rows.end());
+    // A route's rules name a few fares and zones many times over: each is decoded once.
+    QHash<QByteArrayView, QString> decoded;
+    auto value = [&](int row, int column) {
+        const QByteArrayView v = rules.view(row, column);
+        auto it = decoded.constFind(v);
+        if (it == decoded.constEnd())
+            it = decoded.insert(v, rules.value(row, column));
+        return *it;
+    };
     for (int i : std::as_const(rows)) {
-        Rule r{rules.value(i, rFare), rules.value(i, rRoute), rules.value(i, rOrigin), rules.value(i, rDest), {}};
+        Rule r{value(i, rFare), value(i, rRoute), value(i, rOrigin), value(i, rDest), {}};
         if (!adult.contains(r.fareId)) {
             *error = at(rules, i) + QStringLiteral(": fare %1 is not in fare_attributes.txt").arg(r.fareId);
             return std::nullopt;
         }
-        QList<Rule> &list = byPair[key(r.origin, r.destination)];
+        QList<Rule> &list = byPair[ZonePair{r.origin, r.destination}];
         const QString zone = rules.value(i, rContains);
         if (zone.isEmpty()) {
             list << r;
@@ -275,9 +282,10 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
                     passed.insert(zj);
                 const Rule *best = nullptr;
                 qint64 bestPrice = 0;
-                QStringList keys{key(zi, zj), key(zi, {}), key({}, zj), key({}, {})};
-                keys.removeDuplicates();
-                for (const QString &k : keys) {
+                const ZonePair keys[] = {{zi, zj}, {zi, {}}, {{}, zj}, {{}, {}}};
+                for (const ZonePair &k : keys) {
+                    if (std::find(keys, &k, k) != &k)
+                        continue; // the same pair once
                     const auto list = rules->constFind(k);
                     if (list == rules->constEnd())
                         continue;

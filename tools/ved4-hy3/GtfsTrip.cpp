@@ -117,7 +117,7 @@ bool chooseRouteNo(const Tables &t, const Options &o, Import &import, QString *e
             return false;
         }
         import.routeNo = o.routeNo;
-        import.routeNoReason = QStringLiteral("as given");
+        import.routeNoReason = o.routeNoReason.isEmpty() ? QStringLiteral("as given") : o.routeNoReason;
     } else if (keypad.match(shortName).hasMatch()) {
         import.routeNo = shortName;
         import.routeNoReason = QStringLiteral("the route's short name");
