@@ -60,7 +60,7 @@ QString zoneList(const QSet<QString> &zones)
 
 // The rules of fare_rules.txt that apply to the route, by origin and destination ("" for any).
 std::optional<QHash<ZonePair, QList<Rule>>> routeRules(const Table &rules, const Index &byRoute, const QString &routeId,
-                                                      const QHash<QString, qint64> &adult, QString *error)
+                                                       const QHash<QString, qint64> &adult, QString *error)
 {
     const int rFare = rules.column(QStringLiteral("fare_id"));
     const int rRoute = rules.column(QStringLiteral("route_id"));
