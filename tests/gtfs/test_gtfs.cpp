@@ -581,6 +581,85 @@ TEST(FromGtfs, TimesBetweenStops)
     EXPECT_TRUE(error.contains("stop_times.txt line 4: 24:1:00 is not a time")) << error.toStdString();
 }
 
+// The CSV reader on its own: each case the bytes of a file and the rows it reads (the header first,
+// each row with the line it starts on), or the message it refuses them with.
+struct CsvCase
+{
+    const char *name;
+    QByteArray bytes;
+    QList<QStringList> rows; // header, then the rows; each row's first entry its line
+    const char *error = nullptr;
+};
+
+void PrintTo(const CsvCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CsvReader : public ::testing::TestWithParam<CsvCase>
+{
+};
+
+TEST_P(CsvReader, ReadsFieldsAndLines)
+{
+    const CsvCase &c = GetParam();
+    QString error;
+    const std::optional<Gtfs::Table> t = Gtfs::parseCsv(QStringLiteral("x.txt"), c.bytes, &error);
+    if (c.error) {
+        ASSERT_FALSE(t.has_value());
+        EXPECT_EQ(error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(t.has_value()) << error.toStdString();
+    EXPECT_EQ(t->header, c.rows.first());
+    QList<QStringList> rows;
+    for (int i = 0; i < t->rowCount(); ++i) {
+        QStringList row{QString::number(t->line(i))};
+        for (int k = 0; k < t->header.size(); ++k)
+            row << t->value(i, k);
+        EXPECT_TRUE(t->value(i, t->header.size()).isEmpty());
+        rows << row;
+    }
+    EXPECT_EQ(rows, c.rows.mid(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CsvReader,
+    ::testing::Values(
+        CsvCase{"line_ends_lf_crlf_and_lone_cr",
+                "a,b\nA,1\r\nB,2\rC,3",
+                {{"a", "b"}, {"2", "A", "1"}, {"3", "B", "2"}, {"4", "C", "3"}}},
+        CsvCase{"byte_order_mark_dropped",
+                "\xEF\xBB\xBF"
+                "a,b\n1,2\n",
+                {{"a", "b"}, {"2", "1", "2"}}},
+        CsvCase{"byte_order_mark_inside_a_field_kept",
+                "a,b\n\xEF\xBB\xBFx,2\n",
+                {{"a", "b"}, {"2", QString(QChar(0xFEFF)) + "x", "2"}}},
+        CsvCase{"quoted_comma_and_doubled_quotes",
+                "a,b\n\"x,y\",\"say \"\"hi\"\"\"\n",
+                {{"a", "b"}, {"2", "x,y", "say \"hi\""}}},
+        CsvCase{"field_across_lines_counts_them",
+                "a,b\n\"one\r\ntwo\",1\nz,2\n",
+                {{"a", "b"}, {"2", "one\r\ntwo", "1"}, {"4", "z", "2"}}},
+        CsvCase{"empty_fields_and_quoted_empty", "a,b,c\n,\"\",\n", {{"a", "b", "c"}, {"2", "", "", ""}}},
+        CsvCase{"empty_trailing_fields_past_the_header_dropped", "a,b\n1,2,,\n", {{"a", "b"}, {"2", "1", "2"}}},
+        CsvCase{"blanks_around_plain_fields_trimmed",
+                "a,b\n \tx y\t ,\xE3\x80\x80z\xE3\x80\x80\n",
+                {{"a", "b"}, {"2", "x y", "z"}}},
+        CsvCase{
+            "blanks_before_a_quote_kept_after_it_dropped", "a,b\n  \"x\"  ,y\"z\n", {{"a", "b"}, {"2", "  x", "y\"z"}}},
+        CsvCase{"blank_lines_are_no_rows", "\n \na,b\n\n1,2\n\"\"\n", {{"a", "b"}, {"5", "1", "2"}}},
+        CsvCase{"text_beyond_the_bmp", "a\n\xF0\x9F\x98\x80\n", {{"a"}, {"2", QString::fromUtf8("\xF0\x9F\x98\x80")}}},
+        CsvCase{"bad_utf8_names_its_line", "a,b\n1,2\n3,\xED\xA0\x80\n", {}, "x.txt line 3: this file is not UTF-8"},
+        CsvCase{"truncated_utf8_at_the_end", "a\n\xE3", {}, "x.txt line 2: this file is not UTF-8"},
+        CsvCase{"text_after_a_closing_quote", "a,b\n\"x\ny\"z,1\n", {}, "x.txt line 3: text after a closing quote"},
+        CsvCase{"quote_never_closed", "a,b\n1,2\n3,\"4\n5\n", {}, "x.txt line 3: a quoted field is never closed"},
+        CsvCase{"fewer_fields_than_the_header", "a,b\n1,2\n3\n", {}, "x.txt line 3: 1 fields where the header has 2"},
+        CsvCase{"more_fields_than_the_header", "a,b\n1,2,3\n", {}, "x.txt line 2: 3 fields where the header has 2"},
+        CsvCase{"nothing_but_blank_lines", "\xEF\xBB\xBF\r\n\r\n", {}, "x.txt line 1: the file is empty"}),
+    [](const ::testing::TestParamInfo<CsvCase> &info) { return std::string(info.param.name); });
+
 struct Refusal
 {
     const char *name;
@@ -1086,6 +1165,98 @@ TEST(FromGtfs, ToolKeepsAnotherDirectionUnlessForced)
     EXPECT_EQ(hy3(QStringList(second) << "--force").status, 0);
     EXPECT_EQ(FareFile::parse(TestSupport::readAll(dir.filePath("7.hy3"))).records.size(), 2);
     EXPECT_EQ(jsonOf(dir.filePath("7times.json")).value("direction_id").toString(), "1");
+}
+
+// A feed of two routes that both import, the second's short name the first one's number.
+Gtfs::Feed twoRouteFeed()
+{
+    Gtfs::Feed f = smallFeed();
+    f["routes.txt"] = "route_id,agency_id,route_short_name,route_long_name,route_type\r\n"
+                      "R1,A,,Town line,3\r\n"
+                      "R2,A,1,Other line,3\r\n";
+    f["stop_times.txt"].append("T-other,08:05:00,08:05:00,S3,2\r\n");
+    return f;
+}
+
+// --all: every route as its own import makes it, numbered as separate imports into an empty folder
+// number them (the one whose number is taken gets the number its refusal would offer).
+TEST(FromGtfs, ToolImportsEveryRouteAsSeparateImportsWould)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, twoRouteFeed());
+    const QString all = dir.filePath("all"), one = dir.filePath("one");
+    const ToolRun r = hy3({"from-gtfs", feed, "--all", "-o", all});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, ""); // no progress line off a terminal
+    const ToolRun first = hy3({"from-gtfs", feed, "--route", "R1", "-o", one});
+    const ToolRun second = hy3({"from-gtfs", feed, "--route", "R2", "-o", one});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(second.err.contains("(--route-no 2)")) << second.err.toStdString();
+    const ToolRun renumbered = hy3({"from-gtfs", feed, "--route", "R2", "--route-no", "2", "-o", one});
+    ASSERT_EQ(renumbered.status, 0) << renumbered.err.toStdString();
+
+    const QStringList names = QDir(one).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names.size(), 10);
+    EXPECT_EQ(QDir(all).entryList(QDir::Files, QDir::Name), names);
+    for (const QString &name : names)
+        EXPECT_EQ(TestSupport::readAll(all + "/" + name), TestSupport::readAll(one + "/" + name)) << name.toStdString();
+    QString expected = first.out + renumbered.out;
+    expected.replace(one, all).replace(
+        "route number 2 (as given)",
+        "route number 2 (1, the route's short name, is route R1's in this import: the next free number)");
+    EXPECT_EQ(r.out, expected);
+}
+
+// One route refused (here one stop only, or a number another route's files hold), nothing written.
+TEST(FromGtfs, ToolWritesNoRouteWhenOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, smallFeed());
+    const QString out = dir.filePath("out");
+    const ToolRun r = hy3({"from-gtfs", feed, "--all", "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "route R2: stop_times.txt: trip T-other has fewer than two stops\n"
+                     "1 of 2 routes refused; nothing written\n");
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    const QString both = writeFeed(dir, twoRouteFeed());
+    ASSERT_EQ(hy3({"from-gtfs", both, "--route", "R2", "--route-no", "1", "-o", out}).status, 0);
+    const QByteArray fares = TestSupport::readAll(out + "/1.hy3");
+    const ToolRun held = hy3({"from-gtfs", both, "--all", "-o", out});
+    EXPECT_EQ(held.status, 1);
+    EXPECT_TRUE(held.err.startsWith(QStringLiteral("route R1: %1/1.hy3 holds route R2 direction  from an earlier "
+                                                   "import; this is route R1 direction . Give this one another number "
+                                                   "(--route-no 3), or --force")
+                                        .arg(out)))
+        << held.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(out + "/1.hy3"), fares);
+    EXPECT_FALSE(QFileInfo::exists(out + "/2.hy3"));
+    EXPECT_EQ(hy3({"from-gtfs", both, "--all", "--force", "-o", out}).status, 0);
+    EXPECT_EQ(jsonOf(out + "/1times.json").value("route_id").toString(), "R1");
+
+    const ToolRun withRoute = hy3({"from-gtfs", both, "--all", "--route", "R1", "-o", out});
+    EXPECT_EQ(withRoute.status, 2);
+    EXPECT_TRUE(withRoute.err.contains("--all imports every route, each as without --route"))
+        << withRoute.err.toStdString();
+}
+
+// The progress of --all goes to a terminal only: here script(1) gives its standard error one.
+TEST(FromGtfs, ToolShowsProgressOnATerminal)
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, twoRouteFeed());
+    QProcess p;
+    p.start("script", {"-qec",
+                       QStringLiteral("'%1' from-gtfs '%2' --all -o '%3' >/dev/null")
+                           .arg(QStringLiteral(VED4_BIN_DIR "/ved4-hy3"), feed, dir.filePath("out")),
+                       "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(30000)) << "script(1), from util-linux, is needed";
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(shown, "\r\x1b[Kroute 1 of 2: R1\r\x1b[Kroute 2 of 2: R2\r\x1b[Kwriting 10 files\r\x1b[K")
+        << shown.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/2.hy3")));
 }
 
 } // namespace

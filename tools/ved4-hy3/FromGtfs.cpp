@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <unistd.h>
 
 #include <variant>
 
@@ -30,6 +33,7 @@ struct Command
     Gtfs::Options options;
     bool force = false;
     bool list = false; // --list: the feed's routes, nothing imported
+    bool all = false;  // --all: every route of the feed
 };
 
 int usage(const QString &why)
@@ -53,6 +57,7 @@ std::variant<Command, int> parseArgs(const QCommandLineParser &parser)
     o.childColumns = parser.isSet(QStringLiteral("child-columns"));
     c.force = parser.isSet(QStringLiteral("force"));
     c.list = parser.isSet(QStringLiteral("list"));
+    c.all = parser.isSet(QStringLiteral("all"));
     const QStringList feeds = parser.positionalArguments();
     if (feeds.size() > 1)
         return usage(QStringLiteral("more than one feed given"));
@@ -67,8 +72,16 @@ std::variant<Command, int> parseArgs(const QCommandLineParser &parser)
         }
         return c;
     }
-    if (o.routeId.isEmpty())
+    if (c.all) {
+        // Each route gets its own trip, direction and number, as it would without these.
+        for (const char *other : {"route", "trip", "direction", "route-no"}) {
+            if (parser.isSet(QString::fromLatin1(other)))
+                return usage(
+                    QStringLiteral("--all imports every route, each as without --%1").arg(QLatin1String(other)));
+        }
+    } else if (o.routeId.isEmpty()) {
         return usage(QStringLiteral("no --route given"));
+    }
     if (c.outDir.isEmpty())
         return usage(QStringLiteral("no -o folder given"));
     if (!o.direction.isEmpty() && o.direction != u"0" && o.direction != u"1")
@@ -92,11 +105,13 @@ std::optional<std::pair<QString, QString>> earlierImport(const QString &base)
     return std::pair{o.value(QLatin1String("route_id")).toString(), o.value(QLatin1String("direction_id")).toString()};
 }
 
-// A route number with no fare file in the folder yet, for the command of the other direction.
-QString freeNumber(const QDir &dir, const QString &from)
+// A route number above from not among taken and with no fare file in the folder yet (any folder
+// without one), for the command of the other direction.
+QString freeNumber(const QDir *dir, const QString &from, const QSet<QString> &taken = {})
 {
     for (int n = from.toInt() + 1; n <= 99999; ++n) {
-        if (!QFileInfo::exists(dir.filePath(QStringLiteral("%1.hy3").arg(n))))
+        if (!taken.contains(QString::number(n)) &&
+            (!dir || !QFileInfo::exists(dir->filePath(QStringLiteral("%1.hy3").arg(n)))))
             return QString::number(n);
     }
     return QStringLiteral("N");
@@ -138,11 +153,227 @@ int listRoutes(const Gtfs::Feed &feed)
     return 0;
 }
 
+// The five files of an import, or the reason the fare table cannot be written.
+std::optional<QList<std::pair<QString, QByteArray>>> filesOf(const Gtfs::Import &result, const QString &base,
+                                                             QString *error)
+{
+    QList<StopRecord> records;
+    for (const Gtfs::Row &row : result.rows) {
+        StopRecord r;
+        r.Chimei = row.chimei;
+        r.SeiriNum = row.seiriNum;
+        for (int k = 0; k < kFareColumns; ++k)
+            r.Fare[k + 1] = row.fares.value(k);
+        records << r;
+    }
+    const FareFile::EncodeResult fare = FareFile::encode(records);
+    if (!fare.ok()) {
+        *error = fare.error;
+        return std::nullopt;
+    }
+    // Every announcement steps the display (flag 1) after chime 1.
+    QByteArray tape;
+    for (const QString &text : result.announcements)
+        tape += Tape::line(text, 1, 1);
+    // The readings in the form of the speech engine's settings file ("overrides": pairs of written
+    // form and katakana), which its dialog reads in.
+    QJsonArray overrides;
+    for (const auto &[written, reading] : result.readings)
+        overrides.append(QJsonArray{written, reading});
+    QJsonArray names;
+    for (int i = 0; i < result.rows.size(); ++i)
+        names.append(QJsonObject{{QStringLiteral("name"), result.rows[i].chimei},
+                                 {QStringLiteral("en"), result.englishNames.value(i)}});
+    QJsonArray seconds;
+    for (int s : result.seconds)
+        seconds.append(s);
+    const QJsonObject times{{QStringLiteral("route_id"), result.routeId},
+                            {QStringLiteral("direction_id"), result.directionId},
+                            {QStringLiteral("trip_id"), result.tripId},
+                            {QStringLiteral("seconds"), seconds}};
+    return QList<std::pair<QString, QByteArray>>{
+        {base + QStringLiteral(".hy3"), fare.bytes},
+        {base + QStringLiteral("tp.csv"), tape},
+        {base + QStringLiteral("readings.json"), json(QJsonObject{{QStringLiteral("overrides"), overrides}})},
+        {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
+        {base + QStringLiteral("times.json"), json(times)},
+    };
+}
+
+// Why the folder's files under the import's number are not the import's to replace; empty when they
+// are (none there, the same route and direction, or --force).
+QString heldByAnother(const Command &c, const QDir &dir, const Gtfs::Import &result, const QSet<QString> &taken)
+{
+    const QString base = dir.filePath(result.routeNo);
+    const auto earlier = earlierImport(base);
+    if (!earlier || c.force || *earlier == std::pair{result.routeId, result.directionId})
+        return {};
+    return QStringLiteral("%1.hy3 holds route %2 direction %3 from an earlier import; this is route %4 direction "
+                          "%5. Give this one another number (--route-no %6), or --force to replace it")
+        .arg(base, earlier->first, earlier->second, result.routeId, result.directionId,
+             freeNumber(&dir, result.routeNo, taken));
+}
+
+// All the files in one batch: every one of them replaces its old file, or none does.
+bool writeBatch(const Command &c, const QList<std::pair<QString, QByteArray>> &files)
+{
+    if (!QDir().mkpath(c.outDir)) {
+        printErr(c.outDir + QStringLiteral(": cannot make the folder; nothing written\n"));
+        return false;
+    }
+    OutputFile::Batch batch;
+    for (const auto &[path, bytes] : files)
+        batch.add(path, bytes);
+    if (const std::optional<OutputFile::Error> e = batch.commit()) {
+        printErr(QStringLiteral("%1: %2%3\n")
+                     .arg(e->path, OutputFile::describe(*e),
+                          e->keptCopy.isEmpty() ? QStringLiteral("; nothing written, the old files are as they were")
+                                                : QString()));
+        return false;
+    }
+    return true;
+}
+
+// What a route's import says once its files are written: its summary, the commands for its other
+// directions (numbers not in taken, which then takes them) and the files.
+void report(const Command &c, const QDir &dir, const Gtfs::Import &result,
+            const QList<std::pair<QString, QByteArray>> &files, QSet<QString> &taken)
+{
+    for (const QString &line : result.summary)
+        printOut(line + QLatin1Char('\n'));
+    for (const QString &d : result.otherDirections) {
+        const QString number = freeNumber(&dir, result.routeNo, taken);
+        taken.insert(number);
+        printOut(QStringLiteral("direction %1: ved4-hy3 from-gtfs %2 --route %3 --direction %1 --route-no %4 -o %5\n")
+                     .arg(d, quoted(c.feedPath), quoted(result.routeId), number, quoted(c.outDir)));
+    }
+    QStringList written;
+    for (const auto &file : files)
+        written << file.first;
+    printOut(QStringLiteral("wrote ") + written.join(QStringLiteral(", ")) + QLatin1Char('\n'));
+}
+
+// The progress of --all on a terminal: one line, written over.
+class Progress
+{
+public:
+    Progress() : m_shown(isatty(STDERR_FILENO) == 1) {}
+    void show(const QString &line)
+    {
+        if (m_shown)
+            printErr(QStringLiteral("\r\x1b[K") + line);
+    }
+    void clear()
+    {
+        if (m_shown)
+            printErr(QStringLiteral("\r\x1b[K"));
+    }
+
+private:
+    bool m_shown;
+};
+
+int importOne(const Command &c, const Gtfs::Feed &feed)
+{
+    QString error;
+    const auto result = Gtfs::importRoute(feed, c.options, &error);
+    if (!result) {
+        printErr(error + QLatin1Char('\n'));
+        return 1;
+    }
+    const QDir dir(c.outDir);
+    if (const QString held = heldByAnother(c, dir, *result, {}); !held.isEmpty()) {
+        printErr(held + QLatin1Char('\n'));
+        return 1;
+    }
+    const auto files = filesOf(*result, dir.filePath(result->routeNo), &error);
+    if (!files) {
+        printErr(error + QLatin1Char('\n'));
+        return 1;
+    }
+    // The five belong together: all of them replace the files of an earlier import, or none does.
+    if (!writeBatch(c, *files))
+        return 1;
+    QSet<QString> taken;
+    report(c, dir, *result, *files, taken);
+    return 0;
+}
+
+// Every route of routes.txt, in its order, as separate imports into an empty folder would number
+// them: a number an earlier route took goes to the next free one, the number the refusal of the
+// later import would have offered. Any route refused, nothing is written.
+int importAll(const Command &c, const Gtfs::Feed &feed)
+{
+    QString error;
+    const auto tables = Gtfs::readTables(feed, &error);
+    if (!tables) {
+        printErr(error + QLatin1Char('\n'));
+        return 1;
+    }
+    const QDir dir(c.outDir);
+    const Gtfs::Table &routes = tables->routes;
+    const int rId = routes.column(QStringLiteral("route_id"));
+    QList<Gtfs::Import> imports;
+    QList<std::pair<QString, QByteArray>> files;
+    QHash<QString, QString> routeOf; // number → the route of this run that has it
+    QStringList refused;
+    Progress progress;
+    for (int i = 0; i < routes.rowCount(); ++i) {
+        Gtfs::Options o = c.options;
+        o.routeId = routes.value(i, rId);
+        progress.show(QStringLiteral("route %1 of %2: %3").arg(i + 1).arg(routes.rowCount()).arg(o.routeId));
+        auto result = Gtfs::importRoute(*tables, o, &error);
+        if (result && routeOf.contains(result->routeNo)) {
+            const QString own = result->routeNo;
+            o.routeNo = freeNumber(nullptr, own, QSet<QString>(routeOf.keyBegin(), routeOf.keyEnd()));
+            o.routeNoReason = QStringLiteral("%1, %2, is route %3's in this import: the next free number")
+                                  .arg(own, result->routeNoReason, routeOf.value(own));
+            result = Gtfs::importRoute(*tables, o, &error);
+        }
+        if (!result) {
+            refused << QStringLiteral("route %1: %2").arg(o.routeId, error);
+            continue;
+        }
+        routeOf.insert(result->routeNo, result->routeId);
+        imports << *result;
+    }
+    // The folder's files checked once every number of the run is known, so that the one offered
+    // instead is free of them too.
+    const QSet<QString> numbers(routeOf.keyBegin(), routeOf.keyEnd());
+    for (const Gtfs::Import &result : std::as_const(imports)) {
+        QString held = heldByAnother(c, dir, result, numbers);
+        const auto own = held.isEmpty() ? filesOf(result, dir.filePath(result.routeNo), &held) : std::nullopt;
+        if (!own)
+            refused << QStringLiteral("route %1: %2").arg(result.routeId, held);
+        else
+            files << *own;
+    }
+    if (!refused.isEmpty()) {
+        progress.clear();
+        printErr(
+            refused.join(QLatin1Char('\n')) +
+            QStringLiteral("\n%1 of %2 routes refused; nothing written\n").arg(refused.size()).arg(routes.rowCount()));
+        return 1;
+    }
+    progress.show(QStringLiteral("writing %1 files").arg(files.size()));
+    const bool written = writeBatch(c, files);
+    progress.clear();
+    if (!written)
+        return 1;
+    QSet<QString> taken = numbers;
+    for (int k = 0; k < imports.size(); ++k)
+        report(c, dir, imports[k], files.mid(k * 5, 5), taken);
+    return 0;
+}
+
 } // namespace
 
-const char fromGtfsUsage[] = "FEED --route ROUTE_ID [--direction 0|1] [--trip TRIP_ID] [--route-no N]\n"
-                             "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR\n"
-                             "  ved4-hy3 from-gtfs FEED --list";
+const char fromGtfsUsage[] =
+    "FEED --route ROUTE_ID [--direction 0|1] [--trip TRIP_ID] [--route-no N]\n"
+    "          [--merge-sections] [--child-columns [--rider-category ID]] [--force] -o DIR\n"
+    "  ved4-hy3 from-gtfs FEED --all [--merge-sections] [--child-columns [--rider-category ID]]\n"
+    "          [--force] -o DIR\n"
+    "  ved4-hy3 from-gtfs FEED --list";
 
 void defineFromGtfs(QCommandLineParser &parser)
 {
@@ -150,7 +381,7 @@ void defineFromGtfs(QCommandLineParser &parser)
     ToolCommandLine::addOptions(
         parser,
         {
-            {"route", "ROUTE_ID", "the route_id of routes.txt to import (required)"},
+            {"route", "ROUTE_ID", "the route_id of routes.txt to import (required, unless --all)"},
             {"direction", "0|1",
              "only trips of this direction_id of trips.txt (default: the direction of the trip chosen)"},
             {"trip", "TRIP_ID", "the trip whose stops make the table (default: the route's trip with the most stops)"},
@@ -158,12 +389,15 @@ void defineFromGtfs(QCommandLineParser &parser)
              "the route number, one to five digits, that names the files (default: the route's short name or "
              "route_id when the keypad takes it, else its place in routes.txt)"},
             {"rider-category", "ID", "with --child-columns: the rider_category_id of the child fares"},
-            {"o", "DIR", "the folder the five files go to, made when missing (required)"},
+            {"o", "DIR", "the folder the five files (of each route) go to, made when missing (required)"},
             {"merge-sections", nullptr,
              "consecutive stops whose fares onward are all the same share one ticket number"},
             {"child-columns", nullptr, "child fares from column 41 on (ticket k's in column 40 + k)"},
             {"force", nullptr,
              "replace the files of another route or direction an earlier import left under this number"},
+            {"all", nullptr,
+             "imports every route of the feed in one run, each as it would be alone (numbered so, a number an "
+             "earlier route took going to the next free one); nothing is written when any route is refused"},
             {"list", nullptr,
              "lists the feed's routes instead (route_id, names, the stops of its longest trip, directions, "
              "trips), separated by tabs"},
@@ -190,91 +424,5 @@ int runFromGtfs(const QCommandLineParser &parser)
     }
     if (c.list)
         return listRoutes(*feed);
-    const auto result = Gtfs::importRoute(*feed, c.options, &error);
-    if (!result) {
-        printErr(error + QLatin1Char('\n'));
-        return 1;
-    }
-
-    const QDir dir(c.outDir);
-    const QString base = dir.filePath(result->routeNo);
-    const QString farePath = base + QStringLiteral(".hy3");
-    if (const auto earlier = earlierImport(base);
-        earlier && !c.force && *earlier != std::pair{result->routeId, result->directionId}) {
-        printErr(QStringLiteral("%1 holds route %2 direction %3 from an earlier import; this is route %4 direction "
-                                "%5. Give this one another number (--route-no %6), or --force to replace it\n")
-                     .arg(farePath, earlier->first, earlier->second, result->routeId, result->directionId,
-                          freeNumber(dir, result->routeNo)));
-        return 1;
-    }
-
-    QList<StopRecord> records;
-    for (const Gtfs::Row &row : result->rows) {
-        StopRecord r;
-        r.Chimei = row.chimei;
-        r.SeiriNum = row.seiriNum;
-        for (int k = 0; k < kFareColumns; ++k)
-            r.Fare[k + 1] = row.fares.value(k);
-        records << r;
-    }
-    const FareFile::EncodeResult fare = FareFile::encode(records);
-    if (!fare.ok()) {
-        printErr(fare.error + QLatin1Char('\n'));
-        return 1;
-    }
-    // Every announcement steps the display (flag 1) after chime 1.
-    QByteArray tape;
-    for (const QString &text : result->announcements)
-        tape += Tape::line(text, 1, 1);
-    // The readings in the form of the speech engine's settings file ("overrides": pairs of written
-    // form and katakana), which its dialog reads in.
-    QJsonArray overrides;
-    for (const auto &[written, reading] : result->readings)
-        overrides.append(QJsonArray{written, reading});
-    QJsonArray names;
-    for (int i = 0; i < result->rows.size(); ++i)
-        names.append(QJsonObject{{QStringLiteral("name"), result->rows[i].chimei},
-                                 {QStringLiteral("en"), result->englishNames.value(i)}});
-    QJsonArray seconds;
-    for (int s : result->seconds)
-        seconds.append(s);
-    const QJsonObject times{{QStringLiteral("route_id"), result->routeId},
-                            {QStringLiteral("direction_id"), result->directionId},
-                            {QStringLiteral("trip_id"), result->tripId},
-                            {QStringLiteral("seconds"), seconds}};
-
-    const QList<std::pair<QString, QByteArray>> files{
-        {farePath, fare.bytes},
-        {base + QStringLiteral("tp.csv"), tape},
-        {base + QStringLiteral("readings.json"), json(QJsonObject{{QStringLiteral("overrides"), overrides}})},
-        {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
-        {base + QStringLiteral("times.json"), json(times)},
-    };
-    if (!QDir().mkpath(c.outDir)) {
-        printErr(c.outDir + QStringLiteral(": cannot make the folder; nothing written\n"));
-        return 1;
-    }
-    // The five belong together: all of them replace the files of an earlier import, or none does.
-    OutputFile::Batch batch;
-    for (const auto &[path, bytes] : files)
-        batch.add(path, bytes);
-    if (const std::optional<OutputFile::Error> e = batch.commit()) {
-        printErr(QStringLiteral("%1: %2%3\n")
-                     .arg(e->path, OutputFile::describe(*e),
-                          e->keptCopy.isEmpty() ? QStringLiteral("; nothing written, the old files are as they were")
-                                                : QString()));
-        return 1;
-    }
-
-    for (const QString &line : result->summary)
-        printOut(line + QLatin1Char('\n'));
-    for (const QString &d : result->otherDirections)
-        printOut(QStringLiteral("direction %1: ved4-hy3 from-gtfs %2 --route %3 --direction %1 --route-no %4 -o %5\n")
-                     .arg(d, quoted(c.feedPath), quoted(result->routeId), freeNumber(dir, result->routeNo),
-                          quoted(c.outDir)));
-    QStringList written;
-    for (const auto &file : files)
-        written << file.first;
-    printOut(QStringLiteral("wrote ") + written.join(QStringLiteral(", ")) + QLatin1Char('\n'));
-    return 0;
+    return c.all ? importAll(c, *feed) : importOne(c, *feed);
 }

@@ -4,39 +4,13 @@
 #include "GtfsPhases.h"
 #include "Zip.h"
 #include "base/InputFile.h"
-#include "supportlib/Sjis.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace Gtfs {
 
 namespace {
-
-// The first line that is not UTF-8, and whether the whole file reads as Shift-JIS instead.
-QString notUtf8(const QString &file, const QByteArray &bytes)
-{
-    int line = 1;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype to = bytes.indexOf('\n', from);
-        if (to < 0)
-            to = bytes.size();
-        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)QString(d(QByteArrayView(bytes).sliced(from, to - from)));
-        if (d.hasError())
-            break;
-        ++line;
-        from = to + 1;
-    }
-    const bool sjis = !Sjis::decode(bytes).contains(QChar::ReplacementCharacter);
-    return QStringLiteral("%1 line %2: this file is not UTF-8%3")
-        .arg(file)
-        .arg(line)
-        .arg(sjis ? QStringLiteral(" (it reads as Shift-JIS: convert it first, e.g. iconv -f CP932 -t UTF-8)")
-                  : QString());
-}
 
 std::optional<Table> table(const Feed &feed, const QString &name, bool required, QString *error)
 {
@@ -108,7 +82,7 @@ std::optional<Feed> loadArchive(const QString &path, QString *error)
 
 QString at(const Table &t, int row)
 {
-    return QStringLiteral("%1 line %2").arg(t.file).arg(t.lines[row]);
+    return QStringLiteral("%1 line %2").arg(t.file).arg(t.line(row));
 }
 
 bool needColumns(const Table &t, const QStringList &names, QString *error)
@@ -120,113 +94,6 @@ bool needColumns(const Table &t, const QStringList &names, QString *error)
         }
     }
     return true;
-}
-
-std::optional<Table> parseCsv(const QString &file, const QByteArray &bytes, QString *error)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        *error = notUtf8(file, bytes);
-        return std::nullopt;
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    Table t;
-    t.file = file;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    bool inQuotes = false;
-    bool fieldStarted = false;
-    int line = 1;
-    int recordLine = 1;
-    auto endField = [&]() {
-        record << (quoted ? field : field.trimmed());
-        field.clear();
-        quoted = false;
-        fieldStarted = false;
-    };
-    auto endRecord = [&]() -> bool {
-        endField();
-        const bool blank = record.size() == 1 && record[0].isEmpty();
-        if (!blank) {
-            if (t.header.isEmpty()) {
-                t.header = record;
-            } else {
-                while (record.size() > t.header.size() && record.last().isEmpty())
-                    record.removeLast();
-                if (record.size() != t.header.size()) {
-                    *error = QStringLiteral("%1 line %2: %3 fields where the header has %4")
-                                 .arg(file)
-                                 .arg(recordLine)
-                                 .arg(record.size())
-                                 .arg(t.header.size());
-                    return false;
-                }
-                t.rows << record;
-                t.lines << recordLine;
-            }
-        }
-        record.clear();
-        return true;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inQuotes) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && !fieldStarted) {
-            inQuotes = quoted = fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
-            endField();
-        } else if (c == QLatin1Char('\r')) {
-            // CR LF and a lone CR both end the record
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            if (!endRecord())
-                return std::nullopt;
-            recordLine = ++line;
-        } else if (c == QLatin1Char('\n')) {
-            if (!endRecord())
-                return std::nullopt;
-            recordLine = ++line;
-        } else if (quoted) {
-            if (!c.isSpace()) {
-                *error = QStringLiteral("%1 line %2: text after a closing quote").arg(file).arg(line);
-                return std::nullopt;
-            }
-        } else {
-            field += c;
-            if (!c.isSpace())
-                fieldStarted = true;
-        }
-    }
-    if (inQuotes) {
-        *error = QStringLiteral("%1 line %2: a quoted field is never closed").arg(file).arg(recordLine);
-        return std::nullopt;
-    }
-    if (!field.isEmpty() || !record.isEmpty() || quoted) {
-        if (!endRecord())
-            return std::nullopt;
-    }
-    if (t.header.isEmpty()) {
-        *error = QStringLiteral("%1 line 1: the file is empty").arg(file);
-        return std::nullopt;
-    }
-    return t;
 }
 
 const QStringList &feedFiles()
@@ -287,7 +154,12 @@ std::optional<Tables> readTables(const Feed &feed, QString *error)
     auto attributes = required("fare_attributes.txt", {QStringLiteral("fare_id"), QStringLiteral("price")});
     if (!attributes)
         return std::nullopt;
-    Tables t{*routes, *trips, *stopTimes, *stops, *attributes, {}, {}, {}, {}};
+    Tables t;
+    t.routes = *routes;
+    t.trips = *trips;
+    t.stopTimes = *stopTimes;
+    t.stops = *stops;
+    t.attributes = *attributes;
     bool ok = false;
     t.rules = optional("fare_rules.txt", {QStringLiteral("fare_id")}, &ok);
     if (!ok)
@@ -301,6 +173,12 @@ std::optional<Tables> readTables(const Feed &feed, QString *error)
     t.translations = optional("translations.txt", {}, &ok);
     if (!ok)
         return std::nullopt;
+    t.tripsByRoute = indexBy(t.trips, t.trips.column(QStringLiteral("route_id")));
+    t.tripsById = indexBy(t.trips, t.trips.column(QStringLiteral("trip_id")));
+    t.timesByTrip = indexBy(t.stopTimes, t.stopTimes.column(QStringLiteral("trip_id")));
+    t.stopsById = indexBy(t.stops, t.stops.column(QStringLiteral("stop_id")));
+    if (t.rules)
+        t.rulesByRoute = indexBy(*t.rules, t.rules->column(QStringLiteral("route_id")));
     return t;
 }
 
@@ -317,29 +195,26 @@ std::optional<QList<RouteSummary>> listRoutes(const Feed &feed, QString *error)
     if (!stopTimes || !needColumns(*stopTimes, {QStringLiteral("trip_id")}, error))
         return std::nullopt;
 
-    QHash<QString, int> stopsOfTrip;
-    const int sTrip = stopTimes->column(QStringLiteral("trip_id"));
-    for (int i = 0; i < stopTimes->rows.size(); ++i)
-        ++stopsOfTrip[stopTimes->value(i, sTrip)];
+    const Index stopsOfTrip = indexBy(*stopTimes, stopTimes->column(QStringLiteral("trip_id")));
     QList<RouteSummary> out;
     QHash<QString, qsizetype> byId;
     const int rId = routes->column(QStringLiteral("route_id"));
     const int rShort = routes->column(QStringLiteral("route_short_name"));
     const int rLong = routes->column(QStringLiteral("route_long_name"));
-    for (int i = 0; i < routes->rows.size(); ++i) {
+    for (int i = 0; i < routes->rowCount(); ++i) {
         byId.insert(routes->value(i, rId), out.size());
         out << RouteSummary{routes->value(i, rId), routes->value(i, rShort), routes->value(i, rLong), 0, {}, 0};
     }
     const int tRoute = trips->column(QStringLiteral("route_id"));
     const int tTrip = trips->column(QStringLiteral("trip_id"));
     const int tDirection = trips->column(QStringLiteral("direction_id"));
-    for (int i = 0; i < trips->rows.size(); ++i) {
+    for (int i = 0; i < trips->rowCount(); ++i) {
         const auto it = byId.constFind(trips->value(i, tRoute));
         if (it == byId.constEnd())
             continue;
         RouteSummary &r = out[*it];
         ++r.trips;
-        r.stops = qMax(r.stops, stopsOfTrip.value(trips->value(i, tTrip)));
+        r.stops = qMax(r.stops, int(stopsOfTrip.value(trips->view(i, tTrip)).size()));
         const QString d = trips->value(i, tDirection);
         if (!d.isEmpty() && !r.directions.contains(d))
             r.directions << d;
@@ -354,22 +229,27 @@ std::optional<Import> importRoute(const Feed &feed, const Options &options, QStr
     const auto tables = readTables(feed, error);
     if (!tables)
         return std::nullopt;
+    return importRoute(*tables, options, error);
+}
+
+std::optional<Import> importRoute(const Tables &tables, const Options &options, QString *error)
+{
     Import out;
     out.routeId = options.routeId;
-    if (!chooseRouteNo(*tables, options, out, error))
+    if (!chooseRouteNo(tables, options, out, error))
         return std::nullopt;
-    const auto trip = chooseTrip(*tables, options, out.summary, error);
+    const auto trip = chooseTrip(tables, options, out.summary, error);
     if (!trip)
         return std::nullopt;
     out.tripId = trip->tripId;
     out.directionId = trip->directionId;
     out.otherDirections = trip->otherDirections;
     out.summary.append(QStringLiteral("route number %1 (%2)").arg(out.routeNo, out.routeNoReason));
-    const auto fares = matchFares(*tables, options, *trip, out.summary, error);
+    const auto fares = matchFares(tables, options, *trip, out.summary, error);
     if (!fares || !buildCells(*fares, options, *trip, out, error))
         return std::nullopt;
-    nameStops(*tables, *trip, out);
-    if (!timeStops(*tables, *trip, out, error))
+    nameStops(tables, *trip, out);
+    if (!timeStops(tables, *trip, out, error))
         return std::nullopt;
     return out;
 }

@@ -5,6 +5,7 @@
 // (readings, English names, times between stops).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,25 +15,47 @@
 
 namespace Gtfs {
 
-// One CSV file of a feed, parsed; each row keeps the line it started on for messages.
-struct Table
-{
-    QString file;
-    QStringList header;
-    QList<QStringList> rows;
-    QList<int> lines;
-
-    int column(const QString &name) const { return int(header.indexOf(name)); }
-    QString value(int row, int column) const
-    {
-        return column >= 0 && column < rows[row].size() ? rows[row][column] : QString();
-    }
-};
+class Table;
 
 // Parses RFC 4180 text (UTF-8, an optional byte-order mark, quoted fields over several lines).
 // A row with more fields than the header (other than empty trailing ones) or fewer is an error, and
 // so is text that is not UTF-8.
 std::optional<Table> parseCsv(const QString &file, const QByteArray &bytes, QString *error);
+
+// One CSV file of a feed, parsed. The file's bytes are kept and each field is a span of them, made a
+// QString only when its value is asked for; each row keeps the line it started on for messages.
+class Table
+{
+public:
+    QString file;
+    QStringList header;
+
+    int column(const QString &name) const { return int(header.indexOf(name)); }
+    int rowCount() const { return int(m_lines.size()); }
+    int line(int row) const { return m_lines[row]; }
+    // The field's UTF-8 bytes, valid as long as the table (or a copy of it) is; empty for a column
+    // the file does not have.
+    QByteArrayView view(int row, int column) const;
+    QString value(int row, int column) const;
+
+private:
+    friend std::optional<Table> parseCsv(const QString &file, const QByteArray &bytes, QString *error);
+    struct Span
+    {
+        quint32 offset;
+        quint32 size : 31;
+        quint32 unescaped : 1; // in m_unescaped: a quoted field with doubled quotes or blanks before it
+    };
+    QByteArray m_bytes;
+    QByteArray m_unescaped;
+    QList<Span> m_fields; // row after row, header.size() a row
+    QList<int> m_lines;
+};
+
+// The rows of a table by the value of one column, in the file's order; the keys are views of the
+// table's bytes.
+using Index = QHash<QByteArrayView, QList<int>>;
+Index indexBy(const Table &t, int column);
 
 // The feed's files by name (without the folders an archive may put them in).
 using Feed = QHash<QString, QByteArray>;
@@ -49,6 +72,7 @@ struct Options
     QString routeId;
     QString tripId;        // empty: the route's trip with the most stops
     QString routeNo;       // empty: chosen by the importer (see Import::routeNo)
+    QString routeNoReason; // why routeNo, for the summary; empty: "as given"
     QString direction;     // "0", "1" or empty: trips of that direction_id only
     QString riderCategory; // empty: the child category as the feed describes it
     bool mergeSections = false;
@@ -79,8 +103,20 @@ struct Import
     QStringList summary;
 };
 
+// The feed's tables, read and indexed once for every route imported from them.
+struct Tables
+{
+    Table routes, trips, stopTimes, stops, attributes;
+    std::optional<Table> rules, riderFares, riderCategories, translations;
+    Index tripsByRoute, tripsById, timesByTrip, stopsById;
+    Index rulesByRoute; // empty without fare_rules.txt
+};
+
+std::optional<Tables> readTables(const Feed &feed, QString *error);
+
 // Everything the user did wrong comes back as an error naming the file and line.
 std::optional<Import> importRoute(const Feed &feed, const Options &options, QString *error);
+std::optional<Import> importRoute(const Tables &tables, const Options &options, QString *error);
 
 // A route of the feed as --list shows it, in the order of routes.txt.
 struct RouteSummary

@@ -5,6 +5,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Gtfs {
@@ -47,10 +48,8 @@ struct Rule
     }
 };
 
-QString key(const QString &origin, const QString &destination)
-{
-    return origin + QLatin1Char('\n') + destination;
-}
+// Origin and destination zones, "" for any.
+using ZonePair = std::pair<QString, QString>;
 
 QString zoneList(const QSet<QString> &zones)
 {
@@ -60,25 +59,35 @@ QString zoneList(const QSet<QString> &zones)
 }
 
 // The rules of fare_rules.txt that apply to the route, by origin and destination ("" for any).
-std::optional<QHash<QString, QList<Rule>>> routeRules(const Table &rules, const QString &routeId,
-                                                      const QHash<QString, qint64> &adult, QString *error)
+std::optional<QHash<ZonePair, QList<Rule>>> routeRules(const Table &rules, const Index &byRoute, const QString &routeId,
+                                                       const QHash<QString, qint64> &adult, QString *error)
 {
     const int rFare = rules.column(QStringLiteral("fare_id"));
     const int rRoute = rules.column(QStringLiteral("route_id"));
     const int rOrigin = rules.column(QStringLiteral("origin_id"));
     const int rDest = rules.column(QStringLiteral("destination_id"));
     const int rContains = rules.column(QStringLiteral("contains_id"));
-    QHash<QString, QList<Rule>> byPair;
+    QHash<ZonePair, QList<Rule>> byPair;
     QHash<QString, int> containsRule; // fare, route, origin, destination → its place in byPair
-    for (int i = 0; i < rules.rows.size(); ++i) {
-        Rule r{rules.value(i, rFare), rules.value(i, rRoute), rules.value(i, rOrigin), rules.value(i, rDest), {}};
-        if (!r.route.isEmpty() && r.route != routeId)
-            continue;
+    // The route's rules and those for every route, in the file's order.
+    QList<int> rows = byRoute.value(QByteArrayView()) + byRoute.value(routeId.toUtf8());
+    std::sort(rows.begin(), rows.end());
+    // A route's rules name a few fares and zones many times over: each is decoded once.
+    QHash<QByteArrayView, QString> decoded;
+    auto value = [&](int row, int column) {
+        const QByteArrayView v = rules.view(row, column);
+        auto it = decoded.constFind(v);
+        if (it == decoded.constEnd())
+            it = decoded.insert(v, rules.value(row, column));
+        return *it;
+    };
+    for (int i : std::as_const(rows)) {
+        Rule r{value(i, rFare), value(i, rRoute), value(i, rOrigin), value(i, rDest), {}};
         if (!adult.contains(r.fareId)) {
             *error = at(rules, i) + QStringLiteral(": fare %1 is not in fare_attributes.txt").arg(r.fareId);
             return std::nullopt;
         }
-        QList<Rule> &list = byPair[key(r.origin, r.destination)];
+        QList<Rule> &list = byPair[ZonePair{r.origin, r.destination}];
         const QString zone = rules.value(i, rContains);
         if (zone.isEmpty()) {
             list << r;
@@ -111,7 +120,7 @@ std::optional<QString> childCategory(const Tables &t, const Options &o, QStringL
     const Table &fares = *t.riderFares;
     const int fCat = fares.column(QStringLiteral("rider_category_id"));
     QStringList categories;
-    for (int i = 0; i < fares.rows.size(); ++i) {
+    for (int i = 0; i < fares.rowCount(); ++i) {
         if (!categories.contains(fares.value(i, fCat)))
             categories << fares.value(i, fCat);
     }
@@ -120,7 +129,7 @@ std::optional<QString> childCategory(const Tables &t, const Options &o, QStringL
         const Table &c = *t.riderCategories;
         const int cId = c.column(QStringLiteral("rider_category_id"));
         const int cDesc = c.column(QStringLiteral("rider_category_description"));
-        for (int i = 0; i < c.rows.size(); ++i)
+        for (int i = 0; i < c.rowCount(); ++i)
             described.insert(c.value(i, cId), c.value(i, cDesc));
     }
     auto named = [&](const QString &id) {
@@ -199,7 +208,7 @@ std::optional<QHash<QString, qint64>> childPrices(const Tables &t, const Options
     const int fCat = fares.column(QStringLiteral("rider_category_id"));
     const int fPrice = fares.column(QStringLiteral("price"));
     QHash<QString, qint64> child;
-    for (int i = 0; i < fares.rows.size(); ++i) {
+    for (int i = 0; i < fares.rowCount(); ++i) {
         if (fares.value(i, fCat) != *category)
             continue;
         qint64 v = 0;
@@ -219,7 +228,7 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
     QStringList fareIds; // in the file's order, for messages
     const int aId = t.attributes.column(QStringLiteral("fare_id"));
     const int aPrice = t.attributes.column(QStringLiteral("price"));
-    for (int i = 0; i < t.attributes.rows.size(); ++i) {
+    for (int i = 0; i < t.attributes.rowCount(); ++i) {
         qint64 v = 0;
         if (!priceOf(t.attributes, i, aPrice, &v, error))
             return std::nullopt;
@@ -252,7 +261,7 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
                        .arg(fareIds[0])
                        .arg(out.adult.value(fareIds[0]));
     } else {
-        const auto rules = routeRules(*t.rules, o.routeId, out.adult, error);
+        const auto rules = routeRules(*t.rules, t.rulesByRoute, o.routeId, out.adult, error);
         if (!rules)
             return std::nullopt;
         bool zonal = false, passing = false;
@@ -273,9 +282,10 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
                     passed.insert(zj);
                 const Rule *best = nullptr;
                 qint64 bestPrice = 0;
-                QStringList keys{key(zi, zj), key(zi, {}), key({}, zj), key({}, {})};
-                keys.removeDuplicates();
-                for (const QString &k : keys) {
+                const ZonePair keys[] = {{zi, zj}, {zi, {}}, {{}, zj}, {{}, {}}};
+                for (const ZonePair &k : keys) {
+                    if (std::find(keys, &k, k) != &k)
+                        continue; // the same pair once
                     const auto list = rules->constFind(k);
                     if (list == rules->constEnd())
                         continue;

@@ -101,7 +101,7 @@ void nameStops(const Tables &t, const Trip &trip, Import &import)
     }
     QList<Found> reading(n), english(n);
     QMap<QString, int> leftOut; // languages neither read nor English, by tag as the feed spells it
-    for (int row = 0; row < tr.rows.size(); ++row) {
+    for (int row = 0; row < tr.rowCount(); ++row) {
         const Language lang = languageOf(tr.value(row, cLang));
         const QString text = tr.value(row, cText);
         if (lang == Language::Other)

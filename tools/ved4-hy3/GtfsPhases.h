@@ -11,14 +11,6 @@
 
 namespace Gtfs {
 
-struct Tables
-{
-    Table routes, trips, stopTimes, stops, attributes;
-    std::optional<Table> rules, riderFares, riderCategories, translations;
-};
-
-std::optional<Tables> readTables(const Feed &feed, QString *error);
-
 struct Stop
 {
     QString id;

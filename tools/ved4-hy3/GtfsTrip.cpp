@@ -63,7 +63,7 @@ QString nearestRoutes(const Table &routes, const QString &asked)
     const int columns[] = {routes.column(QStringLiteral("route_id")), routes.column(QStringLiteral("route_short_name")),
                            routes.column(QStringLiteral("route_long_name"))};
     QList<std::pair<int, int>> ranked; // edits, row
-    for (int i = 0; i < routes.rows.size(); ++i) {
+    for (int i = 0; i < routes.rowCount(); ++i) {
         int best = std::numeric_limits<int>::max();
         for (int c : columns) {
             const QString field = routes.value(i, c);
@@ -95,14 +95,14 @@ bool chooseRouteNo(const Tables &t, const Options &o, Import &import, QString *e
     const Table &routes = t.routes;
     int routeRow = -1;
     const int rId = routes.column(QStringLiteral("route_id"));
-    for (int i = 0; i < routes.rows.size(); ++i) {
+    for (int i = 0; i < routes.rowCount(); ++i) {
         if (routes.value(i, rId) == o.routeId) {
             routeRow = i;
             break;
         }
     }
     if (routeRow < 0) {
-        *error = routes.rows.isEmpty()
+        *error = routes.rowCount() == 0
                      ? QStringLiteral("routes.txt: no route %1; the feed has no routes").arg(o.routeId)
                      : QStringLiteral("routes.txt: no route %1; the nearest: %2 (--list lists every route)")
                            .arg(o.routeId, nearestRoutes(routes, o.routeId));
@@ -117,7 +117,7 @@ bool chooseRouteNo(const Tables &t, const Options &o, Import &import, QString *e
             return false;
         }
         import.routeNo = o.routeNo;
-        import.routeNoReason = QStringLiteral("as given");
+        import.routeNoReason = o.routeNoReason.isEmpty() ? QStringLiteral("as given") : o.routeNoReason;
     } else if (keypad.match(shortName).hasMatch()) {
         import.routeNo = shortName;
         import.routeNoReason = QStringLiteral("the route's short name");
@@ -146,9 +146,7 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
     QStringList routeTrips; // of the direction asked for
     QHash<QString, QString> directionOf;
     QMap<QString, int> directions; // direction_id → trips of the route
-    for (int i = 0; i < trips.rows.size(); ++i) {
-        if (trips.value(i, tRoute) != o.routeId)
-            continue;
+    for (int i : t.tripsByRoute.value(o.routeId.toUtf8())) {
         const QString d = trips.value(i, tDirection);
         ++directions[d];
         directionOf.insert(trips.value(i, tTrip), d);
@@ -160,11 +158,8 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
         return std::nullopt;
     }
     if (!o.tripId.isEmpty() && !directionOf.contains(o.tripId)) {
-        QString owner;
-        for (int i = 0; i < trips.rows.size() && owner.isEmpty(); ++i) {
-            if (trips.value(i, tTrip) == o.tripId)
-                owner = trips.value(i, tRoute);
-        }
+        const QList<int> rows = t.tripsById.value(o.tripId.toUtf8());
+        const QString owner = rows.isEmpty() ? QString() : trips.value(rows.first(), tRoute);
         *error = QStringLiteral("trips.txt: route %1 has no trip %2; %3")
                      .arg(o.routeId, o.tripId,
                           owner.isEmpty() ? QStringLiteral("the feed has no trip of that id")
@@ -186,11 +181,13 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
     const int sStop = stopTimes.column(QStringLiteral("stop_id"));
     const int sSeq = stopTimes.column(QStringLiteral("stop_sequence"));
     QHash<QString, QList<QPair<int, int>>> tripStops; // trip → (sequence, stop_times row)
-    const QSet<QString> wanted(routeTrips.cbegin(), routeTrips.cend());
-    for (int i = 0; i < stopTimes.rows.size(); ++i) {
+    // In the file's order, so that the first bad row is the one named.
+    QList<int> wanted;
+    for (const QString &trip : QSet<QString>(routeTrips.cbegin(), routeTrips.cend()))
+        wanted << t.timesByTrip.value(trip.toUtf8());
+    std::sort(wanted.begin(), wanted.end());
+    for (int i : std::as_const(wanted)) {
         const QString trip = stopTimes.value(i, sTrip);
-        if (!wanted.contains(trip))
-            continue;
         bool ok = false;
         const int seq = stopTimes.value(i, sSeq).toInt(&ok);
         if (!ok) {
@@ -228,45 +225,47 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
 
     // Stops: name and zone (the parent station's when the pole has none).
     const Table &stops = t.stops;
-    const int pId = stops.column(QStringLiteral("stop_id"));
     const int pName = stops.column(QStringLiteral("stop_name"));
     const int pZone = stops.column(QStringLiteral("zone_id"));
     const int pParent = stops.column(QStringLiteral("parent_station"));
-    QHash<QString, int> stopRow;
-    for (int i = 0; i < stops.rows.size(); ++i)
-        stopRow.insert(stops.value(i, pId), i);
+    // A stop_id given twice is its last row, as it always was.
+    auto stopRow = [&](QByteArrayView id) {
+        const auto it = t.stopsById.constFind(id);
+        return it == t.stopsById.constEnd() ? -1 : it->last();
+    };
     QStringList joined;
     for (const auto &[s, row] : sequence) {
         Q_UNUSED(s);
+        const int where = stopRow(stopTimes.view(row, sStop));
         const QString id = stopTimes.value(row, sStop);
-        const auto it = stopRow.constFind(id);
-        if (it == stopRow.constEnd()) {
+        if (where < 0) {
             *error = at(stopTimes, row) + QStringLiteral(": stop %1 is not in stops.txt").arg(id);
             return std::nullopt;
         }
-        Stop st{id, QString(), stops.value(*it, pName), id, stops.value(*it, pZone), *it, row};
-        const QString parent = stops.value(*it, pParent);
-        if (!parent.isEmpty() && stopRow.contains(parent)) {
+        Stop st{id, QString(), stops.value(where, pName), id, stops.value(where, pZone), where, row};
+        const QString parent = stops.value(where, pParent);
+        const int parentRow = parent.isEmpty() ? -1 : stopRow(stops.view(where, pParent));
+        if (parentRow >= 0) {
             st.parent = parent;
             if (st.name.isEmpty()) {
-                st.name = stops.value(stopRow.value(parent), pName);
+                st.name = stops.value(parentRow, pName);
                 st.nameId = parent;
             }
             if (st.zone.isEmpty())
-                st.zone = stops.value(stopRow.value(parent), pZone);
+                st.zone = stops.value(parentRow, pZone);
         }
         const QString name = joinLines(st.name);
         if (name != st.name && !joined.contains(name))
             joined << name;
         st.name = name;
         if (st.name.isEmpty()) {
-            *error = at(stops, *it) + QStringLiteral(": stop %1 has no name").arg(id);
+            *error = at(stops, where) + QStringLiteral(": stop %1 has no name").arg(id);
             return std::nullopt;
         }
         const Sjis::Encoded e = Sjis::encode(st.name);
         if (!e.ok()) {
-            *error = at(stops, *it) + QStringLiteral(": the name %1 holds %2, which Shift-JIS cannot represent")
-                                          .arg(st.name, Sjis::characterAt(st.name, e.badIndex));
+            *error = at(stops, where) + QStringLiteral(": the name %1 holds %2, which Shift-JIS cannot represent")
+                                            .arg(st.name, Sjis::characterAt(st.name, e.badIndex));
             return std::nullopt;
         }
         out.stops << st;

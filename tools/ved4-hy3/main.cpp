@@ -24,8 +24,9 @@ int main(int argc, char **argv)
              QStringLiteral("reads the announcement file as route setting does; says which line fails"),
              defineCheckTape, runCheckTape},
             {QStringLiteral("from-gtfs"), QString::fromUtf8(fromGtfsUsage),
-             QStringLiteral("a route of a GTFS-JP feed (folder or .zip) as DIR/N.hy3, DIR/Ntp.csv and the extras\n"
-                            "Nreadings.json, Nnames.json and Ntimes.json; --list lists the feed's routes"),
+             QStringLiteral(
+                 "a route of a GTFS-JP feed (folder or .zip) as DIR/N.hy3, DIR/Ntp.csv and the extras\n"
+                 "Nreadings.json, Nnames.json and Ntimes.json; --all imports every route, --list lists them"),
              defineFromGtfs, runFromGtfs},
         },
         QStringLiteral("Exit status: 0 done, 1 refused (the reason on standard error), 2 wrong usage.\n"),
