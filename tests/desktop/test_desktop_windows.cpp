@@ -508,7 +508,7 @@ TEST_F(DesktopProgram, PreviewOpensTowardsTheSideWithRoom)
     auto inCorner = [&](int twips) {
         const QRect frame = x11().frameOf(xid(ctl));
         return Desktop::inBottomRightCorner(frame, screen) &&
-               qAbs(frame.width() - twips / 15 * setup().scale) <= setup().scale &&
+               qAbs(frame.width() - twips / 15.0 * setup().scale) <= setup().scale &&
                Desktop::atLogical(frame.topLeft(), ctl->frameGeometry().topLeft());
     };
     ASSERT_TRUE(waitUntil([&] { return inCorner(CtlSize::kClosedWidthTwips); }))
