@@ -22,6 +22,14 @@ run: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Installs the program, the tools, the sample data and the desktop files: PREFIX (default
+# /usr/local) and DESTDIR as usual.
+PREFIX ?= /usr/local
+.PHONY: install
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 

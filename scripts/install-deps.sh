@@ -39,6 +39,8 @@ PACKAGES=(
   libzip-dev
   # the 16-dot JIS bitmap face for the dot display, and FreeType to read its PCF files
   xfonts-shinonome libfreetype-dev
+  # installing: the icon's PNG sizes drawn from its SVG, and the checks of the desktop entry and metadata
+  librsvg2-bin desktop-file-utils appstream
 )
 
 missing=()
