@@ -17,7 +17,7 @@ for f in bin/ved4 bin/ved4-hy3 bin/ved4-in4 bin/ved4-render bin/ved4-say share/v
   share/ved4/routes/3.hy3 share/ved4/routes/310.hy3 share/ved4/sounds/chime.wav share/ved4/plugins/date-route-stop.4SP \
   share/ved4/panels/panel-navy.bmp share/applications/org.ved4.ved4.desktop share/metainfo/org.ved4.ved4.metainfo.xml \
   share/icons/hicolor/scalable/apps/org.ved4.ved4.svg share/icons/hicolor/48x48/apps/org.ved4.ved4.png \
-  share/doc/ved4/LICENSE; do
+  share/doc/ved4/LICENSE share/man/man1/ved4.1.gz share/man/man1/ved4-say.1.gz; do
   [ -e "$usr/$f" ] || fail "not installed: $f"
 done
 
