@@ -30,6 +30,12 @@ install: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# The Debian package, in $(BUILD_DIR)/package/ (ved4_<version>_<arch>.deb).
+.PHONY: deb
+deb: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
+	@cd $(BUILD_DIR) && cpack -G DEB
+
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
