@@ -66,4 +66,10 @@ json=$("$BUILD_DIR/bin/ved4-in4" dump "$settings")
 grep -q "\"FareDataDir\": \"$usr/share/ved4/routes\"" <<<"$json" || fail "fare folder not the installed routes: $json"
 grep -q "\"StepSound\": \"$usr/share/ved4/sounds/step.wav\"" <<<"$json" || fail "step sound not the installed one"
 grep -q "\"SeiriPlgPath\": \"$usr/share/ved4/plugins/date-route-stop.4SP\"" <<<"$json" || fail "plug-in not the installed one"
+
+# The installed tools take the same settings file: route 3 sets on the installed samples.
+(cd / && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/xdg" \
+  "${as_user[@]}" "$usr/bin/ved4-render" --route 3 --section 1 --stop 2 -o "$home/stop2.png") >"$tmp/render.log" 2>&1 ||
+  { cat "$tmp/render.log" >&2; fail "the installed ved4-render could not set route 3"; }
+[ -s "$home/stop2.png" ] || fail "ved4-render wrote no picture"
 echo "installed copy: settings in $settings, samples in $usr/share/ved4"
