@@ -36,6 +36,11 @@ deb: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# The package installed on a clean Debian 12 root (debootstrap; slow, root only), run and removed.
+.PHONY: deb-check
+deb-check: deb
+	@bash scripts/check-deb.sh $(BUILD_DIR)/package
+
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
