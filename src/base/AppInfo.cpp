@@ -52,10 +52,12 @@ QString programFolder()
     return QDir::fromNativeSeparators(dir) + QLatin1Char('/');
 }
 
-QString settingsFolderFor(const QString &programFolder, bool programFolderWritable, const QString &xdgConfigHome,
-                          const QString &home)
+QString settingsFolderFor(const QString &programFolder, bool programFolderWritable, bool installed,
+                          const QString &xdgConfigHome, const QString &home)
 {
-    if (programFolderWritable)
+    // An installed copy never writes into its bin/, not even for root or under a prefix of the user's:
+    // a package manager would leave such a file behind, and it would be one for every user.
+    if (programFolderWritable && !installed)
         return programFolder;
     // A relative XDG_CONFIG_HOME is invalid and to be ignored.
     const QString config = QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : home + QStringLiteral("/.config");
@@ -67,9 +69,9 @@ QString settingsFolder()
     const QString program = programFolder();
     // access(), not the mode bits: it answers for this user, ACLs and read-only mounts included.
     const bool writable = ::access(QFile::encodeName(program).constData(), W_OK) == 0;
-    const QString folder =
-        settingsFolderFor(program, writable, qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
-    if (!writable)
+    const QString folder = settingsFolderFor(program, writable, !installedDataFolder().isEmpty(),
+                                             qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    if (folder != program)
         QDir().mkpath(folder);
     return folder;
 }

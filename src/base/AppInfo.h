@@ -24,13 +24,13 @@ QString mainWindowCaption();
 QString programFolder();
 
 // The folder of the settings files (the .in4, -speech.json and -view.json), ending in "/": the
-// program's folder while it is writable, as it has always been; otherwise, as for a program
-// installed system-wide, $XDG_CONFIG_HOME/ved4/ (~/.config/ved4/ when unset or not absolute),
-// made when missing.
+// program's folder while it is writable, as it has always been; otherwise, and for an installed
+// copy (installedDataFolder()), $XDG_CONFIG_HOME/ved4/ (~/.config/ved4/ when unset or not
+// absolute), made when missing.
 QString settingsFolder();
 // The rule itself, for given facts.
-QString settingsFolderFor(const QString &programFolder, bool programFolderWritable, const QString &xdgConfigHome,
-                          const QString &home);
+QString settingsFolderFor(const QString &programFolder, bool programFolderWritable, bool installed,
+                          const QString &xdgConfigHome, const QString &home);
 // settingsFolder() + programName() + suffix (".in4", "-speech.json", "-view.json").
 QString settingsFile(const QString &suffix);
 

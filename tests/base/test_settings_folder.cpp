@@ -14,18 +14,22 @@ TEST(SettingsFolder, BesideAWritableProgramElseTheXdgFolder)
     {
         const char *what;
         bool writable;
+        bool installed;
         QString xdg;
         QString expected;
     } cases[] = {
-        {"writable program folder", true, "/x/config", "/opt/ved4/bin/"},
-        {"writable, no XDG variable", true, QString(), "/opt/ved4/bin/"},
-        {"read-only program folder", false, "/x/config", "/x/config/ved4/"},
-        {"read-only, XDG variable ending in /", false, "/x/config/", "/x/config/ved4/"},
-        {"read-only, no XDG variable", false, QString(), "/home/u/.config/ved4/"},
-        {"read-only, relative XDG variable (invalid, ignored)", false, "config", "/home/u/.config/ved4/"},
+        {"writable program folder", true, false, "/x/config", "/opt/ved4/bin/"},
+        {"writable, no XDG variable", true, false, QString(), "/opt/ved4/bin/"},
+        {"read-only program folder", false, false, "/x/config", "/x/config/ved4/"},
+        {"read-only, XDG variable ending in /", false, false, "/x/config/", "/x/config/ved4/"},
+        {"read-only, no XDG variable", false, false, QString(), "/home/u/.config/ved4/"},
+        {"read-only, relative XDG variable (invalid, ignored)", false, false, "config", "/home/u/.config/ved4/"},
+        {"installed, read-only bin/", false, true, "/x/config", "/x/config/ved4/"},
+        {"installed, bin/ writable (root, a prefix of the user's)", true, true, "/x/config", "/x/config/ved4/"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AppInfo::settingsFolderFor("/opt/ved4/bin/", c.writable, c.xdg, "/home/u"), c.expected) << c.what;
+        EXPECT_EQ(AppInfo::settingsFolderFor("/opt/ved4/bin/", c.writable, c.installed, c.xdg, "/home/u"), c.expected)
+            << c.what;
 }
 
 TEST(SettingsFolder, TheThreeFilesShareIt)

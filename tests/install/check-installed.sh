@@ -21,6 +21,13 @@ for f in bin/ved4 bin/ved4-hy3 bin/ved4-in4 bin/ved4-render bin/ved4-say share/v
   [ -e "$usr/$f" ] || fail "not installed: $f"
 done
 
+home="$tmp/home"
+run() { (cd / && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"); }
+
+# An installed copy keeps its settings out of bin/ even for a user who may write there.
+got=$(run XDG_CONFIG_HOME="$home/owner" "$usr/bin/ved4" --help | sed -n 's/^Settings file: //p')
+[ "$got" = "$home/owner/ved4/ved4.in4" ] || fail "installed copy, bin/ writable: settings file '$got'"
+
 # A settings file beside the read-only program does not count: it could keep nothing.
 printf 'stray' >"$usr/bin/ved4.in4"
 
@@ -32,10 +39,8 @@ else
   chmod a-w "$usr/bin"
   trap 'chmod u+w "$usr/bin"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 fi
-home="$tmp/home"
 mkdir -p "$home/xdg"
 [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
-run() { (cd / && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"); }
 got=$(run XDG_CONFIG_HOME="$home/xdg" "${as_user[@]}" "$usr/bin/ved4" --help | sed -n 's/^Settings file: //p')
 [ "$got" = "$home/xdg/ved4/ved4.in4" ] || fail "read-only program folder: settings file '$got'"
 got=$(run "${as_user[@]}" "$usr/bin/ved4" --help | sed -n 's/^Settings file: //p')

@@ -138,7 +138,7 @@ using ToolCommandLine::OptionText;
 const std::initializer_list<OptionText> kOptions = {
     {"settings", "FILE.in4",
      "the settings file (.in4) to start with; only read, never written (default: the program's own "
-     "ved4.in4, beside this tool or, when its folder is read-only, in $XDG_CONFIG_HOME/ved4)"},
+     "ved4.in4, beside this tool, or in $XDG_CONFIG_HOME/ved4 when installed or its folder is read-only)"},
     {"route", "R", "route number, one to five digits, typed on the keypad as given (00021)"},
     {"section", "S", "section, one to three digits (default: none typed, the first stop)"},
     {"stop", "N", "the stop (row of the fare table) to go to after route setting"},
