@@ -22,6 +22,25 @@ run: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Installs the program, the tools, the sample data and the desktop files: PREFIX (default
+# /usr/local) and DESTDIR as usual.
+PREFIX ?= /usr/local
+.PHONY: install
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD_DIR)/package/ (ved4_<version>_<arch>.deb).
+.PHONY: deb
+deb: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+# The package installed on a clean Debian 12 root (debootstrap; slow, root only), run and removed.
+.PHONY: deb-check
+deb-check: deb
+	@bash scripts/check-deb.sh $(BUILD_DIR)/package
+
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 

@@ -3,23 +3,48 @@
 # Idempotent: when everything is present it prints nothing and exits 0.
 set -euo pipefail
 
-PACKAGES=(
-  # build
-  build-essential cmake pkg-config ninja-build
-  # windows and controls
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
+# What the installed program needs besides the libraries it links (the Debian package takes these
+# as its dependencies, and dpkg-shlibdeps finds the libraries): one package a line up to the ")".
+RUNTIME=(
+  # the windows on X, and the toolkit's own buttons in Japanese
+  qt6-qpa-plugins
+  qt6-translations-l10n
   # media commands: GStreamer with the plugins that decode wav, mp3 and midi
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad
   # sound output where there is no sound server (the server's sink comes with plugins-good)
   gstreamer1.0-alsa
   timgm6mb-soundfont
-  # speech: MeCab, espeak-ng with its Japanese voice
-  libmecab-dev libespeak-ng-dev espeak-ng-data
-  # faces for the stop-name display and the ticket numbers
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  # bar codes on tickets, and the condensed face of their numbers
-  libzint-dev fonts-dejavu-extra
+  # speech: espeak-ng's Japanese voice, and the NAIST dictionary made for speech (pronunciations as
+  # spoken, accent types), which reads the sample stop names better than IPADIC
+  espeak-ng-data
+  open-jtalk-mecab-naist-jdic
+  # faces for the stop-name display and the ticket numbers, and the condensed face of the bar
+  # codes' numbers
+  fonts-ipafont-gothic
+  fonts-ipafont-mincho
+  fonts-dejavu-core
+  fonts-dejavu-extra
+)
+# What it does without, with less (the package recommends these, as Debian wants of X fonts).
+RECOMMENDS=(
+  # the 16-dot JIS bitmap face of the dot display; the view menu says when it is missing
+  xfonts-shinonome
+)
+
+PACKAGES=(
+  "${RUNTIME[@]}" "${RECOMMENDS[@]}"
+  # build
+  build-essential cmake pkg-config ninja-build
+  # windows and controls
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  # media commands
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # speech: MeCab, espeak-ng
+  libmecab-dev libespeak-ng-dev
+  # bar codes on tickets
+  libzint-dev
   # the tests' hand-made zip archives (damaged and overlapping ones among them)
   zlib1g-dev
   # tests, benchmarks, screenshots
@@ -32,13 +57,12 @@ PACKAGES=(
   openbox x11-utils xdotool
   # window-manager hints Qt's window flags cannot give (no task-bar entry, no minimise box)
   libxcb1-dev
-  # speech: the NAIST dictionary made for speech (pronunciations as spoken, accent types); it reads
-  # the sample stop names better than IPADIC, which is no longer needed
-  open-jtalk-mecab-naist-jdic
   # GTFS feeds: zip archives through a library that checks sizes, overlaps and CRCs
   libzip-dev
-  # the 16-dot JIS bitmap face for the dot display, and FreeType to read its PCF files
-  xfonts-shinonome libfreetype-dev
+  # FreeType to read the dot display's PCF files
+  libfreetype-dev
+  # installing: the icon's PNG sizes drawn from its SVG, and the checks of the desktop entry and metadata
+  librsvg2-bin desktop-file-utils appstream
 )
 
 missing=()

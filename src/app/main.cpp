@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/FirstRun.h"
 #include "base/AppInfo.h"
 #include "base/ViewSettings.h"
 #include "core/AutoTrip.h"
@@ -11,6 +12,7 @@
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
+#include "settings/mdlIniIoEx.h"
 
 int main(int argc, char **argv)
 {
@@ -21,7 +23,8 @@ int main(int argc, char **argv)
     AppInfo::nameAfterProgramFile();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("ved4: the fare display unit of a route bus"));
+    parser.setApplicationDescription(QStringLiteral("ved4: the fare display unit of a route bus\n\nSettings file: ") +
+                                     mdlIniIoEx::IniFilePath());
     parser.addHelpOption();
     const QCommandLineOption autoTrip(
         QStringLiteral("auto"),
@@ -46,6 +49,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ved4: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
+
+    const QString firstRun = FirstRun::writeIfMissing(mdlIniIoEx::IniFilePath());
+    if (!firstRun.isEmpty())
+        std::fprintf(stderr, "ved4: %s\n", qPrintable(firstRun));
 
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();

@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <unistd.h>
+
 namespace AppInfo {
 
 QString title()
@@ -48,6 +50,41 @@ QString programFolder()
     if (dir.isEmpty())
         dir = QDir::currentPath();
     return QDir::fromNativeSeparators(dir) + QLatin1Char('/');
+}
+
+QString settingsFolderFor(const QString &programFolder, bool programFolderWritable, bool installed,
+                          const QString &xdgConfigHome, const QString &home)
+{
+    // An installed copy never writes into its bin/, not even for root or under a prefix of the user's:
+    // a package manager would leave such a file behind, and it would be one for every user.
+    if (programFolderWritable && !installed)
+        return programFolder;
+    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
+    const QString config = QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : home + QStringLiteral("/.config");
+    return QDir::cleanPath(config + QStringLiteral("/ved4")) + QLatin1Char('/');
+}
+
+QString settingsFolder()
+{
+    const QString program = programFolder();
+    // access(), not the mode bits: it answers for this user, ACLs and read-only mounts included.
+    const bool writable = ::access(QFile::encodeName(program).constData(), W_OK) == 0;
+    const QString folder = settingsFolderFor(program, writable, !installedDataFolder().isEmpty(),
+                                             qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    if (folder != program)
+        QDir().mkpath(folder);
+    return folder;
+}
+
+QString settingsFile(const QString &suffix)
+{
+    return settingsFolder() + programName() + suffix;
+}
+
+QString installedDataFolder()
+{
+    const QString folder = QDir::cleanPath(programFolder() + QStringLiteral(VED4_DATA_FROM_BIN)) + QLatin1Char('/');
+    return QFileInfo::exists(folder + QStringLiteral("first-run.json")) ? folder : QString();
 }
 
 void installFontSubstitutions()

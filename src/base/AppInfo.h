@@ -20,8 +20,23 @@ void nameAfterProgramFile();
 // Caption of the main window: "ミチシルベ - 型番:" and the program name.
 QString mainWindowCaption();
 
-// Folder of the executable, ending in "/". The settings file lives there.
+// Folder of the executable, ending in "/".
 QString programFolder();
+
+// The folder of the settings files (the .in4, -speech.json and -view.json), ending in "/": the
+// program's folder while it is writable, as it has always been; otherwise, and for an installed
+// copy (installedDataFolder()), $XDG_CONFIG_HOME/ved4/ (~/.config/ved4/ when unset or not
+// absolute), made when missing.
+QString settingsFolder();
+// The rule itself, for given facts.
+QString settingsFolderFor(const QString &programFolder, bool programFolderWritable, bool installed,
+                          const QString &xdgConfigHome, const QString &home);
+// settingsFolder() + programName() + suffix (".in4", "-speech.json", "-view.json").
+QString settingsFile(const QString &suffix);
+
+// The sample data of an installed program (share/ved4/ beside its bin/), ending in "/"; empty when
+// the program does not run from an installation (a build folder).
+QString installedDataFolder();
 
 // Maps the face names the design uses to the faces installed here ("ＭＳ ゴシック" → IPAGothic, …).
 // Call once after the QApplication exists.

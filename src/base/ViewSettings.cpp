@@ -99,7 +99,7 @@ QString ViewSettings::path()
 {
     if (!chosenPath().isEmpty())
         return chosenPath();
-    return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral("-view.json");
+    return AppInfo::settingsFile(QStringLiteral("-view.json"));
 }
 
 void ViewSettings::setPath(const QString &path)

@@ -37,7 +37,7 @@ struct ViewSettings
     // Written whole or not at all (the previous file stays); false with the reason in *error.
     bool save(const QString &path, QString *error = nullptr) const;
 
-    // programFolder + programName + "-view.json", unless a test or tool chose another file.
+    // AppInfo::settingsFile("-view.json"), unless a test or tool chose another file.
     static QString path();
     static void setPath(const QString &path); // empty: back to the default
 

@@ -747,7 +747,8 @@ QString frmCtl::versionText()
            + QStringLiteral("バージョン：4.0.0  ServiceRelease 1") + crlf + crlf //
            + QStringLiteral("配布：ved4 プロジェクト") + crlf                    //
            + QStringLiteral("開発：ved4 プロジェクトの開発者一同 ")              //
-           + QString::number(QDate::currentDate().year()) + crlf;
+           + QString::number(QDate::currentDate().year()) + crlf                 //
+           + QStringLiteral("設定ファイル：") + AppInfo::settingsFile(QStringLiteral(".in4")) + crlf;
 }
 
 void frmCtl::Command8_Click()

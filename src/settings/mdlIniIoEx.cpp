@@ -110,8 +110,7 @@ QString IniFilePath()
 {
     if (!g_pathOverride.isEmpty())
         return g_pathOverride;
-    // programFolder() already ends in the separator, also for the root folder.
-    return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral(".in4");
+    return AppInfo::settingsFile(QStringLiteral(".in4"));
 }
 
 void RaiseError(int code, const QString &description)

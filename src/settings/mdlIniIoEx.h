@@ -24,7 +24,7 @@ namespace mdlIniIoEx {
 // The staging record. Record().CustColors.data() is the colour chooser's custom-colour table.
 SettingsRecord &Record();
 
-// Program folder + program name + ".in4" ("…/ved4.in4").
+// Settings folder + program name + ".in4" ("…/ved4.in4"; AppInfo::settingsFolder()).
 QString IniFilePath();
 // Test seam: another file for IniFilePath() (an empty path restores the program's own).
 void setIniFilePath(const QString &path);

@@ -118,7 +118,7 @@ QList<ReadingOverride> SpeechSettings::defaultOverrides()
 
 QString SpeechSettings::defaultPath()
 {
-    return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral("-speech.json");
+    return AppInfo::settingsFile(QStringLiteral("-speech.json"));
 }
 
 SpeechSettings SpeechSettings::fromJson(const QByteArray &json)

@@ -39,7 +39,7 @@ struct SpeechSettings
     bool english = false;
 
     static QList<ReadingOverride> defaultOverrides();
-    // programFolder + programName + "-speech.json"
+    // AppInfo::settingsFile("-speech.json"): beside the program, or in the XDG config folder
     static QString defaultPath();
 
     // The settings in json: defaults for what is missing or damaged, numbers clamped to their

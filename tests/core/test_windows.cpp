@@ -851,16 +851,19 @@ TEST_F(Windows_, StartUpGivesTheStopNameDisplayTheValuesTheBarsShow)
     EXPECT_EQ(form->ChimeiCtl->ScrollStartWait(), 0);
 }
 
-TEST_F(Windows_, VersionTextEndsWithThisYear)
+TEST_F(Windows_, VersionTextEndsWithThisYearAndTheSettingsFile)
 {
     const QString text = frmCtl::versionText();
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], QStringLiteral("機種：") + AppInfo::programName());
     EXPECT_EQ(lines[1], QStringLiteral("バージョン：4.0.0  ServiceRelease 1"));
     EXPECT_EQ(lines[2], QString());
     EXPECT_TRUE(lines[4].endsWith(QString::number(QDate::currentDate().year())));
-    EXPECT_EQ(lines[5], QString());
+    // The test programs' folder is writable: the file beside them.
+    EXPECT_EQ(lines[5],
+              QStringLiteral("設定ファイル：") + QCoreApplication::applicationDirPath() + QStringLiteral("/ved4.in4"));
+    EXPECT_EQ(lines[6], QString());
 }
 
 TEST_F(Windows_, CellGridAndWindowDesign)

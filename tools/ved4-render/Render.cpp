@@ -137,8 +137,8 @@ using ToolCommandLine::OptionText;
 
 const std::initializer_list<OptionText> kOptions = {
     {"settings", "FILE.in4",
-     "the settings file (.in4) to start with; only read, never written (default: ved4.in4 beside this tool, the "
-     "program's own)"},
+     "the settings file (.in4) to start with; only read, never written (default: the program's own "
+     "ved4.in4, beside this tool, or in $XDG_CONFIG_HOME/ved4 when installed or its folder is read-only)"},
     {"route", "R", "route number, one to five digits, typed on the keypad as given (00021)"},
     {"section", "S", "section, one to three digits (default: none typed, the first stop)"},
     {"stop", "N", "the stop (row of the fare table) to go to after route setting"},
@@ -343,7 +343,7 @@ QString settingsFile(const Options &options)
 {
     if (!options.settingsFile.isEmpty())
         return options.settingsFile;
-    return AppInfo::programFolder() + AppInfo::programName() + QStringLiteral(".in4");
+    return AppInfo::settingsFile(QStringLiteral(".in4"));
 }
 
 QString speechSettingsFile(const Options &options)

@@ -98,8 +98,9 @@ int main(int argc, char **argv)
     if (options.settingsFile.isEmpty() && !QFileInfo::exists(settingsFile)) {
         std::fprintf(stderr,
                      "ved4-render: no settings file: give --settings FILE.in4 (the program's own, %s, is not there "
-                     "yet: make run writes it)\n",
-                     qPrintable(settingsFile));
+                     "yet: %s writes it)\n",
+                     qPrintable(settingsFile),
+                     AppInfo::installedDataFolder().isEmpty() ? "make run" : "ved4's first run");
         return 1;
     }
     if (!readable(settingsFile, "settings file", mdlIniIoEx::kMaxFileBytes) ||
