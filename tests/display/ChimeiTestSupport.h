@@ -67,6 +67,21 @@ inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::func
     return whileScrolling(c, name, {{0, inside}});
 }
 
+// Runs act the n-th time pending events run from now on (1: the next time), wherever that is:
+// an event posted while events run waits for the next run, so each run passes the chain on once.
+inline void atYield(int n, std::function<void()> act)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [n, act = std::move(act)]() mutable {
+            if (n > 1)
+                atYield(n - 1, std::move(act));
+            else
+                act();
+        },
+        Qt::QueuedConnection);
+}
+
 // Runs pending events for ms milliseconds (from inside a cycle too).
 inline void spin(int ms)
 {

@@ -615,6 +615,74 @@ TEST(Scroll, LongNameDuringACycleRestartsItFromItsStart)
     EXPECT_GT(movedAgain, 0);
 }
 
+// A name shown by a handler that runs in one of SetChimei's two yields, before or after it has
+// drawn its own name: the newer name stays, as drawn by itself, and no cycle runs for the older.
+struct NestedName
+{
+    const char *name;
+    int yield; // SetChimei's first or second
+    bool olderScrolls;
+};
+
+void PrintTo(const NestedName &n, std::ostream *os)
+{
+    *os << n.name;
+}
+
+class NewerNameInAYield : public ::testing::TestWithParam<NestedName>
+{
+};
+
+// The surface as the name alone leaves it once drawn.
+QImage drawnAlone(const QString &name)
+{
+    ChimeiCtl_C2 c;
+    c.setScrollStartWait(0);
+    const std::vector<Shot> shots = record(c, name, QString(), 1);
+    return shots.empty() ? c.Picture1->image() : shots.front().image;
+}
+
+TEST_P(NewerNameInAYield, WinsAndTheOlderNeitherDrawsNorScrolls)
+{
+    const NestedName n = GetParam();
+    const QString older = n.olderScrolls ? QString(10, QChar(u'駅')) : QStringLiteral("駅");
+    const QString newer = QStringLiteral("前");
+    const QImage olderDrawn = drawnAlone(older);
+    const QImage newerDrawn = drawnAlone(newer);
+    ASSERT_FALSE(olderDrawn == newerDrawn);
+
+    ChimeiCtl_C2 c;
+    c.setScrollStartWait(0);
+    VirtualClock clock;
+    int frames = 0;
+    clock.onFrame = [&] {
+        // A cycle that should not be: counted, and ended by the newer name so the test goes on.
+        ++frames;
+        c.SetChimei(newer);
+    };
+    bool inside = false, ran = false, olderWasDrawn = false;
+    atYield(n.yield, [&] {
+        ran = inside;
+        olderWasDrawn = c.Picture1->image() == olderDrawn;
+        c.SetChimei(newer);
+    });
+    inside = true;
+    c.SetChimei(older);
+    inside = false;
+    ASSERT_TRUE(ran) << "the newer name came inside the older one's call";
+    ASSERT_EQ(olderWasDrawn, n.yield == 2) << "the first yield comes before the drawing, the second after it";
+    EXPECT_TRUE(c.Picture1->image() == newerDrawn) << "the newer name is shown as by itself";
+    EXPECT_EQ(frames, 0) << "no cycle runs for a name that fits";
+    EXPECT_FALSE(c.isScrolling());
+    EXPECT_TRUE(c.StopScroll());
+}
+
+INSTANTIATE_TEST_SUITE_P(Yields, NewerNameInAYield,
+                         ::testing::Values(NestedName{"FirstYieldOfANameThatFits", 1, false},
+                                           NestedName{"FirstYieldOfANameThatScrolls", 1, true},
+                                           NestedName{"SecondYieldOfANameThatScrolls", 2, true}),
+                         [](const ::testing::TestParamInfo<NestedName> &info) { return std::string(info.param.name); });
+
 // Five thousand long names shown one after another from inside a running cycle: each restarts
 // the one cycle and returns; nothing nests.
 TEST(Scroll, ManyLongNamesNeitherCrashNorDeepenTheStack)
