@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "FrameTimer.h"
 #include "common/ProgramTest.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
@@ -260,34 +261,6 @@ INSTANTIATE_TEST_SUITE_P(Yields, StepInsideAStep,
                                            Nested{"ClearedInsideAStepInItsNamesFirstYield", 2, true},
                                            Nested{"ClearedInsideAStepInItsNamesSecondYield", 3, true}),
                          [](const ::testing::TestParamInfo<Nested> &info) { return std::string(info.param.name); });
-
-// The trip's waits on the virtual clock: due when a display frame finds its time come.
-class FrameTimer final : public AutoTrip::Timer
-{
-public:
-    explicit FrameTimer(ChimeiTest::VirtualClock &clock) : m_clock(clock) {}
-    void start(int ms, std::function<void()> due) override
-    {
-        m_dueNs = m_clock.nowNs() + qint64(ms) * 1'000'000;
-        m_due = std::move(due);
-    }
-    void stop() override { m_due = {}; }
-    bool isActive() const override { return bool(m_due); }
-    int remainingMs() const override { return m_due ? int((m_dueNs - m_clock.nowNs()) / 1'000'000) : 0; }
-    // Called at every frame.
-    void poll()
-    {
-        if (m_due && m_clock.nowNs() >= m_dueNs) {
-            const std::function<void()> due = std::exchange(m_due, {});
-            due();
-        }
-    }
-
-private:
-    ChimeiTest::VirtualClock &m_clock;
-    qint64 m_dueNs = 0;
-    std::function<void()> m_due;
-};
 
 TEST_F(ClearDisplay, AnAutomaticTripRunsAfterARouteSettingWhoseFirstNameScrolls)
 {
