@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "FrameTimer.h"
+#include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/AutoTrip.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "FrameTimer.h"
+#include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
