@@ -17,6 +17,7 @@
 
 #include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
+#include "common/TableRows.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
@@ -39,17 +40,14 @@ constexpr int kFramesBetween = 30;
 
 enum class When { DuringTheHold, WhileItScrolls, AfterAStepWhileItScrolls };
 
+using TestSupport::PrintTo;
+
 struct Case
 {
     const char *name;
     bool longFirstName;
     When when;
 };
-
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 // Runs a trip as a script of acts, one after another: from the test while nothing scrolls, and
 // from inside the scroll cycle (every kFramesBetween frames) while a name scrolls, as a driver's
@@ -216,11 +214,6 @@ struct Nested
     int yield; // from the first step on: its own, its name's first, its name's second
     bool clear;
 };
-
-void PrintTo(const Nested &n, std::ostream *os)
-{
-    *os << n.name;
-}
 
 class StepInsideAStep : public ClearDisplay, public ::testing::WithParamInterface<Nested>
 {

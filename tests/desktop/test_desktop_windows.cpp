@@ -18,6 +18,7 @@
 #include "Desktop.h"
 #include "app/IniFileWindows.h"
 #include "common/ProgramTest.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/DesktopWindow.h"
 #include "core/Form1.h"
@@ -184,6 +185,8 @@ TEST_F(DesktopProgram, DefaultPlacesKeepThePanelWholeOnTheScreenAndApartOrInFron
 }
 
 // --- stored positions --------------------------------------------------------------------------
+
+using TestSupport::PrintTo;
 
 struct Place
 {

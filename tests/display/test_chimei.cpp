@@ -12,6 +12,7 @@
 
 #include "ChimeiTestSupport.h"
 #include "base/BgrColor.h"
+#include "common/TableRows.h"
 #include "display/ChimeiLayout.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
@@ -615,6 +616,8 @@ TEST(Scroll, LongNameDuringACycleRestartsItFromItsStart)
     EXPECT_GT(movedAgain, 0);
 }
 
+using TestSupport::PrintTo;
+
 // A name shown by a handler that runs in one of SetChimei's two yields, before or after it has
 // drawn its own name: the newer name stays, as drawn by itself, and no cycle runs for the older.
 struct NestedName
@@ -623,11 +626,6 @@ struct NestedName
     int yield; // SetChimei's first or second
     bool olderScrolls;
 };
-
-void PrintTo(const NestedName &n, std::ostream *os)
-{
-    *os << n.name;
-}
 
 class NewerNameInAYield : public ::testing::TestWithParam<NestedName>
 {
