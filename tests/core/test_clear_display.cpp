@@ -223,6 +223,13 @@ TEST_P(StepInsideAStep, TheLaterStepOrTheClearIsWhatShows)
 {
     const Nested n = GetParam();
     ASSERT_EQ(DataIo::CurStop, 0);
+    // Row 3's name fits: no cycle is due, for it nor for row 2's long name it replaces. One
+    // that runs is counted and ended, so that the test goes on.
+    int frames = 0;
+    clock.onFrame = [&] {
+        ++frames;
+        form->ChimeiCtl->SetChimei(ChimeiTest::kStop);
+    };
     bool inside = false, ran = false;
     ChimeiTest::atYield(n.yield, [&] {
         ran = inside;
@@ -235,6 +242,7 @@ TEST_P(StepInsideAStep, TheLaterStepOrTheClearIsWhatShows)
     click(QStringLiteral("Command2(1)"));
     inside = false;
     ASSERT_TRUE(ran) << "the later step ran inside the first";
+    EXPECT_EQ(frames, 0) << "no scroll cycle ran";
     EXPECT_EQ(DataIo::CurStop, 2);
     if (n.clear) {
         expectCleared("after both steps");
