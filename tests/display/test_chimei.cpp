@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <map>
@@ -539,18 +538,22 @@ TEST(Scroll, MovesAtTwentyThousandPassesPerSecond)
     c.setScrollStartWait(0);
     c.setSpeed(10); // 1000 pixels per second
     int x0 = 0, x1 = 0;
-    QElapsedTimer t;
+    qint64 ns0 = 0, ns1 = 0;
+    // On the clock the cycle runs on: a pixel per millisecond, to the pixel.
     EXPECT_TRUE(whileScrolling(c, QString(40, QChar(u'駅')),
                                {{30,
                                  [&] {
                                      x0 = c.Picture1->x();
-                                     t.start();
+                                     ns0 = Clock::current().nowNs();
                                  }},
-                                {400, [&] { x1 = c.Picture1->x(); }}}));
-    const qint64 ms = t.elapsed();
+                                {400, [&] {
+                                     x1 = c.Picture1->x();
+                                     ns1 = Clock::current().nowNs();
+                                 }}}));
+    const qint64 ms = (ns1 - ns0) / 1'000'000;
     const int moved = x0 - x1;
-    EXPECT_GT(moved, 380 * 0.6) << moved << " px in " << ms << " ms";
-    EXPECT_LT(moved, ms * 1.2 + 40) << moved << " px in " << ms << " ms";
+    EXPECT_GE(ms, 400);
+    EXPECT_NEAR(moved, ms, 1) << moved << " px in " << ms << " ms";
 }
 
 TEST(Scroll, SpeedChangeActsAtOnce)
