@@ -709,20 +709,12 @@ TEST(Scroll, ManyLongNamesNeitherCrashNorDeepenTheStack)
         else
             c.SetChimei(kStop);
     };
-    QTimer::singleShot(0, &c, [&] {
-        if (c.isScrolling())
+    // The chain starts at the cycle's first frame.
+    VirtualClock clock;
+    clock.onFrame = [&] {
+        if (shown == 0 && c.isScrolling())
             next();
-    });
-    // If the first call came before the cycle, start the chain from inside it.
-    QTimer kick;
-    kick.setInterval(1);
-    QObject::connect(&kick, &QTimer::timeout, &c, [&] {
-        if (shown == 0 && c.isScrolling()) {
-            kick.stop();
-            next();
-        }
-    });
-    kick.start();
+    };
     c.SetChimei(names[0]);
     EXPECT_EQ(shown, 5000);
     EXPECT_TRUE(allReturned);
