@@ -124,8 +124,10 @@ TEST_F(Auto, StepsAtItsPaceToTheLastStop)
     ASSERT_EQ(steps.size(), kStops - 1);
     qint64 last = start;
     for (qint64 at : steps) {
-        // Never sooner than its pace; later only by stop 3's start wait, which holds the program.
+        // At its pace: the clock goes straight to the step's time, except while stop 3's name
+        // scrolls, when it moves a display frame at a time.
         EXPECT_GE(at - last, kPaceMs);
+        EXPECT_LE(at - last, kPaceMs + clock.intervalMs());
         last = at;
     }
     // The end: no step more, the toggle still on for the next route.
