@@ -186,7 +186,6 @@ private:
 
     std::chrono::milliseconds m_resetHold{3000};
     quint64 m_dispGeneration = 0; // counts display updates, to notice one run inside another
-    qint16 m_dispRow = 0;         // row of the last display update
     int m_routeSettingDepth = 0;  // route settings running (one inside another's yields)
     std::function<void()> m_endSystem;
     bool m_loaded = false;

@@ -24,7 +24,6 @@ void frmCtl::DispData(qint16 row)
     const OptionsView *opt = Windows::options();
     const StopRecord &stop = DataIo::FareTable(row);
     const quint64 generation = ++m_dispGeneration;
-    m_dispRow = row;
 
     // 1. Fares from the section on; cells below it keep what route setting wrote.
     const bool lateNight = Check2->isChecked();
@@ -70,12 +69,9 @@ void frmCtl::DispData(qint16 row)
     if (generation != m_dispGeneration || Check1->isChecked())
         return;
 
-    // 7. Stop name.
+    // 7. Stop name. A step handled inside SetChimei's own yields shows its name there, and
+    //    SetChimei then leaves ours undrawn.
     showChimeiForRow(row);
-    // A step handled inside SetChimei's own yields may have drawn its name before ours:
-    // the name shown last must be that of the fares shown last.
-    if (generation != m_dispGeneration)
-        showChimeiForRow(m_dispRow);
 }
 
 void frmCtl::showChimeiForRow(qint16 row)

@@ -8,12 +8,15 @@
 #include <QTemporaryDir>
 
 #include "base/ViewSettings.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 
 namespace {
 
 using B = ViewSettings::Backdrop;
 using F = ViewSettings::DotFace;
+
+using TestSupport::PrintTo;
 
 struct ReadCase
 {

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The automatic trip: it steps at its pace, announces each stop before the step, ends at the last
-// stop, gives way to the driver, follows a route's timings; and the --auto values.
+// The automatic trip, on a virtual clock: it steps at its pace, announces each stop before the
+// step, ends at the last stop, gives way to the driver, follows a route's timings; and the --auto
+// values.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
+#include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/AutoTrip.h"
@@ -29,7 +30,10 @@
 namespace {
 
 constexpr int kStops = 5;
-constexpr double kPace = 0.08; // seconds between stops
+constexpr double kPace = 2; // seconds between stops
+constexpr int kPaceMs = int(kPace * 1000);
+// Time enough for any stop of the trip to be reached, on the virtual clock.
+constexpr int kTripMs = 30'000;
 
 // What was said, and at which stop the display stood then.
 struct Said
@@ -77,10 +81,13 @@ protected:
         opt->Text2(0)->setText(m_data.path());
         ctl->Frame1_DblClick(0);
         trip = ctl->autoTrip;
+        auto owned = std::make_unique<FrameTimer>(clock);
+        timer = owned.get();
+        trip->setTimer(std::move(owned));
+        // Stop 3's cycle moves the clock frame by frame: the trip's next step comes in one.
+        clock.onFrame = [this] { timer->poll(); };
         trip->setPace({false, kPace, 1});
-        m_clock.start();
-        // Noted as each step begins: a timer polling the stop could miss one on a loaded machine.
-        QObject::connect(trip, &AutoTrip::stepping, trip, [this] { steps.append(m_clock.elapsed()); });
+        QObject::connect(trip, &AutoTrip::stepping, trip, [this] { steps.append(clock.nowMs()); });
     }
     void TearDown() override
     {
@@ -88,45 +95,45 @@ protected:
         mdlM_Tape::setSpeechEngineFactory({});
     }
 
-    // Runs events until the display has reached the stop.
-    void waitForStop(int stop, int timeoutMs = 30000)
+    // Moves the clock on until the display has reached the stop.
+    void waitForStop(int stop)
     {
-        QElapsedTimer t;
-        t.start();
-        while (DataIo::CurStop < stop && t.elapsed() < timeoutMs)
-            QTest::qWait(1);
+        timer->runUntil([stop] { return DataIo::CurStop >= stop; }, kTripMs);
     }
     void setRoute() { setRouteByKeypad(QStringLiteral("12"), QString()); }
     void withAnnouncements() { opt->Text2(1)->setText(m_data.path()); }
 
+    ChimeiTest::VirtualClock clock;
     AutoTrip *trip = nullptr;
+    FrameTimer *timer = nullptr;
     QList<Said> said;
-    QList<qint64> steps; // when each step began
+    QList<qint64> steps; // when each step began, on the clock
     QTemporaryDir m_data;
-    QElapsedTimer m_clock;
 };
 
 TEST_F(Auto, StepsAtItsPaceToTheLastStop)
 {
     setRoute();
     ASSERT_EQ(DataIo::CurStop, 0);
-    m_clock.start();
     steps.clear();
+    const qint64 start = clock.nowMs();
     ctl->findChild<QCheckBox *>(QStringLiteral("chkAutoTrip"))->click();
     EXPECT_TRUE(trip->isRunning());
     waitForStop(kStops - 1);
     ASSERT_EQ(DataIo::CurStop, kStops - 1);
     ASSERT_EQ(steps.size(), kStops - 1);
-    qint64 last = 0;
+    qint64 last = start;
     for (qint64 at : steps) {
-        // Never sooner than its pace (the wait runs from the tick, a little before the step begins).
-        EXPECT_GE(at - last, qint64(kPace * 1000) - 10);
+        // At its pace: the clock goes straight to the step's time, except while stop 3's name
+        // scrolls, when it moves a display frame at a time.
+        EXPECT_GE(at - last, kPaceMs);
+        EXPECT_LE(at - last, kPaceMs + clock.intervalMs());
         last = at;
     }
     // The end: no step more, the toggle still on for the next route.
     EXPECT_FALSE(trip->isRunning());
     EXPECT_TRUE(trip->isOn());
-    QTest::qWait(int(kPace * 3000));
+    timer->runFor(3 * kPaceMs);
     EXPECT_EQ(DataIo::CurStop, kStops - 1);
     EXPECT_EQ(form->Degit(1)->Value().toInt(), 100 + kStops);
 }
@@ -160,7 +167,7 @@ TEST_F(Auto, TheDriversStepSwitchesItOff)
     EXPECT_EQ(DataIo::CurStop, 0);
     EXPECT_FALSE(trip->isOn());
     EXPECT_FALSE(ctl->findChild<QCheckBox *>(QStringLiteral("chkAutoTrip"))->isChecked());
-    QTest::qWait(int(kPace * 3000));
+    timer->runFor(3 * kPaceMs);
     EXPECT_EQ(DataIo::CurStop, 0);
 }
 
@@ -179,7 +186,7 @@ TEST_F(Auto, ARouteSettingStartsTheTripAgain)
     trip->setOn(false);
     QTest::keyClick(ctl, Qt::Key_Return);
     EXPECT_FALSE(trip->isRunning());
-    QTest::qWait(int(kPace * 3000));
+    timer->runFor(3 * kPaceMs);
     EXPECT_EQ(DataIo::CurStop, 0);
 }
 
@@ -188,7 +195,7 @@ TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
     setRoute();
     trip->setOn(true);
     click(QStringLiteral("Check1"));
-    QTest::qWait(int(kPace * 4000));
+    timer->runFor(4 * kPaceMs);
     EXPECT_EQ(DataIo::CurStop, 0) << "stepping is refused while cleared";
     EXPECT_TRUE(trip->isOn());
     click(QStringLiteral("Check1"));
@@ -196,15 +203,21 @@ TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
     EXPECT_EQ(DataIo::CurStop, 1);
 
     // Nothing steps under a modal box; the step comes after it.
-    bool sawNoStep = false;
-    TestSupport::whenModalAppears([&](QWidget *box) {
-        const int at = DataIo::CurStop;
-        QTest::qWait(int(kPace * 3000));
-        sawNoStep = DataIo::CurStop == at;
-        static_cast<QMessageBox *>(box)->accept();
-    });
     QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("box"), QMessageBox::Ok, ctl);
+    bool inBox = false, sawNoStep = false;
+    // Runs in the box's own loop, the box shown.
+    QMetaObject::invokeMethod(
+        &box,
+        [&] {
+            inBox = QApplication::activeModalWidget() == &box;
+            const int at = DataIo::CurStop;
+            timer->runFor(3 * kPaceMs);
+            sawNoStep = DataIo::CurStop == at;
+            box.accept();
+        },
+        Qt::QueuedConnection);
     box.exec();
+    ASSERT_TRUE(inBox);
     EXPECT_TRUE(sawNoStep);
     waitForStop(kStops - 1);
     EXPECT_EQ(DataIo::CurStop, kStops - 1);

@@ -2,7 +2,8 @@
 // 表示消去 and route setting while a stop name scrolls, on a virtual clock: a click on it takes
 // effect when it is handled, also one queued during route setting's hold and one made while the
 // route's first name scrolls; the unit stays blank and stepping locked until it is released; and
-// an automatic trip runs after a route setting whose first name scrolls.
+// an automatic trip runs after a route setting whose first name scrolls; a step or a clear handled
+// inside the display update of the step before.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <functional>
 #include <vector>
 
+#include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
+#include "common/TableRows.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
@@ -37,17 +40,14 @@ constexpr int kFramesBetween = 30;
 
 enum class When { DuringTheHold, WhileItScrolls, AfterAStepWhileItScrolls };
 
+using TestSupport::PrintTo;
+
 struct Case
 {
     const char *name;
     bool longFirstName;
     When when;
 };
-
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 // Runs a trip as a script of acts, one after another: from the test while nothing scrolls, and
 // from inside the scroll cycle (every kFramesBetween frames) while a name scrolls, as a driver's
@@ -205,33 +205,63 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ShortFirstNameStepToALongOneThenClear", false, When::AfterAStepWhileItScrolls}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
-// The trip's waits on the virtual clock: due when a display frame finds its time come.
-class FrameTimer final : public AutoTrip::Timer
+// A step handled inside the display update of the step before: in that update's own yield, or in
+// one of its name's two. The later step is shown in full, name and fares; a clear clicked inside
+// it keeps the unit blank, and nothing of either step comes back over it.
+struct Nested
 {
-public:
-    explicit FrameTimer(ChimeiTest::VirtualClock &clock) : m_clock(clock) {}
-    void start(int ms, std::function<void()> due) override
-    {
-        m_dueNs = m_clock.nowNs() + qint64(ms) * 1'000'000;
-        m_due = std::move(due);
-    }
-    void stop() override { m_due = {}; }
-    bool isActive() const override { return bool(m_due); }
-    int remainingMs() const override { return m_due ? int((m_dueNs - m_clock.nowNs()) / 1'000'000) : 0; }
-    // Called at every frame.
-    void poll()
-    {
-        if (m_due && m_clock.nowNs() >= m_dueNs) {
-            const std::function<void()> due = std::exchange(m_due, {});
-            due();
-        }
-    }
-
-private:
-    ChimeiTest::VirtualClock &m_clock;
-    qint64 m_dueNs = 0;
-    std::function<void()> m_due;
+    const char *name;
+    int yield; // from the first step on: its own, its name's first, its name's second
+    bool clear;
 };
+
+class StepInsideAStep : public ClearDisplay, public ::testing::WithParamInterface<Nested>
+{
+};
+
+TEST_P(StepInsideAStep, TheLaterStepOrTheClearIsWhatShows)
+{
+    const Nested n = GetParam();
+    ASSERT_EQ(DataIo::CurStop, 0);
+    // Row 3's name fits: no cycle is due, for it nor for row 2's long name it replaces. One
+    // that runs is counted and ended, so that the test goes on.
+    int frames = 0;
+    clock.onFrame = [&] {
+        ++frames;
+        form->ChimeiCtl->SetChimei(ChimeiTest::kStop);
+    };
+    bool inside = false, ran = false;
+    ChimeiTest::atYield(n.yield, [&] {
+        ran = inside;
+        // The clear comes in the later step's own yield.
+        if (n.clear)
+            ChimeiTest::atYield(1, [&] { ctl->Check1->click(); });
+        click(QStringLiteral("Command2(1)"));
+    });
+    inside = true;
+    click(QStringLiteral("Command2(1)"));
+    inside = false;
+    ASSERT_TRUE(ran) << "the later step ran inside the first";
+    EXPECT_EQ(frames, 0) << "no scroll cycle ran";
+    EXPECT_EQ(DataIo::CurStop, 2);
+    if (n.clear) {
+        expectCleared("after both steps");
+        click(QStringLiteral("Check1"));
+    }
+    EXPECT_EQ(form->Degit(5)->Value().toInt(), 3203) << "the later step's fares";
+    const QImage shown = form->ChimeiCtl->Picture1->image();
+    ctl->DispData(3);
+    EXPECT_TRUE(form->ChimeiCtl->Picture1->image() == shown) << "the later step's name, as it shows by itself";
+    EXPECT_FALSE(form->ChimeiCtl->isScrolling());
+}
+
+INSTANTIATE_TEST_SUITE_P(Yields, StepInsideAStep,
+                         ::testing::Values(Nested{"InTheStepsOwnYield", 1, false},
+                                           Nested{"InItsNamesFirstYield", 2, false},
+                                           Nested{"InItsNamesSecondYield", 3, false},
+                                           Nested{"ClearedInsideAStepInItsNamesFirstYield", 2, true},
+                                           Nested{"ClearedInsideAStepInItsNamesSecondYield", 3, true}),
+                         [](const ::testing::TestParamInfo<Nested> &info) { return std::string(info.param.name); });
 
 TEST_F(ClearDisplay, AnAutomaticTripRunsAfterARouteSettingWhoseFirstNameScrolls)
 {

@@ -2,9 +2,12 @@
 // Where a stored window position is kept and where it is brought back onto a screen.
 #include <gtest/gtest.h>
 
+#include "common/TableRows.h"
 #include "core/DesktopWindow.h"
 
 namespace {
+
+using TestSupport::PrintTo;
 
 struct Case
 {

@@ -23,6 +23,7 @@
 #include "base/Twips.h"
 #include "base/ViewSettings.h"
 #include "common/ProgramTest.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/DesktopWindow.h"
 #include "core/Form1.h"
@@ -191,6 +192,8 @@ TEST_F(DesktopProgram, DefaultPlacesKeepThePanelWholeOnTheScreenAndApartOrInFron
 }
 
 // --- stored positions --------------------------------------------------------------------------
+
+using TestSupport::PrintTo;
 
 struct Place
 {

@@ -2,9 +2,7 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -19,61 +17,19 @@ namespace ChimeiTest {
 
 inline const QString kStop = QStringLiteral("止");
 
-// One step of a script run from inside a running cycle: wait `afterMs` (after the cycle has
-// started, or after the step before), then act. The cycle moves only between steps.
-struct Step
+// Runs act the n-th time pending events run from now on (1: the next time), wherever that is:
+// an event posted while events run waits for the next run, so each run passes the chain on once.
+inline void atYield(int n, std::function<void()> act)
 {
-    int afterMs;
-    std::function<void()> act;
-};
-
-// Shows `name` (long enough to scroll) and runs the steps from within its cycle; after the last
-// step the cycle is stopped with a short name. Returns false when the cycle never ran (the call
-// is ended after timeoutMs all the same, so a fault fails the test instead of hanging it).
-inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::vector<Step> &steps, int timeoutMs = 5000)
-{
-    bool ran = false;
-    bool stopped = false;
-    size_t next = 0;
-    QElapsedTimer clock, sinceStep;
-    clock.start();
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (stopped)
-            return;
-        if (!ran && c.isScrolling()) {
-            ran = true;
-            sinceStep.start();
-        }
-        if (ran && next < steps.size() && sinceStep.elapsed() >= steps[next].afterMs) {
-            steps[next++].act();
-            sinceStep.start();
-        }
-        if ((ran && next >= steps.size()) || clock.elapsed() > timeoutMs) {
-            stopped = true;
-            c.SetChimei(kStop);
-        }
-    });
-    poll.start();
-    c.SetChimei(name);
-    poll.stop();
-    return ran;
-}
-
-inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::function<void()> &inside)
-{
-    return whileScrolling(c, name, {{0, inside}});
-}
-
-// Runs pending events for ms milliseconds (from inside a cycle too).
-inline void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [n, act = std::move(act)]() mutable {
+            if (n > 1)
+                atYield(n - 1, std::move(act));
+            else
+                act();
+        },
+        Qt::QueuedConnection);
 }
 
 // A clock that moves only while the program waits: a blocking wait by its length, a frame wait by
@@ -132,6 +88,50 @@ private:
     qint64 m_now = 0;
     int m_intervalMs = 0;
 };
+
+// One step of a script run from inside a running cycle: wait `afterMs` (after the cycle has
+// started, or after the step before), then act. The cycle moves only between steps.
+struct Step
+{
+    int afterMs;
+    std::function<void()> act;
+};
+
+// Shows `name` (long enough to scroll) on a virtual clock, installed meanwhile, and runs the steps
+// at the cycle's display frames; after the last step the cycle is stopped with a short name.
+// Returns false when the cycle never ran (the call is ended after timeoutMs on the clock all the
+// same, so a fault fails the test instead of hanging it).
+inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::vector<Step> &steps, int timeoutMs = 5000)
+{
+    VirtualClock clock;
+    bool ran = false;
+    bool stopped = false;
+    size_t next = 0;
+    qint64 stepMs = 0;
+    clock.onFrame = [&] {
+        if (stopped)
+            return;
+        if (!ran && c.isScrolling()) {
+            ran = true;
+            stepMs = clock.nowMs();
+        }
+        if (ran && next < steps.size() && clock.nowMs() - stepMs >= steps[next].afterMs) {
+            steps[next++].act();
+            stepMs = clock.nowMs();
+        }
+        if ((ran && next >= steps.size()) || clock.nowMs() > timeoutMs) {
+            stopped = true;
+            c.SetChimei(kStop);
+        }
+    };
+    c.SetChimei(name);
+    return ran;
+}
+
+inline bool whileScrolling(ChimeiCtl_C2 &c, const QString &name, const std::function<void()> &inside)
+{
+    return whileScrolling(c, name, {{0, inside}});
+}
 
 // What the text surface held at one display frame.
 struct Shot

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <map>
@@ -12,6 +11,7 @@
 
 #include "ChimeiTestSupport.h"
 #include "base/BgrColor.h"
+#include "common/TableRows.h"
 #include "display/ChimeiLayout.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
@@ -538,18 +538,22 @@ TEST(Scroll, MovesAtTwentyThousandPassesPerSecond)
     c.setScrollStartWait(0);
     c.setSpeed(10); // 1000 pixels per second
     int x0 = 0, x1 = 0;
-    QElapsedTimer t;
+    qint64 ns0 = 0, ns1 = 0;
+    // On the clock the cycle runs on: a pixel per millisecond, to the pixel.
     EXPECT_TRUE(whileScrolling(c, QString(40, QChar(u'駅')),
                                {{30,
                                  [&] {
                                      x0 = c.Picture1->x();
-                                     t.start();
+                                     ns0 = Clock::current().nowNs();
                                  }},
-                                {400, [&] { x1 = c.Picture1->x(); }}}));
-    const qint64 ms = t.elapsed();
+                                {400, [&] {
+                                     x1 = c.Picture1->x();
+                                     ns1 = Clock::current().nowNs();
+                                 }}}));
+    const qint64 ms = (ns1 - ns0) / 1'000'000;
     const int moved = x0 - x1;
-    EXPECT_GT(moved, 380 * 0.6) << moved << " px in " << ms << " ms";
-    EXPECT_LT(moved, ms * 1.2 + 40) << moved << " px in " << ms << " ms";
+    EXPECT_GE(ms, 400);
+    EXPECT_NEAR(moved, ms, 1) << moved << " px in " << ms << " ms";
 }
 
 TEST(Scroll, SpeedChangeActsAtOnce)
@@ -615,6 +619,71 @@ TEST(Scroll, LongNameDuringACycleRestartsItFromItsStart)
     EXPECT_GT(movedAgain, 0);
 }
 
+using TestSupport::PrintTo;
+
+// A name shown by a handler that runs in one of SetChimei's two yields, before or after it has
+// drawn its own name: the newer name stays, as drawn by itself, and no cycle runs for the older.
+struct NestedName
+{
+    const char *name;
+    int yield; // SetChimei's first or second
+    bool olderScrolls;
+};
+
+class NewerNameInAYield : public ::testing::TestWithParam<NestedName>
+{
+};
+
+// The surface as the name alone leaves it once drawn.
+QImage drawnAlone(const QString &name)
+{
+    ChimeiCtl_C2 c;
+    c.setScrollStartWait(0);
+    const std::vector<Shot> shots = record(c, name, QString(), 1);
+    return shots.empty() ? c.Picture1->image() : shots.front().image;
+}
+
+TEST_P(NewerNameInAYield, WinsAndTheOlderNeitherDrawsNorScrolls)
+{
+    const NestedName n = GetParam();
+    const QString older = n.olderScrolls ? QString(10, QChar(u'駅')) : QStringLiteral("駅");
+    const QString newer = QStringLiteral("前");
+    const QImage olderDrawn = drawnAlone(older);
+    const QImage newerDrawn = drawnAlone(newer);
+    ASSERT_FALSE(olderDrawn == newerDrawn);
+
+    ChimeiCtl_C2 c;
+    c.setScrollStartWait(0);
+    VirtualClock clock;
+    int frames = 0;
+    clock.onFrame = [&] {
+        // A cycle that should not be: counted, and ended by the newer name so the test goes on.
+        ++frames;
+        c.SetChimei(newer);
+    };
+    bool inside = false, ran = false, olderWasDrawn = false;
+    atYield(n.yield, [&] {
+        ran = inside;
+        olderWasDrawn = c.Picture1->image() == olderDrawn;
+        c.SetChimei(newer);
+    });
+    inside = true;
+    c.SetChimei(older);
+    inside = false;
+    ASSERT_TRUE(ran) << "the newer name came inside the older one's call";
+    ASSERT_EQ(olderWasDrawn, n.yield == 2) << "the first yield comes before the drawing, the second after it";
+    EXPECT_TRUE(c.Picture1->image() == newerDrawn) << "the newer name is shown as by itself";
+    EXPECT_EQ(frames, 0) << "no cycle runs for a name that fits";
+    EXPECT_FALSE(c.isScrolling());
+    EXPECT_TRUE(c.StopScroll());
+}
+
+INSTANTIATE_TEST_SUITE_P(Yields, NewerNameInAYield,
+                         ::testing::Values(NestedName{"FirstYieldOfANameThatFits", 1, false},
+                                           NestedName{"FirstYieldOfANameThatScrolls", 1, true},
+                                           NestedName{"SecondYieldOfANameThatScrolls", 2, true}),
+                         [](const ::testing::TestParamInfo<NestedName> &info) { return std::string(info.param.name); });
+
 // Five thousand long names shown one after another from inside a running cycle: each restarts
 // the one cycle and returns; nothing nests.
 TEST(Scroll, ManyLongNamesNeitherCrashNorDeepenTheStack)
@@ -640,20 +709,12 @@ TEST(Scroll, ManyLongNamesNeitherCrashNorDeepenTheStack)
         else
             c.SetChimei(kStop);
     };
-    QTimer::singleShot(0, &c, [&] {
-        if (c.isScrolling())
+    // The chain starts at the cycle's first frame.
+    VirtualClock clock;
+    clock.onFrame = [&] {
+        if (shown == 0 && c.isScrolling())
             next();
-    });
-    // If the first call came before the cycle, start the chain from inside it.
-    QTimer kick;
-    kick.setInterval(1);
-    QObject::connect(&kick, &QTimer::timeout, &c, [&] {
-        if (shown == 0 && c.isScrolling()) {
-            kick.stop();
-            next();
-        }
-    });
-    kick.start();
+    };
     c.SetChimei(names[0]);
     EXPECT_EQ(shown, 5000);
     EXPECT_TRUE(allReturned);

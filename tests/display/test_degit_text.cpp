@@ -2,10 +2,13 @@
 // The pure side of the digit element: the text of the lit layer, and which segments light.
 #include <gtest/gtest.h>
 
+#include "common/TableRows.h"
 #include "display/SevenSegment.h"
 #include "display/V_Edavo.h"
 
 namespace {
+
+using TestSupport::PrintTo;
 
 struct TextCase
 {

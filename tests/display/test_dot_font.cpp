@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "common/TableRows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/DotFont.h"
@@ -43,6 +44,8 @@ DotCell laid(const QList<std::pair<QStringList, int>> &glyphs, int top)
                     cell.set(left + i, top + j);
     return cell;
 }
+
+using TestSupport::PrintTo;
 
 struct GlyphCase
 {

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "common/Pixels.h"
+#include "common/TableRows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
@@ -25,6 +26,8 @@ V_Edavo *fareCell(int style)
     d->setValue(QVariant::fromValue<qint16>(478));
     return d;
 }
+
+using TestSupport::PrintTo;
 
 struct FaceCase
 {

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "base/BgrColor.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "display/SevenSegment.h"
 #include "display/V_Edavo.h"
@@ -56,6 +57,8 @@ TEST(V_Edavo, ContractNamesAreProperties)
     EXPECT_TRUE(QMetaObject::invokeMethod(&d, "ResetDegit", Q_ARG(bool, true)));
     EXPECT_EQ(d.Value().toString(), QStringLiteral("888"));
 }
+
+using TestSupport::PrintTo;
 
 struct LimitCase
 {

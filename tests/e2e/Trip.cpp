@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextStream>
-#include <QTimer>
 
 #include <gst/gst.h>
 
@@ -21,6 +20,7 @@
 #include "core/startup.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
+#include "display/ChimeiTestSupport.h"
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
@@ -181,19 +181,16 @@ int Trip::prefixMode() const
 
 bool Trip::endingScroll(const std::function<void()> &action)
 {
+    // On a clock of its own, the cycle's first frame ends it.
+    ChimeiTest::VirtualClock clock;
     bool ran = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+    clock.onFrame = [&] {
         if (form->ChimeiCtl->isScrolling()) {
             ran = true;
-            watch.stop();
             form->ChimeiCtl->SetChimei(QStringLiteral("止"));
         }
-    });
-    watch.start();
+    };
     action();
-    watch.stop();
     return ran;
 }
 

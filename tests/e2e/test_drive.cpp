@@ -4,12 +4,13 @@
 #include "Trip.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
+
+#include <memory>
 
 #include "base/ViewSettings.h"
+#include "common/FrameTimer.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
@@ -64,27 +65,28 @@ TEST_F(Drive, AWholeTripFromTheKeyboard)
 
 TEST_F(Drive, AWholeTripOnItsOwnWithTheAnnouncements)
 {
+    ChimeiTest::VirtualClock clock;
     AutoTrip *trip = ctl->autoTrip;
-    trip->setPace({false, 0.02, 1});
+    auto owned = std::make_unique<FrameTimer>(clock);
+    FrameTimer *timer = owned.get();
+    trip->setTimer(std::move(owned));
+    trip->setPace({false, 20, 1});
     click(QStringLiteral("chkAutoTrip"));
     EXPECT_TRUE(trip->isOn());
     EXPECT_FALSE(trip->isRunning()) << "no route yet";
     // A name that scrolls holds its SetChimei, and with it the trip's step, until another name
-    // stops it; the end is watched from inside.
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+    // stops it: the next step comes in one of its frames, and the end is watched there too.
+    clock.onFrame = [&] {
+        timer->poll();
         if (!trip->isRunning() && DataIo::CurStop == route.size() - 1 && form->ChimeiCtl->isScrolling())
             form->ChimeiCtl->SetChimei(QStringLiteral("止"));
-    });
-    watch.start();
+    };
     keys({Qt::Key_R, Qt::Key_2, Qt::Key_1, Qt::Key_Return});
     ASSERT_EQ(DataIo::StopCount, route.size());
     EXPECT_TRUE(trip->isRunning());
-    QElapsedTimer waited;
-    waited.start();
-    while ((trip->isRunning() || form->ChimeiCtl->isScrolling()) && waited.elapsed() < 120000)
-        QTest::qWait(10);
+    // A trip of 45 steps at 20 seconds, with time to spare.
+    timer->runUntil([&] { return !trip->isRunning() && !form->ChimeiCtl->isScrolling(); }, 46 * 20'000);
+    clock.onFrame = {};
     EXPECT_EQ(DataIo::CurStop, route.size() - 1);
     EXPECT_FALSE(trip->isRunning());
     EXPECT_EQ(cell(2), QString::number(route.last().fares.value(1)));

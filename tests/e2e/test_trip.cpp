@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -18,7 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTimer>
+
+#include <chrono>
 
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
@@ -26,6 +25,7 @@
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
+#include "display/ChimeiTestSupport.h"
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
@@ -33,6 +33,7 @@
 #include "sound/mdlM_Tape.h"
 
 using namespace E2e;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -319,21 +320,16 @@ TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
     int scrolledAt = 0;
     for (int row = 2; row <= 12; ++row) {
         // A long name scrolls inside the step; a step back from inside the cycle ends it.
+        ChimeiTest::VirtualClock clock;
         bool sawCycle = false;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        clock.onFrame = [&] {
             if (form->ChimeiCtl->isScrolling() && !sawCycle) {
                 sawCycle = true;
                 shoot(form, QStringLiteral("route7-scroll-%1").arg(row));
-                watch.stop();
                 ctl->Command2_Click(0);
             }
-        });
-        watch.start();
-        QTimer::singleShot(400, &watch, [&] { watch.stop(); });
+        };
         click(QStringLiteral("Command2(1)"));
-        watch.stop();
         if (sawCycle) {
             scrolled = true;
             scrolledAt = row;
@@ -371,21 +367,19 @@ TEST_F(TripTest, Route310TheImportedRouteRunsToItsEnd)
     EXPECT_TRUE(boxes.texts().isEmpty());
     ASSERT_EQ(DataIo::StopCount, 39);
     EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
-    QTimer stopper;
-    stopper.setInterval(30);
+    ChimeiTest::VirtualClock clock;
     // Long names scroll inside the step: the next step is clicked from inside the cycle.
-    QObject::connect(&stopper, &QTimer::timeout, &stopper, [&] {
+    clock.onFrame = [&] {
         if (!form->ChimeiCtl->isScrolling())
             return;
         if (DataIo::CurStop < 38)
             ctl->Command2_Click(1);
         else
             form->ChimeiCtl->SetChimei(QStringLiteral("止")); // the last name would scroll on
-    });
-    stopper.start();
+    };
     while (DataIo::CurStop < 38)
         click(QStringLiteral("Command2(1)"));
-    stopper.stop();
+    clock.onFrame = {};
     EXPECT_EQ(DataIo::CurStop, 38);
     const QString last = cell(1);
     click(QStringLiteral("Command2(1)"));
@@ -490,12 +484,14 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
         endingScroll([&] { setRouteByKeypad(route, QStringLiteral("1")); });
         ASSERT_GT(mdlM_Tape::AnnounceCount(), 0);
         QStringList mismatches;
-        QEventLoop loop;
-        QTimer tick;
-        tick.setInterval(15);
+        // The clock moves below while no name scrolls, and frame by frame inside a cycle.
+        ChimeiTest::VirtualClock clock;
         bool pending = false;
         bool done = false;
-        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const auto tick = [&] {
+            // A trip that never ends gives up after an hour.
+            if (clock.nowMs() > 3'600'000)
+                done = true;
             if (done) {
                 // The last name may scroll on, also when it is drawn again on the way out.
                 if (form->ChimeiCtl->isScrolling())
@@ -513,7 +509,6 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
             }
             if (i >= mdlM_Tape::AnnounceCount()) {
                 done = true;
-                loop.quit();
                 return;
             }
             // Posted, so that it can run inside the scroll cycle of the click before.
@@ -525,14 +520,14 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
                     ctl->cmdTapeNext->click();
                 },
                 Qt::QueuedConnection);
-        });
-        tick.start();
-        QTimer::singleShot(60000, &loop, [&] {
-            done = true;
-            loop.quit();
-        });
-        loop.exec();
-        tick.stop();
+        };
+        clock.onFrame = tick;
+        while (!done) {
+            tick();
+            clock.sleep(15ms);
+            QCoreApplication::processEvents();
+        }
+        clock.onFrame = {};
         EXPECT_EQ(mdlM_Tape::AnnounceIndex(), mdlM_Tape::AnnounceCount());
         EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(DataIo::CurStop, DataIo::StopCount - 1) << "the announcements end before the last stop";
@@ -558,26 +553,17 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
                 ctl, [this] { ctl->Command2_Click(0); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+    // A cycle that starts is seen at its first frame.
+    ChimeiTest::VirtualClock clock;
     bool scrolledStale = false;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        if (form->ChimeiCtl->isScrolling()) {
+    clock.onFrame = [&] {
+        if (form->ChimeiCtl->isScrolling() && !scrolledStale) {
             scrolledStale = true;
-            watch.stop();
             shoot(form, QStringLiteral("stale-name"));
             form->ChimeiCtl->SetChimei(QStringLiteral("止"));
         }
-    });
-    watch.start();
-    QTimer::singleShot(500, &watch, [&] { watch.stop(); });
+    };
     click(QStringLiteral("Command2(1)"));
-    // Let the watch look once the click is done.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    watch.stop();
     EXPECT_EQ(DataIo::CurStop + 1, 8);
     for (int k = 8; k <= 12; ++k)
         EXPECT_EQ(cell(k), expectedFare(src[7], k)) << k;
@@ -591,22 +577,18 @@ TEST_F(TripTest, ClosingWhileANameScrollsWritesTheSettingsAndEnds)
 {
     TestSupport::MessageBoxRecorder boxes(QMessageBox::Yes);
     bool closedInside = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        if (!form->ChimeiCtl->isScrolling())
+    ChimeiTest::VirtualClock clock;
+    clock.onFrame = [&] {
+        if (!form->ChimeiCtl->isScrolling() || closedInside)
             return;
-        watch.stop();
         QFile::remove(settingsFile());
         ctl->close(); // the close box
         closedInside = true;
         // The exit seam does not end the process: stop the cycle as its end would.
         form->ChimeiCtl->SetChimei(QStringLiteral("止"));
-    });
+    };
     choosePrefixMode(1);
-    watch.start();
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("9")); // "次は国際展示場正門前" scrolls at once
-    watch.stop();
     EXPECT_TRUE(closedInside);
     EXPECT_EQ(boxes.requests().size(), 1);
     EXPECT_EQ(endCalls, 1);

@@ -4,6 +4,7 @@
 #include "Gtfs.h"
 #include "Tape.h"
 #include "base/InputFile.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
 #include "sound/AnnounceList.h"
@@ -237,6 +238,8 @@ Gtfs::Feed zoneFeed(const QStringList &zones, const char *rules)
     }
     return f;
 }
+
+using TestSupport::PrintTo;
 
 struct RuleCase
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The choosers of the options dialog, driven through the support library's real dialogs:
 // colours (with the preview following), folders, files and the fixed date.
+#include "common/TableRows.h"
 #include "settings/frmOption.h"
 
 #include "common/TestSupport.h"
@@ -121,6 +122,8 @@ TEST(OptionsChoosers, ChosenFolderIsTakenAsReturned)
     EXPECT_FALSE(dlg.Text2(0)->text().endsWith(QLatin1Char('/'))); // no separator appended
 }
 
+using TestSupport::PrintTo;
+
 struct FileChooser
 {
     const char *name;
@@ -130,11 +133,6 @@ struct FileChooser
     QStringList patterns;
     QString file;
 };
-
-void PrintTo(const FileChooser &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class FileChoosers : public ::testing::TestWithParam<FileChooser>
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The options dialog as a window: names, captions, items, initial state, the way out, the pages
 // and every enable/visible reaction.
+#include "common/TableRows.h"
 #include "settings/frmOption.h"
 
 #include "common/TestSupport.h"
@@ -302,6 +303,8 @@ TEST(OptionsDialog, PageStaysInFrontAfterOkAndShowingAgain)
     EXPECT_FALSE(dlg.Frame2(0)->isHidden());
     EXPECT_TRUE(dlg.Frame2(1)->isHidden());
 }
+
+using TestSupport::PrintTo;
 
 // One reaction: a driver switched on and off, and the controls that follow it.
 struct Reaction

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/TableRows.h"
 #include "supportlib/Plugin.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
@@ -391,6 +392,8 @@ TEST(TicketDrawing, OddFieldsDoNotHurt)
     QImage tiny(1, 1, QImage::Format_RGB32);
     QV4_DrawSeiriken(samplePath("barcode-company.4SP"), &tiny, "", "", "", 1, 1, 1, 0);
 }
+
+using TestSupport::PrintTo;
 
 struct DateCase
 {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "supportlib/Plugin.h"
 #include "supportlib/QVP4Res.h"
@@ -98,6 +99,8 @@ QByteArray bytes(const QJsonObject &o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
+
+using TestSupport::PrintTo;
 
 struct Refusal
 {
@@ -276,11 +279,6 @@ const Refusal kRefusals[] = {
     {"empty bar-code data", [] { return bytes(withItem(full(), 4, "data", "")); }, "empty data"},
     {"line style unknown", [] { return bytes(withItem(full(), 2, "style", "wavy")); }, "style"},
 };
-
-void PrintTo(const Refusal &refusal, std::ostream *out)
-{
-    *out << refusal.name;
-}
 
 class PluginRefused : public ::testing::TestWithParam<Refusal>
 {

@@ -3,6 +3,7 @@
 // own reactions run (no signal is blocked).
 #include <gtest/gtest.h>
 
+#include "common/TableRows.h"
 #include "settings/mdlIniIoEx.h"
 #include "settings/mdlIniIoExControls.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 using namespace mdlIniIoEx;
 using namespace mdlIniIoEx::Controls;
+
+using TestSupport::PrintTo;
 
 struct PairCase
 {

@@ -5,6 +5,7 @@
 #include "app/IniFileWindows.h"
 #include "base/AppInfo.h"
 #include "common/FileFaults.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "settings/mdlIniIoEx.h"
 
@@ -53,6 +54,8 @@ TEST_F(SettingsFile, WritesAndReplacesTheFile)
     EXPECT_EQ(TestSupport::readAll(m_path), second);
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("ved4.in4")}) << "no temporary file left";
 }
+
+using TestSupport::PrintTo;
 
 struct FailAt
 {

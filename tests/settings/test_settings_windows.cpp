@@ -7,6 +7,7 @@
 #include "app/Windows.h"
 #include "base/Twips.h"
 #include "common/ProgramTest.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -301,6 +302,8 @@ TEST_F(SettingsWindows, AStopInTheControlPanelKeepsItsLaterFieldsAndTheMainWindo
     expected.CtrlData.ScrollSpeed = 1; // as the bar shows it
     EXPECT_EQ(TestSupport::readAll(path("b.in4")).toHex(), SettingsCodec::serialize(expected).bytes.toHex());
 }
+
+using TestSupport::PrintTo;
 
 struct CtlRefusal
 {

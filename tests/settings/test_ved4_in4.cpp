@@ -2,6 +2,7 @@
 // ved4-in4: dump and build, driven as a user runs them.
 #include <gtest/gtest.h>
 
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "settings/SettingsRecord.h"
 
@@ -148,6 +149,8 @@ TEST_F(Ved4In4, EmptyObjectGivesTheDefaults)
     EXPECT_EQ(o.CtrlData.CtlLeft, (g.x() + g.width()) * 15 - 9000);
     EXPECT_EQ(o.CtrlData.CtlTop, dyn.ctlTop);
 }
+
+using TestSupport::PrintTo;
 
 struct BadJson
 {

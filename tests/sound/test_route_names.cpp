@@ -118,6 +118,11 @@ struct BundledRoute
     int stops;
 };
 
+void PrintTo(const BundledRoute &r, std::ostream *os)
+{
+    *os << "route " << r.route;
+}
+
 class BundledNames : public ::testing::TestWithParam<BundledRoute>
 {
 };

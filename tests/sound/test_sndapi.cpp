@@ -18,6 +18,7 @@
 
 #include "AudioProbe.h"
 #include "RecordingBackend.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "sound/ApiLib.h"
 #include "sound/SoundFileCheck.h"
@@ -34,6 +35,8 @@ public:
     void SetUp() override { ASSERT_TRUE(ApiLib::ensureGStreamer()); }
 };
 const auto *const kGStreamerReady = ::testing::AddGlobalTestEnvironment(new GStreamerReady);
+
+using TestSupport::PrintTo;
 
 struct CommandCase
 {

@@ -23,6 +23,7 @@
 #include <gst/gst.h>
 
 #include "AudioProbe.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
@@ -55,6 +56,8 @@ const ReadingOverrides &defaultOverrides()
     static const ReadingOverrides o(SpeechSettings::defaultOverrides());
     return o;
 }
+
+using TestSupport::PrintTo;
 
 struct ReadingCase
 {

@@ -12,6 +12,7 @@
 #include "AudioProbe.h"
 #include "RecordingBackend.h"
 #include "app/Windows.h"
+#include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/frmCtl.h"
@@ -141,6 +142,8 @@ TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
     EXPECT_FALSE(mdlM_Tape::SpeechUsable()) << "the Vista path never creates the engine";
     EXPECT_EQ(host.caption, QStringLiteral("音合使用不可"));
 }
+
+using TestSupport::PrintTo;
 
 struct LoadCase
 {

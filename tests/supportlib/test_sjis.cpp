@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "common/TableRows.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
 namespace {
+
+using TestSupport::PrintTo;
 
 struct RoundTrip
 {
