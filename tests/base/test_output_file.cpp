@@ -7,6 +7,7 @@
 #include "common/FileFaults.h"
 #include "common/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -299,6 +300,45 @@ TEST_F(Writer, ABatchThatFailsWhileReplacingPutsBackWhatItReplaced)
     EXPECT_EQ(readAll(b), QByteArray("old b"));
     EXPECT_EQ(entries(m_dir.path()), (QStringList{"a", "closed"}));
     EXPECT_TRUE(stateLeft().isEmpty());
+}
+
+// What killed writers left is swept by the next write to that folder: only files named as ours,
+// and only those whose writer is gone.
+TEST_F(Writer, TheNextWriteSweepsTheLeftoversOfWritersThatAreGone)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString gone = QString::number(child); // that pid is free now
+    const struct
+    {
+        QString name;
+        bool swept;
+        qint64 age = 0; // seconds before now
+    } cases[] = {
+        {".a.ved4-" + gone + "-3k9x.tmp", true},
+        {".b.ved4-" + gone + "-zz01.old", true},
+        {".a.ved4-1-3k9x.tmp", false}, // pid 1 runs
+        {".a.ved4-" + QString::number(::getpid()) + "-3k9x.tmp", false},
+        {".a.ved4-3k9x.tmp", true, 7200}, // named before the pid went in, long ago
+        {".a.ved4-3k9x.old", false, 60},
+        {".a.someone-" + gone + "-3k9x.tmp", false},
+        {"a.ved4-" + gone + "-3k9x.tmp", false},
+        {".a.ved4-" + gone + "-3k9x.tmp.keep", false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeAll(m_dir.filePath(c.name), "left"));
+        QFile f(m_dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-c.age), QFileDevice::FileModificationTime));
+    }
+    ASSERT_FALSE(OutputFile::write(path("a"), kNew).has_value());
+    const QStringList left = entries(m_dir.path());
+    for (const auto &c : cases)
+        EXPECT_EQ(left.contains(c.name), !c.swept) << c.name.toStdString();
+    EXPECT_TRUE(left.contains("a"));
 }
 
 TEST(OutputFileWords, EachCauseHasItsWords)
