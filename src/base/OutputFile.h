@@ -79,7 +79,7 @@ QString explain(const Error &error);
 // After a write in place that never ended (the program was killed): puts the old file back from its
 // copy, unless the file holds what that write was to leave; and a batch of that folder cut short
 // (see Batch). Nothing when neither is there (two stats). A copy whose write still runs is left to
-// it. Readers of the files the program writes call it first.
+// it. InputFile calls it before it opens any file.
 void recoverInterrupted(const QString &path);
 
 // Where the copies of the direct-write fallback go: $XDG_STATE_HOME/ved4/ or ~/.local/state/ved4/.

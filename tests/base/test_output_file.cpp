@@ -3,7 +3,9 @@
 // and the cause comes back as it is.
 #include <gtest/gtest.h>
 
+#include "base/InputFile.h"
 #include "base/OutputFile.h"
+#include "base/ViewSettings.h"
 #include "common/FileFaults.h"
 #include "common/TestSupport.h"
 
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +51,40 @@ protected:
         ::chmod(QFile::encodeName(path("closed")).constData(), 0777); // so the folder can go
     }
     QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    // A child writes bytes to f as an ordinary user and dies after dieAfter of them.
+    void killedWritingInPlace(const QString &f, const QByteArray &bytes, qint64 dieAfter)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const TestSupport::AsOrdinaryUser user;
+            qint64 passed = 0;
+            OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
+                const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(qint64(size), dieAfter - passed)));
+                passed += n;
+                if (passed >= dieAfter)
+                    ::_exit(9);
+                return n;
+            });
+            OutputFile::write(f, bytes);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the write was cut short";
+    }
+    // A folder that lets f be rewritten but forbids new files, f holding bytes.
+    void closedFolderWith(const QString &f, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(path("closed")));
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+        ASSERT_TRUE(writeAll(f, bytes));
+        ASSERT_TRUE(
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    }
     QStringList stateLeft() const { return entries(m_state.filePath(QStringLiteral("ved4"))); }
 
     QTemporaryDir m_dir, m_state;
@@ -197,10 +234,7 @@ TEST_F(Writer, AFolderWithoutRoomForANewFileIsWrittenInPlaceWithTheOldKeptAside)
 // file back, unless the write had got as far as leaving all the new bytes.
 TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
 {
-    ASSERT_TRUE(QDir().mkdir(path("closed")));
     const QString f = path("closed/f");
-    ASSERT_TRUE(
-        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const struct
     {
         const char *name;
@@ -213,32 +247,8 @@ TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QFile::setPermissions(path("closed"),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
-        ASSERT_TRUE(writeAll(f, kOld));
-        ASSERT_TRUE(
-            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-        ASSERT_TRUE(QFile::setPermissions(path("closed"),
-                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const TestSupport::AsOrdinaryUser user;
-            const qint64 limit = c.dieAfter;
-            qint64 passed = 0;
-            OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
-                const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(qint64(size), limit - passed)));
-                passed += n;
-                if (passed >= limit)
-                    ::_exit(9);
-                return n;
-            });
-            OutputFile::write(f, c.written);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the write was cut short";
+        closedFolderWith(f, kOld);
+        killedWritingInPlace(f, c.written, c.dieAfter);
         EXPECT_FALSE(stateLeft().isEmpty()) << "the copy is there";
 
         OutputFile::recoverInterrupted(f);
@@ -246,6 +256,44 @@ TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
         EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
         OutputFile::recoverInterrupted(f);
         EXPECT_EQ(readAll(f), c.expected) << "once only";
+    }
+}
+
+// Every reader reads through InputFile, which puts such a file right first: none of them sees the
+// new bytes over the old file's tail.
+TEST_F(Writer, EveryReaderPutsRightAWriteInPlaceCutShort)
+{
+    ViewSettings old;
+    old.scale = 3;
+    old.englishNames = true;
+    old.backdrop = ViewSettings::Backdrop::Blue;
+    const QByteArray oldJson = old.toJson();
+    const QByteArray newJson = ViewSettings{}.toJson().left(8); // shorter than the old
+    const struct
+    {
+        const char *name;
+        std::function<QByteArray(const QString &)> read;
+    } readers[] = {
+        {"InputFile::read", [](const QString &f) { return InputFile::read(f, 1 << 20).bytes; }},
+        {"InputFile::open",
+         [](const QString &f) {
+             const int fd = InputFile::open(f);
+             QFile file;
+             const QByteArray bytes = fd >= 0 && file.open(fd, QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+             ::close(fd);
+             return bytes;
+         }},
+        {"ViewSettings::load", [](const QString &f) { return ViewSettings::load(f).toJson(); }},
+    };
+    const QString f = path("closed/ved4-view.json");
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.name);
+        closedFolderWith(f, oldJson);
+        killedWritingInPlace(f, newJson, 4);
+        ASSERT_EQ(readAll(f).left(4), newJson.left(4)) << "the file is half new";
+        EXPECT_EQ(r.read(f), oldJson);
+        EXPECT_EQ(readAll(f), oldJson);
+        EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
     }
 }
 

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using TestSupport::readAll;
@@ -41,13 +44,16 @@ QStringList hidden(const QString &folder)
 }
 
 // The program run under strace, killed at the nth call of syscall; its exit code (137 when killed).
-int killedAt(const QString &syscall, int nth, const QString &tool, const QStringList &args)
+// asNobody: root runs it as the user nobody, for whom a closed folder is closed.
+int killedAt(const QString &syscall, int nth, const QString &tool, const QStringList &args, bool asNobody = false)
 {
     QProcess p;
+    const QStringList user = asNobody && ::geteuid() == 0 ? QStringList{"-u", "nobody"} : QStringList{};
     p.start(QStringLiteral("strace"),
-            QStringList{"-f", "-o", "/dev/null", "-e",
-                        QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall).arg(nth),
-                        QStringLiteral(VED4_BIN_DIR "/") + tool} +
+            user +
+                QStringList{"-f", "-o", "/dev/null", "-e",
+                            QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall).arg(nth),
+                            QStringLiteral(VED4_BIN_DIR "/") + tool} +
                 args);
     if (!p.waitForFinished(120000))
         return -1;
@@ -103,6 +109,7 @@ TEST_F(KilledWrites, AnImportKilledAnywhereLeavesTheOldSetOrTheNew)
         QString tool;
         QStringList args; // %1: the folder
     } readers[] = {
+        {"the fare file dumped", QStringLiteral("ved4-hy3"), {"dump", "%1/310.hy3"}},
         {"the next import", QStringLiteral("ved4-hy3"), importArgs(QStringLiteral("%1"), false)},
     };
     for (const QString &syscall : {QStringLiteral("rename"), QStringLiteral("fsync"), QStringLiteral("link")}) {
@@ -133,6 +140,59 @@ TEST_F(KilledWrites, AnImportKilledAnywhereLeavesTheOldSetOrTheNew)
             }
             EXPECT_GE(kills, 1) << syscall.toStdString() << ": every call of it was reached";
         }
+    }
+}
+
+// A settings file in a folder that forbids new files is written in place, its old bytes kept aside:
+// killed at any step, the next reader finds the old file or the new one, never a mix, and after the
+// next write no copy stays behind.
+TEST_F(KilledWrites, AWriteInPlaceKilledAnywhereIsPutRightByTheNextReader)
+{
+    const QString in = m_dir.filePath(QStringLiteral("in"));
+    ASSERT_TRUE(QDir().mkpath(in));
+    ASSERT_TRUE(writeAll(in + "/a.json", "{}"));
+    ASSERT_TRUE(writeAll(in + "/b.json", R"({"FareDataDir": "/運賃"})"));
+    const auto build = [&](const char *json) {
+        const QString out = in + "/" + json + ".in4";
+        EXPECT_EQ(TestSupport::runTool("ved4-in4", {"build", in + "/" + json, "-o", out}).exitCode, 0);
+        return readAll(out);
+    };
+    // The new file is the shorter: cut short before its end, the file would hold the old one's tail.
+    const QByteArray oldBytes = build("b.json"), newBytes = build("a.json");
+    ASSERT_LT(newBytes.size(), oldBytes.size());
+    const QString closed = m_dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    const QString file = closed + "/ved4.in4";
+    for (const QString &open : {m_dir.path(), m_state.path(), in})
+        ::chmod(QFile::encodeName(open).constData(), 0777);
+    const QString copies = m_state.filePath(QStringLiteral("ved4"));
+    for (const QString &syscall :
+         {QStringLiteral("write"), QStringLiteral("ftruncate"), QStringLiteral("fsync"), QStringLiteral("rename")}) {
+        int kills = 0;
+        for (int nth = 1; nth < 200; ++nth) {
+            SCOPED_TRACE(QStringLiteral("%1 #%2").arg(syscall).arg(nth).toStdString());
+            ::chmod(QFile::encodeName(closed).constData(), 0777);
+            ASSERT_TRUE(writeAll(file, oldBytes));
+            ::chmod(QFile::encodeName(file).constData(), 0666);
+            ::chmod(QFile::encodeName(closed).constData(), 0555);
+            const int code = killedAt(syscall, nth, "ved4-in4", {"build", in + "/a.json", "-o", file}, true);
+            if (code == 0) {
+                EXPECT_EQ(readAll(file), newBytes);
+                break;
+            }
+            ASSERT_EQ(code, 137);
+            ++kills;
+            const TestSupport::ToolRun dump = TestSupport::runTool("ved4-in4", {"dump", file}, 60000, true);
+            EXPECT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+            const QByteArray seen = readAll(file);
+            EXPECT_TRUE(seen == oldBytes || seen == newBytes) << seen.size() << " bytes";
+            // The next write leaves no copy nor anything temporary behind.
+            ASSERT_EQ(TestSupport::runTool("ved4-in4", {"build", in + "/a.json", "-o", file}, 60000, true).exitCode, 0);
+            EXPECT_EQ(readAll(file), newBytes);
+            EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(QDir(closed).entryList(QDir::Files | QDir::Hidden), QStringList{"ved4.in4"});
+        }
+        EXPECT_GE(kills, 1) << syscall.toStdString();
     }
 }
 
