@@ -462,11 +462,12 @@ void ChimeiCtl_C2::SetChimei(const QString &strText, const QString &english)
     QCoreApplication::processEvents();
     if (!self || serial != m_nameSerial)
         return;
-    Picture1->Cls();
-    Picture2->setBackColor(BackColor());
-    // A cycle that goes on after the empty text keeps the display blank, in either language.
+    // A cycle that goes on after the empty text keeps the display blank, in either language. The
+    // phases let go of the old name first, so the surface clears its own buffer in place.
     for (Phase &phase : m_phases)
         phase.image = QImage();
+    Picture1->Cls();
+    Picture2->setBackColor(BackColor());
     if (strText.isEmpty())
         return;
     Picture1->move(0, -1);

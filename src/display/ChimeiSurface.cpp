@@ -34,7 +34,9 @@ void ChimeiSurface::setBackColor(int color)
 
 void ChimeiSurface::Cls()
 {
-    if (m_image.size() != size())
+    // A buffer shared with a copy (a name kept for its phase) would be copied whole by the fill
+    // only to be painted over: a fresh one costs no copy.
+    if (m_image.size() != size() || !m_image.isDetached())
         m_image = QImage(size(), QImage::Format_RGB32);
     if (!m_image.isNull())
         m_image.fill(bgrColor(m_BackColor));
