@@ -201,7 +201,16 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
                               QPoint(at(frame.left() + frame.width()) - 1, at(frame.top() + frame.height()) - 1));
     p.fillRect(QRectF(QPointF(0, 0), QSizeF(size()) * ratio), bgrColor(Picture2->BackColor()));
     p.setClipRect(frameOnDevice);
-    p.drawImage(at(frame.left() + Picture1->x()), at(frame.top() + Picture1->y()), Picture1->shown(density));
+    // Only the columns of the text surface that lie in the frame: a long name costs what shows.
+    const int fromX = std::max(0, -Picture1->x());
+    const int width = std::max(0, frame.width() - std::max(0, Picture1->x()));
+    if (density == 1.0) {
+        p.drawImage(QPoint(frame.left() + Picture1->x() + fromX, frame.top() + Picture1->y()),
+                    std::as_const(*Picture1).image(), QRect(fromX, 0, width, Picture1->height()));
+        return;
+    }
+    p.drawImage(at(frame.left() + Picture1->x()) + int(std::lround(fromX * density)), at(frame.top() + Picture1->y()),
+                Picture1->shown(density, fromX, width));
 }
 
 void ChimeiCtl_C2::markChanged(const char *name)

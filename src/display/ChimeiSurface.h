@@ -51,7 +51,10 @@ public:
 
     // The buffer in device pixels at `density` device pixels per logical pixel: every logical
     // pixel a block of its own (the dots are whole logical pixels, so they stay square and sharp).
-    const QImage &shown(qreal density);
+    const QImage &shown(qreal density) { return shown(density, 0, m_image.width()); }
+    // The same for the columns from `fromX`, `width` of them, as they lie in the whole: a frame
+    // showing part of a long name enlarges only what it shows.
+    const QImage &shown(qreal density, int fromX, int width);
 
 Q_SIGNALS:
     // The buffer changed; the element repaints.
@@ -68,5 +71,6 @@ private:
     QRawFont m_ownFace;
     QImage m_shown;
     qreal m_shownDensity = 0;
+    int m_shownFrom = 0, m_shownWidth = -1;
     bool m_shownStale = true;
 };

@@ -126,4 +126,31 @@ TEST(ScaledDots, PaintFollowsTheTextSurfaceWhereverItIs)
     EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), 2));
 }
 
+// A long name part of the way through its scroll: the element enlarges only the columns its frame
+// shows, and shows them as the whole surface enlarged would.
+TEST(ScaledDots, AScrolledLongNameEnlargesOnlyWhatTheFrameShows)
+{
+    const auto pattern = [](ChimeiCtl_C2 &c, int x) {
+        c.Picture1->setSurfaceSize(30000, 56);
+        QImage &image = c.Picture1->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int i = 0; i < image.width(); ++i)
+                image.setPixel(i, y, qRgb((i * 7) & 0xFF, (y * 31) & 0xFF, (i / 3 + y) & 0xFF));
+        c.Picture1->move(x, -1);
+    };
+    for (const int x : {0, -1234, -29700, 100}) {
+        SCOPED_TRACE(x);
+        ChimeiCtl_C2 one, big;
+        pattern(one, x);
+        pattern(big, x);
+        big.setDrawScale(2);
+        EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), 2));
+    }
+    ChimeiSurface s;
+    s.setSurfaceSize(30000, 56);
+    const QImage &part = s.shown(2, 1234, 432);
+    EXPECT_EQ(part.size(), QSize(864, 112)) << "what the frame shows, not the 30,000 columns";
+    EXPECT_EQ(rgb32(s.shown(3, 10, 20)), rgb32(s.shown(3)).copy(30, 0, 60, 168));
+}
+
 } // namespace
