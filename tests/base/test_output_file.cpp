@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -295,6 +296,58 @@ TEST_F(Writer, EveryReaderPutsRightAWriteInPlaceCutShort)
         EXPECT_EQ(readAll(f), oldJson);
         EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
     }
+}
+
+// A reader that comes while another process still writes leaves the files to it: neither the copy
+// of a write in place nor the journal of a batch is acted on while its writer holds them.
+TEST_F(Writer, AWriteStillRunningIsLeftToItsWriter)
+{
+    ASSERT_TRUE(writeAll(path("a"), "old a"));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("a"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    const QString b = path("closed/b");
+    closedFolderWith(b, kOld);
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TestSupport::AsOrdinaryUser user;
+        qint64 passed = 0;
+        // a's new bytes into its temporary file, then b's two, in place, once a has replaced its old
+        // file: there the writer waits.
+        OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
+            const ssize_t n = ::write(fd, data, size);
+            passed += n;
+            if (passed == 5 + 2) {
+                char c = 0;
+                (void)!::write(held[1], "h", 1);
+                (void)!::read(go[0], &c, 1);
+            }
+            return n;
+        });
+        OutputFile::Batch batch;
+        batch.add(path("a"), "new a");
+        batch.add(b, kNew.left(2));
+        ::_exit(batch.commit() ? 1 : 0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1) << "the writer is half-way";
+    EXPECT_EQ(InputFile::read(path("a"), 1 << 20).bytes, QByteArray("new a"));
+    EXPECT_EQ(InputFile::read(b, 1 << 20).bytes, kNew.left(2) + kOld.mid(2)) << "not put back under its writer";
+    EXPECT_TRUE(QFileInfo::exists(path(".ved4-batch"))) << "the journal stays with its writer";
+    EXPECT_FALSE(stateLeft().isEmpty()) << "and the copy";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readAll(path("a")), QByteArray("new a"));
+    EXPECT_EQ(readAll(b), kNew.left(2));
+    EXPECT_FALSE(QFileInfo::exists(path(".ved4-batch")));
+    EXPECT_TRUE(stateLeft().isEmpty());
+    for (int fd : {held[0], held[1], go[0], go[1]})
+        ::close(fd);
 }
 
 TEST_F(Writer, ABatchReplacesAllItsFilesOrNone)
