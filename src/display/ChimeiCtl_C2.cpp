@@ -203,7 +203,9 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
     p.setClipRect(frameOnDevice);
     // Only the columns of the text surface that lie in the frame: a long name costs what shows.
     const int fromX = std::max(0, -Picture1->x());
-    const int width = std::max(0, frame.width() - std::max(0, Picture1->x()));
+    const int width = std::min(Picture1->width() - fromX, frame.width() - std::max(0, Picture1->x()));
+    if (width <= 0)
+        return; // the surface has travelled out of the frame
     if (density == 1.0) {
         p.drawImage(QPoint(frame.left() + Picture1->x() + fromX, frame.top() + Picture1->y()),
                     std::as_const(*Picture1).image(), QRect(fromX, 0, width, Picture1->height()));

@@ -188,7 +188,7 @@ const QImage &ChimeiSurface::shown(qreal density, int fromX, int width)
     const auto edge = [density](int logical) { return int(std::lround(logical * density)); };
     const int h = m_image.height(), left = edge(fromX);
     m_shown = QImage(qMax(1, edge(fromX + width) - left), qMax(1, edge(h)), QImage::Format_RGB32);
-    if (m_image.isNull()) {
+    if (m_image.isNull() || width == 0) {
         m_shown.fill(bgrColor(m_BackColor));
         return m_shown;
     }

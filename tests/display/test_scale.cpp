@@ -127,7 +127,7 @@ TEST(ScaledDots, PaintFollowsTheTextSurfaceWhereverItIs)
 }
 
 // A long name part of the way through its scroll: the element enlarges only the columns its frame
-// shows, and shows them as the whole surface enlarged would.
+// shows, and shows them as the whole surface enlarged would; once out of the frame, nothing of it.
 TEST(ScaledDots, AScrolledLongNameEnlargesOnlyWhatTheFrameShows)
 {
     const auto pattern = [](ChimeiCtl_C2 &c, int x) {
@@ -138,7 +138,7 @@ TEST(ScaledDots, AScrolledLongNameEnlargesOnlyWhatTheFrameShows)
                 image.setPixel(i, y, qRgb((i * 7) & 0xFF, (y * 31) & 0xFF, (i / 3 + y) & 0xFF));
         c.Picture1->move(x, -1);
     };
-    for (const int x : {0, -1234, -29700, 100}) {
+    for (const int x : {0, -1234, -29700, -30000, -30300, 100}) {
         SCOPED_TRACE(x);
         ChimeiCtl_C2 one, big;
         pattern(one, x);

@@ -67,6 +67,11 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             GTEST_SKIP() << "no strace";
+        // Where tracing is not allowed (a container without ptrace), no kill can be placed.
+        QProcess probe;
+        probe.start(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "true"});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "strace cannot trace here";
         ASSERT_TRUE(m_dir.isValid() && m_state.isValid());
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
         // The old set: an import with other fare columns, its extras changed as a hand would.
