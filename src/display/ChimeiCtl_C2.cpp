@@ -201,7 +201,8 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
                               QPoint(at(frame.left() + frame.width()) - 1, at(frame.top() + frame.height()) - 1));
     p.fillRect(QRectF(QPointF(0, 0), QSizeF(size()) * ratio), bgrColor(Picture2->BackColor()));
     p.setClipRect(frameOnDevice);
-    // Only the columns of the text surface that lie in the frame: a long name costs what shows.
+    // Only the columns of the text surface that lie in the frame (and those coming next): a long
+    // name costs what shows, not its whole width.
     const int fromX = std::max(0, -Picture1->x());
     const int width = std::min(Picture1->width() - fromX, frame.width() - std::max(0, Picture1->x()));
     if (width <= 0)
@@ -211,8 +212,10 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
                     std::as_const(*Picture1).image(), QRect(fromX, 0, width, Picture1->height()));
         return;
     }
-    p.drawImage(at(frame.left() + Picture1->x()) + int(std::lround(fromX * density)), at(frame.top() + Picture1->y()),
-                Picture1->shown(density, fromX, width));
+    int first = 0;
+    const QImage &part = Picture1->shown(density, fromX, width, &first);
+    p.drawImage(at(frame.left() + Picture1->x()) + int(std::lround(first * density)), at(frame.top() + Picture1->y()),
+                part);
 }
 
 void ChimeiCtl_C2::markChanged(const char *name)

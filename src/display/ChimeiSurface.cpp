@@ -172,14 +172,21 @@ void ChimeiSurface::fillDots(int x, int y, const DotCell &cell, int color)
     touch();
 }
 
-const QImage &ChimeiSurface::shown(qreal density, int fromX, int width)
+const QImage &ChimeiSurface::shown(qreal density, int fromX, int width, int *first)
 {
     fromX = std::clamp(fromX, 0, m_image.width());
     width = std::clamp(width, 0, m_image.width() - fromX);
+    *first = 0;
     if (density == 1.0 && fromX == 0 && width == m_image.width())
         return m_image;
-    if (!m_shownStale && m_shownDensity == density && m_shownFrom == fromX && m_shownWidth == width)
+    if (!m_shownStale && m_shownDensity == density && m_shownFrom <= fromX &&
+        fromX + width <= m_shownFrom + m_shownWidth) {
+        *first = m_shownFrom;
         return m_shown;
+    }
+    // Ahead in the way a scroll goes (leftwards: the columns to the right come in).
+    width = std::min(m_image.width() - fromX, width + kShownAhead);
+    *first = fromX;
     m_shownStale = false;
     m_shownDensity = density;
     m_shownFrom = fromX;

@@ -148,9 +148,15 @@ TEST(ScaledDots, AScrolledLongNameEnlargesOnlyWhatTheFrameShows)
     }
     ChimeiSurface s;
     s.setSurfaceSize(30000, 56);
-    const QImage &part = s.shown(2, 1234, 432);
-    EXPECT_EQ(part.size(), QSize(864, 112)) << "what the frame shows, not the 30,000 columns";
-    EXPECT_EQ(rgb32(s.shown(3, 10, 20)), rgb32(s.shown(3)).copy(30, 0, 60, 168));
+    int first = -1;
+    const QImage &part = s.shown(2, 1234, 432, &first);
+    EXPECT_EQ(first, 1234);
+    EXPECT_EQ(part.size(), QSize(2 * (432 + ChimeiSurface::kShownAhead), 112))
+        << "what the frame shows and what comes next, not the 30,000 columns";
+    const qint64 key = part.cacheKey();
+    EXPECT_EQ(s.shown(2, 1300, 432, &first).cacheKey(), key) << "the next passes reuse it";
+    EXPECT_EQ(first, 1234);
+    EXPECT_EQ(s.shown(2, 29800, 432, &first).width(), 2 * 200) << "up to the end";
 }
 
 } // namespace
