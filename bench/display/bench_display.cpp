@@ -15,6 +15,7 @@
 
 #include "base/AppInfo.h"
 #include "display/ChimeiCtl_C2.h"
+#include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
 
 #include "Yardstick.h"
@@ -80,6 +81,21 @@ void BM_Name20(benchmark::State &state)
     state.counters["in_cycle"] = g_running->isScrolling() ? 1 : 0;
 }
 BENCHMARK(BM_Name20)->Unit(benchmark::kMicrosecond);
+
+// The longest name a fare file can hold (32,767 characters), set again and again from inside the
+// cycle: its cost per step, and the size of its text surface.
+void BM_NameLongest(benchmark::State &state)
+{
+    const QString names[2] = {QString(32767, QChar(u'駅')), QString(32767, QChar(u'前'))};
+    int k = 0;
+    for (auto _ : state)
+        g_running->SetChimei(names[k++ & 1]);
+    state.counters["surface_mb"] = double(std::as_const(*g_running->Picture1).image().sizeInBytes()) / (1 << 20);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_rss_mb"] = double(u.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_NameLongest)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // Processor time per second of a running scroll cycle (shown, at the default speed).
 void BM_ScrollCpu(benchmark::State &state)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/InputFile.h"
 
+#include "base/OutputFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -97,6 +99,8 @@ int openChecked(const QString &path, Result &refusal)
         refusal = refused(Status::NotFound, ENOENT);
         return -1;
     }
+    // A file of ours whose write was cut short is put right before anyone reads it.
+    OutputFile::recoverInterrupted(path);
     // A device or pipe is refused before it is opened: opening one may have effects of its own.
     struct stat st;
     if (::stat(name.constData(), &st) != 0) {

@@ -8,7 +8,8 @@
 // file is refused before a byte is read: a folder, a pipe, a device, a socket, and the kernel's
 // own files under /proc and /sys, which say they are regular but may wait for data or take what
 // they give (/proc/kmsg). What is read is counted as it is read: the size stat reports is never
-// what bounds a read.
+// what bounds a read. Before a file is opened, a write of ours to it that was killed half-way is
+// put right (OutputFile::recoverInterrupted), so no reader ever sees half of one.
 
 #include <QByteArray>
 #include <QString>

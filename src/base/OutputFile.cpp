@@ -7,14 +7,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -132,12 +138,15 @@ QString folderOf(const QString &path)
     return QFileInfo(path).path();
 }
 
+// The writer's pid goes into the name, so that the next writer can tell a leftover of a killed one
+// from the file of a write still running.
 QString randomSuffix()
 {
-    return QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
+    return QString::number(::getpid()) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
 }
 
-// A new file beside path that no one else has: ".name.ved4-xxxx" + tag. -1 and errno on failure.
+// A new file beside path that no one else has: ".name.ved4-PID-xxxx" + tag. -1 and errno on failure.
 int createBeside(const QString &path, const char *tag, mode_t mode, QString *created)
 {
     const QString base = folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-");
@@ -153,6 +162,34 @@ int createBeside(const QString &path, const char *tag, mode_t mode, QString *cre
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes the temporary files that killed writers left in folder: ours by their name, and only
+// those whose writer is gone (a write of another process still running keeps its files).
+void sweep(const QString &folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.ved4-(?:(\\d+)-)?[0-9a-z]+\\.(?:tmp|old)$"));
+    DIR *dir = ::opendir(nameOf(folder).constData());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QRegularExpressionMatch match = ours.match(QFile::decodeName(entry->d_name));
+        struct stat st;
+        if (!match.hasMatch() || ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        bool gone = false;
+        if (match.capturedLength(1) == 0) {
+            gone = st.st_mtime < now - 3600; // named before writers put their pid in: an hour is ample
+        } else {
+            const long pid = match.captured(1).toLong();
+            gone = pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        }
+        if (gone)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Follows links from path to the file they lead to, which need not exist yet.
@@ -191,6 +228,7 @@ struct Plan
     QString temp;        // the new bytes beside the target
     QString backup;      // direct: the old bytes in the state folder
     QString kept;        // several files: the old file under a second name until all are in place
+    int lock = -1;       // direct: held on the copy while the file is written in place
 };
 
 // The new bytes, checked, in a temporary file beside the target.
@@ -286,9 +324,15 @@ std::optional<Error> keepCopy(Plan &p)
     Fd from{::open(nameOf(p.target).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
     if (from.fd < 0)
         return errorOf(errno, p.path);
+    sweep(folder);
     QString temp;
     Fd to{createBeside(copy, ".tmp", 0600, &temp)};
     if (to.fd < 0)
+        return errorOf(errno, copy);
+    // A reader that finds the copy while we still write in place must leave the file alone: the copy
+    // is locked from before it has its name until the write ends.
+    Fd lock{::dup(to.fd)};
+    if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX) != 0)
         return errorOf(errno, copy);
     auto fail = [&](int e) {
         to.reset();
@@ -317,6 +361,7 @@ std::optional<Error> keepCopy(Plan &p)
     if (::rename(nameOf(temp).constData(), nameOf(copy).constData()) != 0)
         return fail(errno);
     p.backup = copy;
+    std::swap(p.lock, lock.fd);
     return std::nullopt;
 }
 
@@ -364,6 +409,189 @@ std::optional<Error> writeDirect(Plan &p)
     return error;
 }
 
+// The journal of a batch: before its first file replaces an old one, what each file replaces and
+// with what, beside every file of the batch where its next reader looks (the folder's journal, or
+// beside a write in place's copy). It is locked while its writer lives; a journal found unlocked
+// belongs to a batch that never ended, which is then finished or undone as a whole.
+QString folderJournal(const QString &folder)
+{
+    return folder + QStringLiteral("/.ved4-batch");
+}
+
+QString copyJournal(const QString &copy)
+{
+    return copy + QStringLiteral(".batch");
+}
+
+QString absolute(const QString &path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nameOf(path).constData(), &st) == 0;
+}
+
+QByteArray sha1OfFile(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+struct Journal
+{
+    QStringList paths;
+    QList<int> locks;
+};
+
+// An interrupted batch, put whole: finished where every new file is still there to put in place
+// and none was written in place (those new bytes were never kept), undone otherwise.
+void replay(const QByteArray &bytes)
+{
+    const QJsonObject journal = QJsonDocument::fromJson(bytes).object();
+    const QJsonArray files = journal.value(QStringLiteral("files")).toArray();
+    bool forward = !files.isEmpty();
+    for (const QJsonValue &v : files) {
+        const QJsonObject f = v.toObject();
+        const QString temp = f.value(QStringLiteral("temp")).toString();
+        if (!f.value(QStringLiteral("backup")).toString().isEmpty() ||
+            (!(exists(temp) && !temp.isEmpty()) && sha1OfFile(f.value(QStringLiteral("target")).toString()) !=
+                                                       f.value(QStringLiteral("sha1")).toString().toLatin1()))
+            forward = false;
+    }
+    for (const QJsonValue &v : files) {
+        const QJsonObject f = v.toObject();
+        const QByteArray target = nameOf(f.value(QStringLiteral("target")).toString());
+        const QString temp = f.value(QStringLiteral("temp")).toString();
+        const QString kept = f.value(QStringLiteral("kept")).toString();
+        const QString backup = f.value(QStringLiteral("backup")).toString();
+        if (forward) {
+            if (!temp.isEmpty() && exists(temp))
+                ::rename(nameOf(temp).constData(), target.constData());
+        } else if (!backup.isEmpty()) {
+            Plan p;
+            p.target = QFile::decodeName(target);
+            p.backup = backup;
+            if (exists(backup) && putBack(p))
+                dropCopy(backup);
+        } else if (!kept.isEmpty()) {
+            if (exists(kept))
+                ::rename(nameOf(kept).constData(), target.constData());
+        } else if (temp.isEmpty() || !exists(temp)) {
+            ::unlink(target.constData()); // there was no old file; the new one goes
+        }
+        for (const QString &left : {temp, kept})
+            if (!left.isEmpty())
+                ::unlink(nameOf(left).constData());
+        syncFolder(folderOf(QFile::decodeName(target)));
+    }
+    for (const QJsonValue &v : journal.value(QStringLiteral("journals")).toArray()) {
+        ::unlink(nameOf(v.toString()).constData());
+        syncFolder(folderOf(v.toString()));
+    }
+}
+
+// The journal at path locked for us, when it is there and its writer is gone (wait: until it is);
+// -1 otherwise.
+int lockStale(const QString &path, bool wait)
+{
+    const int fd = ::open(nameOf(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat held, named;
+    if (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || held.st_nlink == 0 ||
+        ::stat(nameOf(path).constData(), &named) != 0 || named.st_ino != held.st_ino) {
+        ::close(fd); // still written, or ended while we waited
+        return -1;
+    }
+    return fd;
+}
+
+void recoverJournal(const QString &path, bool wait = false)
+{
+    Fd fd{lockStale(path, wait)};
+    if (fd.fd < 0)
+        return;
+    QByteArray bytes;
+    char chunk[1 << 16];
+    ssize_t n;
+    while ((n = ::read(fd.fd, chunk, sizeof chunk)) > 0 && bytes.size() < (64 << 20))
+        bytes.append(chunk, n);
+    replay(bytes);
+    ::unlink(nameOf(path).constData());
+}
+
+void recoverFolder(const QString &folder)
+{
+    recoverJournal(folderJournal(folder));
+}
+
+void removeJournal(Journal &journal)
+{
+    for (const QString &path : std::as_const(journal.paths)) {
+        ::unlink(nameOf(path).constData());
+        syncFolder(folderOf(path));
+    }
+    for (const int fd : std::as_const(journal.locks))
+        ::close(fd);
+    journal = {};
+}
+
+// Writes the batch's journal everywhere a reader of one of its files looks, each copy locked and
+// complete before it has its name. A journal of another batch in the way is waited for while its
+// writer lives, put right when it does not.
+std::optional<Error> writeJournal(const QList<Plan> &plans, Journal &journal)
+{
+    QStringList paths;
+    QJsonArray files;
+    for (const Plan &p : plans) {
+        const QString path = p.direct ? copyJournal(p.backup) : folderJournal(folderOf(absolute(p.target)));
+        if (!paths.contains(path))
+            paths << path;
+        files.append(QJsonObject{{QStringLiteral("target"), absolute(p.target)},
+                                 {QStringLiteral("temp"), absolute(p.temp)},
+                                 {QStringLiteral("kept"), absolute(p.kept)},
+                                 {QStringLiteral("backup"), p.backup},
+                                 {QStringLiteral("sha1"), QString::fromLatin1(sha1Of(p.bytes))}});
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("files"), files},
+                                                       {QStringLiteral("journals"), QJsonArray::fromStringList(paths)}})
+                                 .toJson(QJsonDocument::Compact);
+    for (const QString &path : std::as_const(paths)) {
+        for (int attempt = 0;; ++attempt) {
+            QString temp;
+            Fd fd{createBeside(path, ".tmp", 0600, &temp)};
+            int e = fd.fd < 0 ? errno : 0;
+            if (!e && ::flock(fd.fd, LOCK_EX) != 0)
+                e = errno;
+            if (!e)
+                e = writeAll(fd.fd, bytes.constData(), bytes.size(), false);
+            if (!e && ::fsync(fd.fd) != 0)
+                e = errno;
+            if (!e && ::link(nameOf(temp).constData(), nameOf(path).constData()) != 0)
+                e = errno;
+            if (!temp.isEmpty())
+                ::unlink(nameOf(temp).constData());
+            if (!e) {
+                syncFolder(folderOf(path));
+                journal.paths << path;
+                journal.locks << fd.fd;
+                fd.fd = -1;
+                break;
+            }
+            if (e != EEXIST || attempt == 100) {
+                removeJournal(journal);
+                return errorOf(e, path);
+            }
+            recoverJournal(path, true);
+        }
+    }
+    return std::nullopt;
+}
+
 // What stands at the target, and whether it may be replaced.
 std::optional<Error> checkTarget(Plan &p)
 {
@@ -401,11 +629,13 @@ std::optional<Error> checkTarget(Plan &p)
     return std::nullopt;
 }
 
-// The target checked, and the new bytes ready beside it.
+// The target checked, the folder put right and swept, and the new bytes ready beside it.
 std::optional<Error> prepare(Plan &p)
 {
     if (auto e = checkTarget(p))
         return e;
+    recoverFolder(folderOf(p.target));
+    sweep(folderOf(p.target));
     if (auto e = writeTemporary(p))
         return e;
     if (p.direct)
@@ -491,6 +721,9 @@ void cleanUp(QList<Plan> &plans)
         if (!p.backup.isEmpty())
             dropCopy(p.backup);
         p.backup.clear();
+        if (p.lock >= 0)
+            ::close(p.lock);
+        p.lock = -1;
     }
 }
 
@@ -502,12 +735,17 @@ std::optional<Error> run(QList<Plan> &plans)
             return e;
         }
     }
+    Journal journal;
     if (plans.size() > 1) {
         for (Plan &p : plans) {
             if (auto e = keepOld(p)) {
                 cleanUp(plans);
                 return e;
             }
+        }
+        if (auto e = writeJournal(plans, journal)) {
+            cleanUp(plans);
+            return e;
         }
     }
     for (qsizetype i = 0; i < plans.size(); ++i) {
@@ -517,12 +755,15 @@ std::optional<Error> run(QList<Plan> &plans)
                 if (e->keptCopy.isEmpty())
                     e->keptCopy = stays;
             }
+            removeJournal(journal);
             cleanUp(plans);
             return e;
         }
     }
-    for (const Plan &p : plans) {
+    for (const Plan &p : plans)
         syncFolder(folderOf(p.target));
+    removeJournal(journal);
+    for (const Plan &p : plans) {
         // A copy left by an earlier write in place that never ended is out of date now.
         dropCopy(backupPath(p.target));
     }
@@ -726,18 +967,20 @@ void recoverInterrupted(const QString &path)
     const std::optional<QString> target = resolveLinks(path, &ignored);
     if (!target)
         return;
+    recoverFolder(folderOf(*target));
     Plan p;
     p.target = *target;
     p.backup = backupPath(p.target);
-    struct stat st;
-    if (::stat(nameOf(p.backup).constData(), &st) != 0)
+    if (!exists(p.backup))
         return; // the common case: no write was cut short
+    recoverJournal(copyJournal(p.backup));
+    // Its writer may still be at it: then the copy is locked and the file is left to it.
+    Fd lock{::open(nameOf(p.backup).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
+        return;
     QFile note(newBytesNote(p.backup));
     const QByteArray wanted = note.open(QIODevice::ReadOnly) ? note.read(64) : QByteArray();
-    QFile file(p.target);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    const bool finished =
-        !wanted.isEmpty() && file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result().toHex() == wanted;
+    const bool finished = !wanted.isEmpty() && sha1OfFile(p.target) == wanted;
     if (finished || putBack(p))
         dropCopy(p.backup);
 }

@@ -54,7 +54,12 @@ std::optional<Error> write(const QString &path, QByteArrayView bytes);
 // Several files that belong together (a route's fare data, announcements and extras): either all
 // of them are replaced, or none is. The new files are all written and checked before the first
 // one replaces its old file; a failure while they replace the old ones puts back those already
-// replaced.
+// replaced. Against a kill between the renames, a journal (".ved4-batch" in the folder, locked while
+// its writer lives) names every file; the next writer or reader of that folder finishes the batch,
+// or undoes it where a new file is missing, before it goes on.
+//
+// The temporary files carry their writer's pid (".name.ved4-PID-xxxx.tmp" or ".old"): the next
+// write to a folder removes those whose writer is gone, and never any other file.
 class Batch
 {
 public:
@@ -108,8 +113,9 @@ QString describe(const Error &error);
 QString explain(const Error &error);
 
 // After a write in place that never ended (the program was killed): puts the old file back from its
-// copy, unless the file holds what that write was to leave. Nothing when no such copy is there (one
-// stat). Readers of the files the program writes call it first.
+// copy, unless the file holds what that write was to leave; and a batch of that folder cut short
+// (see Batch). Nothing when neither is there (two stats). A copy whose write still runs is left to
+// it. InputFile calls it before it opens any file.
 void recoverInterrupted(const QString &path);
 
 // Where the copies of the direct-write fallback go: $XDG_STATE_HOME/ved4/ or ~/.local/state/ved4/.

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/FileLookup.h"
@@ -28,6 +29,8 @@ constexpr int kRetryMs = 250;
 
 constexpr double kMaxSeconds = 3600;
 constexpr double kMaxSpeedup = 1000;
+// A thousandth: slower would stretch a timetable's step past any wait.
+constexpr double kMinSpeedup = 0.001;
 
 class MachineTimer final : public AutoTrip::Timer
 {
@@ -68,10 +71,10 @@ std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *
         pace.timetable = true;
         if (t.startsWith(QLatin1String("gtfs:"))) {
             pace.speedup = t.mid(5).toDouble(&ok);
-            if (!ok || !(pace.speedup > 0) || pace.speedup > kMaxSpeedup) {
+            if (!ok || !(pace.speedup >= kMinSpeedup) || pace.speedup > kMaxSpeedup) {
                 if (error)
-                    *error = QStringLiteral("the speed-up of gtfs:SPEEDUP must be a number above 0 and up to %1, "
-                                            "not \"%2\"")
+                    *error = QStringLiteral("the speed-up of gtfs:SPEEDUP must be a number from %1 to %2, not \"%3\"")
+                                 .arg(kMinSpeedup)
                                  .arg(kMaxSpeedup)
                                  .arg(t.mid(5));
                 return std::nullopt;
@@ -112,7 +115,7 @@ QList<double> AutoTrip::readTimes(const QString &path, int stopCount)
         return {};
     QList<double> out;
     for (const QJsonValue &v : seconds) {
-        if (!v.isDouble() || !(v.toDouble() >= 0))
+        if (!v.isDouble() || !(v.toDouble() >= 0) || v.toDouble() > kLongestStepSeconds)
             return {};
         out.append(v.toDouble());
     }
@@ -200,7 +203,14 @@ int AutoTrip::waitFrom(int from) const
         return qMax(1, int(std::lround(m_pace.seconds * 1000)));
     // Without timings of its own the route goes at the usual pace.
     const double seconds = (from >= 0 && from < m_times.size()) ? m_times.at(from) / m_pace.speedup : Pace().seconds;
-    return qMax(kShortestStepMs, int(std::lround(seconds * 1000)));
+    return stepMs(seconds);
+}
+
+int AutoTrip::stepMs(double seconds)
+{
+    // Bounded as a double: a step too long for an int would wrap to a short one.
+    const double ms = std::isnan(seconds) ? kShortestStepMs : seconds * 1000;
+    return int(std::lround(std::clamp(ms, double(kShortestStepMs), kLongestStepSeconds * 1000)));
 }
 
 void AutoTrip::schedule(int ms)

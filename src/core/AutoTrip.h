@@ -39,7 +39,7 @@ public:
         double speedup = 1;  // timetable seconds are divided by this
         bool operator==(const Pace &) const = default;
     };
-    // "SECONDS" (1 to 3600), "gtfs" or "gtfs:SPEEDUP" (up to 1000), as `--auto` takes it; the
+    // "SECONDS" (1 to 3600), "gtfs" or "gtfs:SPEEDUP" (0.001 to 1000), as `--auto` takes it; the
     // message names the option it came with.
     static std::optional<Pace> parsePace(const QString &text, QString *error,
                                          const QString &option = QStringLiteral("--auto"));
@@ -49,11 +49,17 @@ public:
     static QString timesFile();
 
     // The seconds between stops of a times file for a route of stopCount stops; empty when the
-    // file is missing, damaged or made for another number of stops.
+    // file is missing, damaged, made for another number of stops or holds a step longer than
+    // kLongestStepSeconds.
     static QList<double> readTimes(const QString &path, int stopCount);
 
     // The shortest wait, so that a step of 0 seconds in a timetable still shows.
     static constexpr int kShortestStepMs = 1000;
+    // The longest step a times file may hold, and the longest wait a timetable makes: ten hours.
+    static constexpr double kLongestStepSeconds = 36000;
+    // A timetable's wait of that many seconds (sped up; any number, infinite too) in milliseconds,
+    // from kShortestStepMs to kLongestStepSeconds.
+    static int stepMs(double seconds);
 
     // The wait before a step. Live it is a precise timer on the machine's clock; a recording,
     // whose clock moves only frame by frame, gives one that keeps to its own time.

@@ -201,7 +201,21 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
                               QPoint(at(frame.left() + frame.width()) - 1, at(frame.top() + frame.height()) - 1));
     p.fillRect(QRectF(QPointF(0, 0), QSizeF(size()) * ratio), bgrColor(Picture2->BackColor()));
     p.setClipRect(frameOnDevice);
-    p.drawImage(at(frame.left() + Picture1->x()), at(frame.top() + Picture1->y()), Picture1->shown(density));
+    // Only the columns of the text surface that lie in the frame (and those coming next): a long
+    // name costs what shows, not its whole width.
+    const int fromX = std::max(0, -Picture1->x());
+    const int width = std::min(Picture1->width() - fromX, frame.width() - std::max(0, Picture1->x()));
+    if (width <= 0)
+        return; // the surface has travelled out of the frame
+    if (density == 1.0) {
+        p.drawImage(QPoint(frame.left() + Picture1->x() + fromX, frame.top() + Picture1->y()),
+                    std::as_const(*Picture1).image(), QRect(fromX, 0, width, Picture1->height()));
+        return;
+    }
+    int first = 0;
+    const QImage &part = Picture1->shown(density, fromX, width, &first);
+    p.drawImage(at(frame.left() + Picture1->x()) + int(std::lround(first * density)), at(frame.top() + Picture1->y()),
+                part);
 }
 
 void ChimeiCtl_C2::markChanged(const char *name)
@@ -462,11 +476,12 @@ void ChimeiCtl_C2::SetChimei(const QString &strText, const QString &english)
     QCoreApplication::processEvents();
     if (!self || serial != m_nameSerial)
         return;
-    Picture1->Cls();
-    Picture2->setBackColor(BackColor());
-    // A cycle that goes on after the empty text keeps the display blank, in either language.
+    // A cycle that goes on after the empty text keeps the display blank, in either language. The
+    // phases let go of the old name first, so the surface clears its own buffer in place.
     for (Phase &phase : m_phases)
         phase.image = QImage();
+    Picture1->Cls();
+    Picture2->setBackColor(BackColor());
     if (strText.isEmpty())
         return;
     Picture1->move(0, -1);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/BgrColor.h"
@@ -34,7 +35,9 @@ void ChimeiSurface::setBackColor(int color)
 
 void ChimeiSurface::Cls()
 {
-    if (m_image.size() != size())
+    // A buffer shared with a copy (a name kept for its phase) would be copied whole by the fill
+    // only to be painted over: a fresh one costs no copy.
+    if (m_image.size() != size() || !m_image.isDetached())
         m_image = QImage(size(), QImage::Format_RGB32);
     if (!m_image.isNull())
         m_image.fill(bgrColor(m_BackColor));
@@ -169,18 +172,30 @@ void ChimeiSurface::fillDots(int x, int y, const DotCell &cell, int color)
     touch();
 }
 
-const QImage &ChimeiSurface::shown(qreal density)
+const QImage &ChimeiSurface::shown(qreal density, int fromX, int width, int *first)
 {
-    if (density == 1.0)
+    fromX = std::clamp(fromX, 0, m_image.width());
+    width = std::clamp(width, 0, m_image.width() - fromX);
+    *first = 0;
+    if (density == 1.0 && fromX == 0 && width == m_image.width())
         return m_image;
-    if (!m_shownStale && m_shownDensity == density)
+    if (!m_shownStale && m_shownDensity == density && m_shownFrom <= fromX &&
+        fromX + width <= m_shownFrom + m_shownWidth) {
+        *first = m_shownFrom;
         return m_shown;
+    }
+    // Ahead in the way a scroll goes (leftwards: the columns to the right come in).
+    width = std::min(m_image.width() - fromX, width + kShownAhead);
+    *first = fromX;
     m_shownStale = false;
     m_shownDensity = density;
+    m_shownFrom = fromX;
+    m_shownWidth = width;
+    // Edges as in the whole, so a part lines up with the part beside it.
     const auto edge = [density](int logical) { return int(std::lround(logical * density)); };
-    const int w = m_image.width(), h = m_image.height();
-    m_shown = QImage(qMax(1, edge(w)), qMax(1, edge(h)), QImage::Format_RGB32);
-    if (m_image.isNull()) {
+    const int h = m_image.height(), left = edge(fromX);
+    m_shown = QImage(qMax(1, edge(fromX + width) - left), qMax(1, edge(h)), QImage::Format_RGB32);
+    if (m_image.isNull() || width == 0) {
         m_shown.fill(bgrColor(m_BackColor));
         return m_shown;
     }
@@ -188,9 +203,9 @@ const QImage &ChimeiSurface::shown(qreal density)
         const auto *src = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
         for (int Y = edge(y); Y < edge(y + 1); ++Y) {
             auto *dst = reinterpret_cast<QRgb *>(m_shown.scanLine(Y));
-            for (int x = 0; x < w; ++x)
+            for (int x = fromX; x < fromX + width; ++x)
                 for (int X = edge(x); X < edge(x + 1); ++X)
-                    dst[X] = src[x];
+                    dst[X - left] = src[x];
         }
     }
     return m_shown;

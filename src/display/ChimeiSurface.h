@@ -51,7 +51,16 @@ public:
 
     // The buffer in device pixels at `density` device pixels per logical pixel: every logical
     // pixel a block of its own (the dots are whole logical pixels, so they stay square and sharp).
-    const QImage &shown(qreal density);
+    const QImage &shown(qreal density)
+    {
+        int first = 0;
+        return shown(density, 0, m_image.width(), &first);
+    }
+    // The same for at least the columns from `fromX`, `width` of them, as they lie in the whole;
+    // *first is the column the image starts at. A frame showing part of a long name enlarges only
+    // that part and the next kShownAhead columns, which the passes of its scroll then reuse.
+    const QImage &shown(qreal density, int fromX, int width, int *first);
+    static constexpr int kShownAhead = 2048;
 
 Q_SIGNALS:
     // The buffer changed; the element repaints.
@@ -68,5 +77,6 @@ private:
     QRawFont m_ownFace;
     QImage m_shown;
     qreal m_shownDensity = 0;
+    int m_shownFrom = 0, m_shownWidth = -1;
     bool m_shownStale = true;
 };

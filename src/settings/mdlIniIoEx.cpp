@@ -176,7 +176,6 @@ void RestoreUnapplied(SettingsRecord &collected)
 FileBytes readFileBytes(const QString &path)
 {
     FileBytes out;
-    OutputFile::recoverInterrupted(path); // the last close was killed while it wrote in place
     InputFile::Result r = InputFile::read(path, kMaxFileBytes, InputFile::Beyond::Ignore);
     switch (r.status) {
     case InputFile::Status::Ok:

@@ -20,6 +20,14 @@ Q_LOGGING_CATEGORY(lcSpeech, "ved4.sound.speech", QtWarningMsg)
 
 namespace {
 
+// Where espeak-ng's samples go, up to limit bytes: it stops there.
+struct Sink
+{
+    QByteArray pcm;
+    qsizetype limit = 0;
+    bool cut = false;
+};
+
 // espeak-ng is one global synthesiser; it is set up once and kept to the end of the run.
 int espeakSampleRate()
 {
@@ -28,10 +36,14 @@ int espeakSampleRate()
         const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (r > 0)
             espeak_SetSynthCallback([](short *wav, int count, espeak_EVENT *events) -> int {
-                if (wav && count > 0 && events && events->user_data)
-                    static_cast<QByteArray *>(events->user_data)
-                        ->append(reinterpret_cast<const char *>(wav), qsizetype(count) * 2);
-                return 0;
+                if (!wav || count <= 0 || !events || !events->user_data)
+                    return 0;
+                auto *sink = static_cast<Sink *>(events->user_data);
+                const qsizetype room = sink->limit - sink->pcm.size();
+                const qsizetype bytes = qsizetype(count) * 2;
+                sink->pcm.append(reinterpret_cast<const char *>(wav), std::min(bytes, room));
+                sink->cut = bytes > room;
+                return sink->cut ? 1 : 0; // 1 ends the synthesis
             });
         return r;
     }();
@@ -228,16 +240,24 @@ QString JaSpeechEngine::phonemes(const QString &text) const
 
 QByteArray JaSpeechEngine::synthesize(const QString &text)
 {
-    QByteArray pcm;
+    m_cut = false;
     // Phoneme input only: espeak-ng's own reading of text never runs.
     const QByteArray input = phonemes(text).toUtf8();
     if (input.isEmpty())
-        return pcm;
+        return {};
+    Sink sink{{}, maxSpeechBytes(), false};
     const espeak_ERROR e = espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
-                                        espeakCHARS_UTF8 | espeakPHONEMES, nullptr, &pcm);
-    if (e != EE_OK)
-        pcm.clear();
-    return pcm;
+                                        espeakCHARS_UTF8 | espeakPHONEMES, nullptr, &sink);
+    // Ended by the sink at its limit, espeak-ng may say so as an error; what it made stands.
+    if (e != EE_OK && !sink.cut)
+        return {};
+    m_cut = sink.cut;
+    return sink.pcm;
+}
+
+qsizetype JaSpeechEngine::maxSpeechBytes() const
+{
+    return qsizetype(kMaxSpeechSeconds) * m_sampleRate * 2;
 }
 
 QString JaSpeechEngine::englishVoice() const
@@ -257,16 +277,18 @@ QString JaSpeechEngine::englishSentence(const QString &englishName) const
 
 QByteArray JaSpeechEngine::synthesizeEnglish(const QString &sentence)
 {
-    QByteArray pcm;
     if (sentence.isEmpty() || !setVoice(englishVoice()))
-        return pcm;
+        return {};
     // Plain text, read by espeak-ng's English rules: neither phoneme input nor markup.
     const QByteArray input = sentence.toUtf8();
-    if (espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                     &pcm) != EE_OK)
-        pcm.clear();
+    Sink sink{{}, maxSpeechBytes(), false};
+    const espeak_ERROR e = espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
+                                        espeakCHARS_UTF8, nullptr, &sink);
     applyVoice();
-    return pcm;
+    if (e != EE_OK && !sink.cut)
+        return {};
+    m_cut = m_cut || sink.cut;
+    return sink.pcm;
 }
 
 QString JaSpeechEngine::englishPhonemes(const QString &sentence)

@@ -55,8 +55,13 @@ public:
     // and the phoneme input that goes to espeak-ng.
     QString reading(const QString &text) const;
     QString phonemes(const QString &text) const;
+    // However long the reading a text and its overrides make, its speech stops after this (and
+    // so does the English sentence after it).
+    static constexpr int kMaxSpeechSeconds = 60;
     // 16-bit mono samples at sampleRate() for text, as Speak would play them. Empty on failure.
     QByteArray synthesize(const QString &text);
+    // Whether the last synthesis (synthesize, synthesizeAnnouncement) stopped at kMaxSpeechSeconds.
+    bool wasCut() const { return m_cut; }
     // The English sentence that follows an announcement naming englishName: "The next stop is
     // <englishName>."; empty when the settings leave English out or the name is empty.
     QString englishSentence(const QString &englishName) const;
@@ -89,6 +94,7 @@ private:
     // Sets voice with the settings' speed, pitch and volume; false when espeak-ng has no such voice.
     bool setVoice(const QString &voice);
     QByteArray synthesizeEnglish(const QString &sentence);
+    qsizetype maxSpeechBytes() const;
     void play(const QByteArray &pcm);
     void compileOverrides();
     void closePipeline();
@@ -102,4 +108,5 @@ private:
     ReadingOverrides m_overrides;
     GstElement *m_pipeline = nullptr;
     bool m_failed = false;
+    bool m_cut = false;
 };

@@ -129,7 +129,6 @@ SpeechSettings SpeechSettings::fromJson(const QByteArray &json)
 
 SpeechSettings SpeechSettings::load(const QString &path)
 {
-    OutputFile::recoverInterrupted(path); // a save that was cut short, in place
     const std::optional<QJsonObject> o = readObject(path, nullptr);
     return o ? fromObject(*o) : SpeechSettings{};
 }

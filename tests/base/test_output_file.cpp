@@ -3,14 +3,19 @@
 // and the cause comes back as it is.
 #include <gtest/gtest.h>
 
+#include "base/InputFile.h"
 #include "base/OutputFile.h"
+#include "base/ViewSettings.h"
 #include "common/FileFaults.h"
 #include "common/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -49,6 +54,40 @@ protected:
         ::chmod(QFile::encodeName(path("closed")).constData(), 0777); // so the folder can go
     }
     QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    // A child writes bytes to f as an ordinary user and dies after dieAfter of them.
+    void killedWritingInPlace(const QString &f, const QByteArray &bytes, qint64 dieAfter)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const TestSupport::AsOrdinaryUser user;
+            qint64 passed = 0;
+            OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
+                const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(qint64(size), dieAfter - passed)));
+                passed += n;
+                if (passed >= dieAfter)
+                    ::_exit(9);
+                return n;
+            });
+            OutputFile::write(f, bytes);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the write was cut short";
+    }
+    // A folder that lets f be rewritten but forbids new files, f holding bytes.
+    void closedFolderWith(const QString &f, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(path("closed")));
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+        ASSERT_TRUE(writeAll(f, bytes));
+        ASSERT_TRUE(
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::setPermissions(path("closed"),
+                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    }
     QStringList stateLeft() const { return entries(m_state.filePath(QStringLiteral("ved4"))); }
 
     QTemporaryDir m_dir, m_state;
@@ -198,10 +237,7 @@ TEST_F(Writer, AFolderWithoutRoomForANewFileIsWrittenInPlaceWithTheOldKeptAside)
 // file back, unless the write had got as far as leaving all the new bytes.
 TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
 {
-    ASSERT_TRUE(QDir().mkdir(path("closed")));
     const QString f = path("closed/f");
-    ASSERT_TRUE(
-        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const struct
     {
         const char *name;
@@ -214,32 +250,8 @@ TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QFile::setPermissions(path("closed"),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
-        ASSERT_TRUE(writeAll(f, kOld));
-        ASSERT_TRUE(
-            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-        ASSERT_TRUE(QFile::setPermissions(path("closed"),
-                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const TestSupport::AsOrdinaryUser user;
-            const qint64 limit = c.dieAfter;
-            qint64 passed = 0;
-            OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
-                const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(qint64(size), limit - passed)));
-                passed += n;
-                if (passed >= limit)
-                    ::_exit(9);
-                return n;
-            });
-            OutputFile::write(f, c.written);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the write was cut short";
+        closedFolderWith(f, kOld);
+        killedWritingInPlace(f, c.written, c.dieAfter);
         EXPECT_FALSE(stateLeft().isEmpty()) << "the copy is there";
 
         OutputFile::recoverInterrupted(f);
@@ -248,6 +260,96 @@ TEST_F(Writer, AWriteInPlaceCutShortIsPutRightBeforeTheNextRead)
         OutputFile::recoverInterrupted(f);
         EXPECT_EQ(readAll(f), c.expected) << "once only";
     }
+}
+
+// Every reader reads through InputFile, which puts such a file right first: none of them sees the
+// new bytes over the old file's tail.
+TEST_F(Writer, EveryReaderPutsRightAWriteInPlaceCutShort)
+{
+    ViewSettings old;
+    old.scale = 3;
+    old.englishNames = true;
+    old.backdrop = ViewSettings::Backdrop::Blue;
+    const QByteArray oldJson = old.toJson();
+    const QByteArray newJson = ViewSettings{}.toJson().left(8); // shorter than the old
+    const struct
+    {
+        const char *name;
+        std::function<QByteArray(const QString &)> read;
+    } readers[] = {
+        {"InputFile::read", [](const QString &f) { return InputFile::read(f, 1 << 20).bytes; }},
+        {"InputFile::open",
+         [](const QString &f) {
+             const int fd = InputFile::open(f);
+             QFile file;
+             const QByteArray bytes = fd >= 0 && file.open(fd, QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+             ::close(fd);
+             return bytes;
+         }},
+        {"ViewSettings::load", [](const QString &f) { return ViewSettings::load(f).toJson(); }},
+    };
+    const QString f = path("closed/ved4-view.json");
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.name);
+        closedFolderWith(f, oldJson);
+        killedWritingInPlace(f, newJson, 4);
+        ASSERT_EQ(readAll(f).left(4), newJson.left(4)) << "the file is half new";
+        EXPECT_EQ(r.read(f), oldJson);
+        EXPECT_EQ(readAll(f), oldJson);
+        EXPECT_TRUE(stateLeft().isEmpty()) << stateLeft().join(u' ').toStdString();
+    }
+}
+
+// A reader that comes while another process still writes leaves the files to it: neither the copy
+// of a write in place nor the journal of a batch is acted on while its writer holds them.
+TEST_F(Writer, AWriteStillRunningIsLeftToItsWriter)
+{
+    ASSERT_TRUE(writeAll(path("a"), "old a"));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("a"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    const QString b = path("closed/b");
+    closedFolderWith(b, kOld);
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TestSupport::AsOrdinaryUser user;
+        qint64 passed = 0;
+        // a's new bytes into its temporary file, then b's two, in place, once a has replaced its old
+        // file: there the writer waits.
+        OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
+            const ssize_t n = ::write(fd, data, size);
+            passed += n;
+            if (passed == 5 + 2) {
+                char c = 0;
+                (void)!::write(held[1], "h", 1);
+                (void)!::read(go[0], &c, 1);
+            }
+            return n;
+        });
+        OutputFile::Batch batch;
+        batch.add(path("a"), "new a");
+        batch.add(b, kNew.left(2));
+        ::_exit(batch.commit() ? 1 : 0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1) << "the writer is half-way";
+    EXPECT_EQ(InputFile::read(path("a"), 1 << 20).bytes, QByteArray("new a"));
+    EXPECT_EQ(InputFile::read(b, 1 << 20).bytes, kNew.left(2) + kOld.mid(2)) << "not put back under its writer";
+    EXPECT_TRUE(QFileInfo::exists(path(".ved4-batch"))) << "the journal stays with its writer";
+    EXPECT_FALSE(stateLeft().isEmpty()) << "and the copy";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readAll(path("a")), QByteArray("new a"));
+    EXPECT_EQ(readAll(b), kNew.left(2));
+    EXPECT_FALSE(QFileInfo::exists(path(".ved4-batch")));
+    EXPECT_TRUE(stateLeft().isEmpty());
+    for (int fd : {held[0], held[1], go[0], go[1]})
+        ::close(fd);
 }
 
 TEST_F(Writer, ABatchReplacesAllItsFilesOrNone)
@@ -385,6 +487,45 @@ TEST_F(Writer, AStreamSweepsTheTemporariesOfKilledProcesses)
     EXPECT_TRUE(left.contains(QFileInfo(live).fileName()));
     EXPECT_TRUE(left.contains(".video.webm.ved4-pxyz-1.part"));
     EXPECT_TRUE(left.contains(otherFile));
+}
+
+// What killed writers left is swept by the next write to that folder: only files named as ours,
+// and only those whose writer is gone.
+TEST_F(Writer, TheNextWriteSweepsTheLeftoversOfWritersThatAreGone)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString gone = QString::number(child); // that pid is free now
+    const struct
+    {
+        QString name;
+        bool swept;
+        qint64 age = 0; // seconds before now
+    } cases[] = {
+        {".a.ved4-" + gone + "-3k9x.tmp", true},
+        {".b.ved4-" + gone + "-zz01.old", true},
+        {".a.ved4-1-3k9x.tmp", false}, // pid 1 runs
+        {".a.ved4-" + QString::number(::getpid()) + "-3k9x.tmp", false},
+        {".a.ved4-3k9x.tmp", true, 7200}, // named before the pid went in, long ago
+        {".a.ved4-3k9x.old", false, 60},
+        {".a.someone-" + gone + "-3k9x.tmp", false},
+        {"a.ved4-" + gone + "-3k9x.tmp", false},
+        {".a.ved4-" + gone + "-3k9x.tmp.keep", false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeAll(m_dir.filePath(c.name), "left"));
+        QFile f(m_dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-c.age), QFileDevice::FileModificationTime));
+    }
+    ASSERT_FALSE(OutputFile::write(path("a"), kNew).has_value());
+    const QStringList left = entries(m_dir.path());
+    for (const auto &c : cases)
+        EXPECT_EQ(left.contains(c.name), !c.swept) << c.name.toStdString();
+    EXPECT_TRUE(left.contains("a"));
 }
 
 TEST(OutputFileWords, EachCauseHasItsWords)

@@ -74,6 +74,12 @@ protected:
             return x11().viewable(xcb_window_t(form->winId())) && x11().viewable(xcb_window_t(ctl->winId()));
         })) << "both windows mapped";
         ctl->raise();
+        // The clicks go where the program places its buttons: only once the X server has the panel's
+        // frame where the program has it (the window manager may still be placing it).
+        ASSERT_TRUE(waitUntil([this] {
+            return Desktop::atLogical(x11().frameOf(xcb_window_t(ctl->winId())).topLeft(),
+                                      ctl->frameGeometry().topLeft());
+        })) << "the control panel placed";
     }
 
     QAbstractButton *button(const QString &name) const { return ctl->findChild<QAbstractButton *>(name); }

@@ -13,6 +13,7 @@
 #include "base/BgrColor.h"
 #include "common/TableRows.h"
 #include "display/ChimeiLayout.h"
+#include "display/ChimeiSurface.h"
 #include "supportlib/QVP4Res.h"
 #include "supportlib/Sjis.h"
 
@@ -720,6 +721,29 @@ TEST(Scroll, ManyLongNamesNeitherCrashNorDeepenTheStack)
     EXPECT_TRUE(allReturned);
     EXPECT_LT(high - low, 64u * 1024u) << "stack grew by " << (high - low) << " bytes";
     EXPECT_FALSE(c.isScrolling());
+}
+
+// Clearing the text surface costs no copy of it: a buffer of its own is cleared where it is; one
+// shared with a kept copy (a phase's name) is left to that copy, which keeps its dots.
+TEST(ChimeiSurfaceClear, ClearsInPlaceAndNeverCopiesASharedBuffer)
+{
+    ChimeiSurface s;
+    s.setSurfaceSize(5000, 56);
+    s.setBackColor(0x808080);
+    const QRgb back = bgrColor(0x808080).rgb();
+    s.image().fill(Qt::black);
+    const uchar *own = std::as_const(s).image().constBits();
+    s.Cls();
+    EXPECT_EQ(std::as_const(s).image().constBits(), own) << "cleared in place";
+    EXPECT_EQ(std::as_const(s).image().pixel(4999, 55), back);
+
+    s.image().fill(Qt::black);
+    const QImage kept = std::as_const(s).image();
+    s.Cls();
+    EXPECT_NE(std::as_const(s).image().constBits(), kept.constBits());
+    EXPECT_EQ(std::as_const(s).image().pixel(0, 0), back);
+    EXPECT_EQ(kept.pixel(4999, 55), QColor(Qt::black).rgb()) << "the copy is untouched";
+    EXPECT_TRUE(std::as_const(s).image().isDetached());
 }
 
 } // namespace

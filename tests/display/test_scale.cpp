@@ -129,4 +129,37 @@ TEST(ScaledDots, PaintFollowsTheTextSurfaceWhereverItIs)
     EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), 2));
 }
 
+// A long name part of the way through its scroll: the element enlarges only the columns its frame
+// shows, and shows them as the whole surface enlarged would; once out of the frame, nothing of it.
+TEST(ScaledDots, AScrolledLongNameEnlargesOnlyWhatTheFrameShows)
+{
+    const auto pattern = [](ChimeiCtl_C2 &c, int x) {
+        c.Picture1->setSurfaceSize(30000, 56);
+        QImage &image = c.Picture1->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int i = 0; i < image.width(); ++i)
+                image.setPixel(i, y, qRgb((i * 7) & 0xFF, (y * 31) & 0xFF, (i / 3 + y) & 0xFF));
+        c.Picture1->move(x, -1);
+    };
+    for (const int x : {0, -1234, -29700, -30000, -30300, 100}) {
+        SCOPED_TRACE(x);
+        ChimeiCtl_C2 one, big;
+        pattern(one, x);
+        pattern(big, x);
+        big.setDrawScale(2);
+        EXPECT_EQ(rgb32(big.grab().toImage()), enlarged(rgb32(one.grab().toImage()), 2));
+    }
+    ChimeiSurface s;
+    s.setSurfaceSize(30000, 56);
+    int first = -1;
+    const QImage &part = s.shown(2, 1234, 432, &first);
+    EXPECT_EQ(first, 1234);
+    EXPECT_EQ(part.size(), QSize(2 * (432 + ChimeiSurface::kShownAhead), 112))
+        << "what the frame shows and what comes next, not the 30,000 columns";
+    const qint64 key = part.cacheKey();
+    EXPECT_EQ(s.shown(2, 1300, 432, &first).cacheKey(), key) << "the next passes reuse it";
+    EXPECT_EQ(first, 1234);
+    EXPECT_EQ(s.shown(2, 29800, 432, &first).width(), 2 * 200) << "up to the end";
+}
+
 } // namespace

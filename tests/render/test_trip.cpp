@@ -33,9 +33,13 @@ protected:
             QStringLiteral("ved4-hy3"), {"build", routes.filePath("41.csv"), "-o", routes.filePath("41.hy3")});
         ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
         // 42: the same stops with a times file of one step; 43: without a times file; 44: with
-        // English names.
-        for (const char *copy : {"42.hy3", "43.hy3", "44.hy3"})
+        // English names; 45: with steps that add up to more than a recording may last; 46: with a step
+        // longer than any; 47: with steps that fit, not four times as slow.
+        for (const char *copy : {"42.hy3", "43.hy3", "44.hy3", "45.hy3", "46.hy3", "47.hy3"})
             ASSERT_TRUE(QFile::copy(routes.filePath("41.hy3"), routes.filePath(QLatin1String(copy))));
+        ASSERT_TRUE(TestSupport::writeAll(routes.filePath("45times.json"), R"({"seconds": [20000, 16000, 1]})"));
+        ASSERT_TRUE(TestSupport::writeAll(routes.filePath("46times.json"), R"({"seconds": [2147484, 1, 1]})"));
+        ASSERT_TRUE(TestSupport::writeAll(routes.filePath("47times.json"), R"({"seconds": [6000, 6000, 1]})"));
         ASSERT_TRUE(TestSupport::writeAll(routes.filePath("44names.json"),
                                           R"({"stops": [{"name": "森", "en": "Mori"}, {"name": "港町", "en": "Minato"},
                                               {"name": "三本松", "en": "Sambommatsu"},
@@ -215,6 +219,12 @@ TEST_F(Trip, WhatCannotBeRecordedEndsWith1AndLeavesNoFrames)
         {"times of another route",
          {"--trip", "42", "--every", "gtfs:10"},
          QStringLiteral("42times.json cannot be used")},
+        {"steps past the limit", {"--trip", "45", "--every", "gtfs"}, QStringLiteral("more than the 10 hours")},
+        {"a timetable slowed past the limit",
+         {"--trip", "47", "--every", "gtfs:0.25"},
+         QStringLiteral("more than the 10 hours")},
+        // Once a step too long for a wait in milliseconds, which wrapped to one of a second.
+        {"a step past any wait", {"--trip", "46", "--every", "gtfs"}, QStringLiteral("longer than 10 hours")},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);

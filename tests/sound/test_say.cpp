@@ -87,6 +87,33 @@ TEST(Ved4Say, WritesAnAudibleWavWhoseLengthFitsTheText)
     EXPECT_LT(readWav(fastPath).seconds(), a.seconds() * 0.7) << "the settings file's speed is used";
 }
 
+// Readings within their limits can multiply a text by 200: its speech still stops after 60 seconds,
+// and the tool says so.
+TEST(Ved4Say, AnOverrideCannotMakeAnAnnouncementLongerThanAMinute)
+{
+    QTemporaryDir dir;
+    const QString readings = dir.filePath("readings.json");
+    ASSERT_TRUE(TestSupport::writeAll(
+        readings, QStringLiteral(R"({"overrides": [["駅", "%1"]]})").arg(QString(200, u'ア')).toUtf8()));
+    const struct
+    {
+        QString text;
+        bool cut;
+    } cases[] = {
+        {QString(400, u'駅'), true}, // 80,000 morae, hours of speech
+        {QStringLiteral("次は、駅前です。"), false},
+    };
+    for (const auto &c : cases) {
+        const QString wav = dir.filePath("out.wav");
+        const TestSupport::ToolRun run = say({"--readings", readings, c.text, "-o", wav});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const Wav w = readWav(wav);
+        EXPECT_LE(w.seconds(), 60.0);
+        EXPECT_EQ(w.seconds() > 59, c.cut) << w.seconds();
+        EXPECT_EQ(run.err.contains(QStringLiteral("its speech is cut at 60 seconds")), c.cut) << run.err.toStdString();
+    }
+}
+
 TEST(Ved4Say, RouteGivesOneNumberedWavPerAnnouncementWithTheRoutesReadings)
 {
     QTemporaryDir route, out;

@@ -89,11 +89,13 @@ void Trip::started(const std::function<void(const QString &)> &fail)
                                 "one); give --every SECONDS")
                      .arg(m_options.route, expected));
         else if (AutoTrip::readTimes(found, DataIo::StopCount).isEmpty())
-            fail(QStringLiteral("%1 cannot be used for --every gtfs: it is damaged, or it does not hold %2 "
-                                "\"seconds\", one for each step of the route's %3 stops")
+            fail(QStringLiteral("%1 cannot be used for --every gtfs: it is damaged, it does not hold %2 "
+                                "\"seconds\", one for each step of the route's %3 stops, or a step is longer than %4 "
+                                "hours")
                      .arg(found)
                      .arg(DataIo::StopCount - 1)
-                     .arg(DataIo::StopCount));
+                     .arg(DataIo::StopCount)
+                     .arg(AutoTrip::kLongestStepSeconds / 3600));
     }
     const AutoTrip *trip = Windows::ctl()->autoTrip;
     if (!trip->isRunning()) {
@@ -104,6 +106,12 @@ void Trip::started(const std::function<void(const QString &)> &fail)
     qint64 ns = m_recording.nowNs() + kTailNs;
     for (int from = DataIo::CurStop; from < DataIo::StopCount - 1; ++from)
         ns += qint64(trip->waitFrom(from)) * 1'000'000;
+    // The waits alone past the limit: refused now, not after hours of frames.
+    if (ns > qint64(kMaxDurationSeconds) * 1'000'000'000)
+        fail(QStringLiteral("the trip takes at least %1 s at this pace (its waits between stops), more than the %2 "
+                            "hours a recording may last; give a faster --every")
+                 .arg(ns / 1'000'000'000)
+                 .arg(kMaxDurationSeconds / 3600));
     m_recording.expect(ns);
 }
 

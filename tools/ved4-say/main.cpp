@@ -259,8 +259,14 @@ int main(int argc, char **argv)
 
     // Everything is spoken before anything is written, so a failure leaves no half set of files.
     QList<QByteArray> wavs;
-    for (const QString &text : std::as_const(texts))
-        wavs << engine->wav(engine->synthesizeAnnouncement(text, names.englishFor(text)));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        wavs << engine->wav(engine->synthesizeAnnouncement(texts.at(i), names.englishFor(texts.at(i))));
+        if (engine->wasCut())
+            std::fprintf(
+                stderr, "ved4-say: note: %s: its speech is cut at %d seconds, as the program cuts it\n",
+                qPrintable(o.routeFolder.isEmpty() ? QStringLiteral("the text") : QStringLiteral("line %1").arg(i + 1)),
+                JaSpeechEngine::kMaxSpeechSeconds);
+    }
     if (o.routeFolder.isEmpty()) {
         if (const std::optional<OutputFile::Error> e = OutputFile::write(o.output, wavs.first()))
             return fail(QStringLiteral("cannot write %1: %2").arg(o.output, OutputFile::describe(*e)));
