@@ -18,9 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     const auto t = Gtfs::parseCsv(QStringLiteral("fuzz.txt"), bytes, &error);
     if (t) {
-        for (const QStringList &row : t->rows) {
-            if (row.size() != t->header.size())
+        // every field of every row can be read, and rows start on lines in the file's order
+        int lastLine = 0;
+        for (int row = 0; row < t->rowCount(); ++row) {
+            if (t->line(row) <= lastLine)
                 std::abort();
+            lastLine = t->line(row);
+            for (int column = 0; column < int(t->header.size()); ++column) {
+                if (t->value(row, column).toUtf8() != t->view(row, column))
+                    std::abort();
+            }
         }
     } else if (error.isEmpty()) {
         std::abort();
