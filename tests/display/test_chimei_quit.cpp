@@ -7,11 +7,28 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <functional>
+
 #include "display/ChimeiCtl_C2.h"
 
 namespace {
 
 const QString kLong = QString(12, QChar(u'駅'));
+
+// Acts once the element's cycle runs: a fixed time could come first on a loaded machine.
+void whenScrolling(ChimeiCtl_C2 &c, std::function<void()> act)
+{
+    auto *poll = new QTimer(&c);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &c, act = std::move(act)] {
+        if (!c.isScrolling())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
 
 TEST(ChimeiQuit, QuitDuringAScrollEndsTheCycle)
 {
@@ -22,7 +39,7 @@ TEST(ChimeiQuit, QuitDuringAScrollEndsTheCycle)
         c.SetChimei(kLong); // runs its cycle inside the application's own loop
         returned = true;
     });
-    QTimer::singleShot(300, &c, [&] {
+    whenScrolling(c, [&] {
         wasScrolling = c.isScrolling();
         QCoreApplication::quit();
     });
@@ -43,7 +60,7 @@ TEST(ChimeiQuit, ClosingTheLastWindowDuringAScrollEndsIt)
         c->SetChimei(kLong);
         returned = true; // c may be gone by now: only the flag is touched
     });
-    QTimer::singleShot(300, [&, c] {
+    whenScrolling(*c, [&, c] {
         wasScrolling = c->isScrolling();
         c->close();
     });
