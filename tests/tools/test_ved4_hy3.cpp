@@ -198,6 +198,8 @@ TEST_F(Hy3Tool, CheckTapeSaysWhichLineFailsAndWhy)
          " line 1: 4 fields; a line holds three: the text, the step flag and the sound flag (a text with a comma "
          "goes in double quotes)"},
         {"a flag that is no number", good + "x,1,one\r\n", " line 2: the sound flag 'one' is not a whole number"},
+        {"a flag with an escape sequence", "x,1,\x1B[2Jone\x07\r\n",
+         " line 1: the sound flag '[2Jone' is not a whole number"},
         {"a flag beyond 16 bits", "x,40000,1\r\n", " line 1: the step flag 40000 is outside -32768…32767"},
         {"an empty file", "", ": no announcements (the file is empty)"},
     };

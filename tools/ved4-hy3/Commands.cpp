@@ -4,6 +4,7 @@
 #include "Hy3Csv.h"
 #include "ToolCommandLine.h"
 #include "base/InputFile.h"
+#include "base/PlainText.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
 #include "supportlib/MsgBox.h"
@@ -178,8 +179,10 @@ QString whyRefused(const QString &line)
     for (int f = 1; f <= 2; ++f) {
         bool ok = false;
         const qlonglong v = fields[f].toLongLong(&ok, 10);
+        // The field as the terminal may show it.
         if (!ok)
-            return QStringLiteral("the %1 '%2' is not a whole number").arg(QLatin1String(names[f - 1]), fields[f]);
+            return QStringLiteral("the %1 '%2' is not a whole number")
+                .arg(QLatin1String(names[f - 1]), PlainText::cleaned(fields[f]));
         if (v < -32768 || v > 32767)
             return QStringLiteral("the %1 %2 is outside -32768…32767").arg(QLatin1String(names[f - 1]), fields[f]);
     }
