@@ -17,6 +17,7 @@ qint16 StopCount = 0;
 qint16 CurStop = 0;
 qint16 StartSection = 0;
 QString RouteNo;
+int DroppedControls = 0;
 
 namespace {
 
@@ -49,7 +50,8 @@ QString describe(StoreResult r)
 }
 
 // The reading part of the load step; sectionTest is false for the tools. Fills records on success.
-QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection, QList<StopRecord> &records)
+QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection, QList<StopRecord> &records,
+                    int *dropped)
 {
     const FileLookup::Result found = FileLookup::lookup(wanted);
     switch (found.status) {
@@ -100,6 +102,8 @@ QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection
         return errDeviceIo();
     }
     records = std::move(read.records);
+    if (dropped)
+        *dropped = read.dropped;
     return {};
 }
 
@@ -156,7 +160,9 @@ void ClearFareData()
 QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
 {
     QList<StopRecord> records;
-    const QString refused = readChecked(folder + fareFileName + QStringLiteral(".hy3"), true, startSection, records);
+    int dropped = 0;
+    const QString refused =
+        readChecked(folder + fareFileName + QStringLiteral(".hy3"), true, startSection, records, &dropped);
     if (!refused.isEmpty())
         return refused;
 
@@ -179,6 +185,7 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
     }
     StopCount = static_cast<qint16>(records.size());
     CurStop = static_cast<qint16>(startSection - 1);
+    DroppedControls = dropped;
     return {};
 }
 
@@ -191,9 +198,9 @@ bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 sta
     return false;
 }
 
-QString readFareFile(const QString &path, QList<StopRecord> &records)
+QString readFareFile(const QString &path, QList<StopRecord> &records, int *dropped)
 {
-    return readChecked(path, false, 0, records);
+    return readChecked(path, false, 0, records, dropped);
 }
 
 QString normaliseFolder(const QString &folder)

@@ -26,6 +26,7 @@ extern qint16 StopCount;    // stop records of the route that is set
 extern qint16 CurStop;      // current stop, from 0; the row shown is CurStop + 1
 extern qint16 StartSection; // section entered at route setting, 1…300
 extern QString RouteNo;     // route text exactly as entered
+extern int DroppedControls; // control characters dropped from the set route's names (PlainText)
 
 // FareTable: row 1…kFareRows. A row outside that range gives an empty record.
 const StopRecord &FareTable(int row);
@@ -56,7 +57,8 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
 
 // Reads a fare data file at an exact path with the program's reader and its refusals, but without
 // the section test (tools). An empty text on success, else the message the program would show.
-QString readFareFile(const QString &path, QList<StopRecord> &records);
+// *dropped, when given, is the number of control characters dropped from the names.
+QString readFareFile(const QString &path, QList<StopRecord> &records, int *dropped = nullptr);
 
 // Route setting's helpers, shared with the tools so both behave alike.
 // A folder that is not empty and does not end in the separator gets one.

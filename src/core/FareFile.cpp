@@ -2,6 +2,7 @@
 #include "FareFile.h"
 
 #include "base/OutputFile.h"
+#include "base/PlainText.h"
 #include "supportlib/Sjis.h"
 
 #include <QBuffer>
@@ -83,7 +84,7 @@ ReadResult read(QIODevice &device)
             return r;
         }
         StopRecord rec;
-        rec.Chimei = Sjis::decode(name);
+        rec.Chimei = PlainText::cleaned(Sjis::decode(name), &r.dropped);
         rec.SeiriNum = qFromLittleEndian<qint16>(tail);
         for (int k = 1; k <= kFareColumns; ++k)
             rec.Fare[k] = qFromLittleEndian<qint16>(tail + 2 * k);

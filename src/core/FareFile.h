@@ -43,6 +43,9 @@ struct ReadResult
     qint16 count = 0;          // N as stored (may be 0 or negative)
     QList<StopRecord> records; // max(N, 0) records when status is Ok
     int truncatedRecord = 0;   // 1-based record the file ended in (Truncated)
+    // Control characters dropped from the names (PlainText): a file that held them is written
+    // back without them.
+    int dropped = 0;
 };
 
 // Reads the count and then max(count, 0) records. Only the bytes needed are read.

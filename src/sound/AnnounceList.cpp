@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "base/FileLookup.h"
+#include "base/PlainText.h"
 #include "supportlib/Sjis.h"
 
 namespace AnnounceFile {
@@ -52,7 +53,7 @@ bool toInt16(const QString &field, qint16 &value)
     return true;
 }
 
-bool parseRecord(const QString &line, AnnounceEntry &entry)
+bool parseRecord(const QString &line, AnnounceEntry &entry, int &dropped)
 {
     qsizetype pos = 0;
     QString text, step, sound;
@@ -65,7 +66,7 @@ bool parseRecord(const QString &line, AnnounceEntry &entry)
     if (!nextField(line, pos, sound, last) || !last)
         return false;
     AnnounceEntry e;
-    e.Text = text;
+    e.Text = PlainText::cleaned(text, &dropped);
     if (!toInt16(step, e.StepFlag) || !toInt16(sound, e.SoundFlag))
         return false;
     entry = e;
@@ -90,7 +91,7 @@ ReadResult parse(const QByteArray &bytes)
         return r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         r.index = int(i + 1);
-        if (lines.at(i).size() > kMaxLineLength || !parseRecord(lines.at(i), r.entries[i]))
+        if (lines.at(i).size() > kMaxLineLength || !parseRecord(lines.at(i), r.entries[i], r.dropped))
             return r;
     }
     r.ok = true;

@@ -32,6 +32,7 @@ struct ReadResult
     bool ok = false;
     QList<AnnounceEntry> entries; // entry i of the tape is entries[i - 1]
     int index = 0;
+    int dropped = 0; // control characters dropped from the texts (PlainText)
 };
 
 // Announcement files are a few KiB; anything larger than this is not one.

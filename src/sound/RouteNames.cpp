@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/PlainText.h"
 #include "sound/SpeechSettings.h"
 
 RouteNames::RouteNames(QList<Stop> stops, QString source) : m_stops(std::move(stops)), m_source(std::move(source))
@@ -36,7 +37,9 @@ std::optional<RouteNames> RouteNames::read(const QString &path, QString *error)
             return fail(QStringLiteral("stop %1: \"name\" and \"en\" are not texts").arg(i + 1));
         if (name.toString().size() > kMaxNameLength || en.toString().size() > kMaxNameLength)
             return fail(QStringLiteral("stop %1: a name longer than %2 characters").arg(i + 1).arg(kMaxNameLength));
-        out << Stop{name.toString(), en.toString().simplified()};
+        // Cleaned as the fare data's names are, so the two still match; tabs and newlines in an
+        // English name become blanks first.
+        out << Stop{PlainText::cleaned(name.toString()), PlainText::cleaned(en.toString().simplified()).simplified()};
     }
     return RouteNames(out, path);
 }

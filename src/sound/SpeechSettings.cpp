@@ -9,6 +9,7 @@
 
 #include "base/AppInfo.h"
 #include "base/InputFile.h"
+#include "base/PlainText.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ QList<ReadingOverride> overridesOf(const QJsonArray &list)
         const QJsonArray pair = item.toArray();
         if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
             continue;
-        const QString written = pair.at(0).toString(), reading = pair.at(1).toString();
+        const QString written = PlainText::cleaned(pair.at(0).toString()),
+                      reading = PlainText::cleaned(pair.at(1).toString());
         if (written.trimmed().isEmpty() || reading.trimmed().isEmpty() ||
             written.size() > SpeechSettings::kMaxWrittenLength || reading.size() > SpeechSettings::kMaxReadingLength)
             continue;

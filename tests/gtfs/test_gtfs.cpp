@@ -333,6 +333,48 @@ TEST(FromGtfs, TranslationsByRecordIdAndFieldValue)
         << summaryOf(r).toStdString();
 }
 
+// Control characters in stop names and translations are dropped as the feed is read, and counted;
+// a translation keyed by the raw name still finds its cleaned stop.
+TEST(FromGtfs, ControlCharactersAreDroppedAndCounted)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray name, english;
+        const char *clean, *cleanEnglish;
+        int droppedNames, droppedTranslations;
+    } cases[] = {
+        {"clean", "北口", "Kitaguchi", "北口", "Kitaguchi", 0, 0},
+        {"BEL and ESC", "\x07北\x1B口", "Kita\x1B[2Jguchi", "北口", "Kita[2Jguchi", 2, 1},
+        {"C1 and DEL", "北\xC2\x9B口\x7F", "Kita\xC2\x9Fguchi", "北口", "Kitaguchi", 2, 1},
+        {"bidirectional", "\xE2\x80\xAE北口\xE2\x81\xA6", "\xE2\x80\xAEKitaguchi", "北口", "Kitaguchi", 2, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Gtfs::Feed f = smallFeed();
+        f["stops.txt"].replace("S1,北口,", "S1," + c.name + ",");
+        f["translations.txt"] =
+            "trans_id,lang,translation\r\n" + c.name + ",ja-Hrkt,きたぐち\r\n" + c.name + ",en," + c.english + "\r\n";
+        QString error;
+        const Gtfs::Import r = run(f, route("R1"), &error);
+        ASSERT_EQ(r.rows.size(), 4) << error.toStdString();
+        EXPECT_EQ(r.rows.at(0).chimei, QString::fromUtf8(c.clean));
+        EXPECT_EQ(r.englishNames.value(0), QString::fromUtf8(c.cleanEnglish));
+        ASSERT_FALSE(r.readings.isEmpty());
+        EXPECT_EQ(r.readings.at(0), qMakePair(QString::fromUtf8(c.clean), QStringLiteral("キタグチ")));
+        EXPECT_EQ(
+            summaryOf(r).contains(QStringLiteral("stop names: %1 control characters dropped").arg(c.droppedNames)),
+            c.droppedNames > 0)
+            << summaryOf(r).toStdString();
+        // A translation's key is a stop name, already counted with the stops.
+        EXPECT_EQ(summaryOf(r).contains(
+                      QStringLiteral("translations.txt: %1 control characters dropped").arg(c.droppedTranslations)),
+                  c.droppedTranslations > 0)
+            << summaryOf(r).toStdString();
+        EXPECT_FALSE(summaryOf(r).contains(QChar(0x1B)));
+    }
+}
+
 // Language tags are compared as tags: without regard to case, '_' for '-'; what is left out is named.
 TEST(FromGtfs, LanguageTagsAreComparedAsTags)
 {

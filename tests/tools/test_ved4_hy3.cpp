@@ -198,6 +198,8 @@ TEST_F(Hy3Tool, CheckTapeSaysWhichLineFailsAndWhy)
          " line 1: 4 fields; a line holds three: the text, the step flag and the sound flag (a text with a comma "
          "goes in double quotes)"},
         {"a flag that is no number", good + "x,1,one\r\n", " line 2: the sound flag 'one' is not a whole number"},
+        {"a flag with an escape sequence", "x,1,\x1B[2Jone\x07\r\n",
+         " line 1: the sound flag '[2Jone' is not a whole number"},
         {"a flag beyond 16 bits", "x,40000,1\r\n", " line 1: the step flag 40000 is outside -32768…32767"},
         {"an empty file", "", ": no announcements (the file is empty)"},
     };
@@ -253,6 +255,49 @@ TEST_F(Hy3Tool, CheckRunsTheLoadStepOfRouteSetting)
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(QString::fromUtf8(r.out), c.out);
     }
+}
+
+// Control characters in a file's names reach neither stdout nor stderr; each reading command says
+// how many it dropped, on stderr, and dump's table builds the clean file.
+TEST_F(Hy3Tool, ControlCharactersAreDroppedAndCounted)
+{
+    QList<StopRecord> stops(3);
+    stops[0].Chimei = QStringLiteral("北口");
+    stops[1].Chimei = QString::fromUtf8("\x1B]0;title\x07本町\x7F");
+    stops[2].Chimei = QString::fromUtf8("A\tB");
+    QList<StopRecord> clean = stops;
+    clean[1].Chimei = QStringLiteral("]0;title本町");
+    clean[2].Chimei = QStringLiteral("AB");
+    ASSERT_TRUE(writeAll(path("12.hy3"), FareFile::encode(stops).bytes));
+    auto raw = [](const QByteArray &text) {
+        return text.contains('\x1B') || text.contains('\x07') || text.contains('\x7F') || text.contains('\t');
+    };
+
+    const ToolRun dumped = hy3({"dump", path("12.hy3")});
+    ASSERT_EQ(dumped.status, 0) << dumped.err.toStdString();
+    EXPECT_FALSE(raw(dumped.out));
+    EXPECT_EQ(QString::fromUtf8(dumped.err),
+              QStringLiteral("ved4-hy3: %1: 4 control characters dropped from the stop names\n").arg(path("12.hy3")));
+    ASSERT_TRUE(writeAll(path("12.csv"), dumped.out));
+    ASSERT_EQ(hy3({"build", path("12.csv"), "-o", path("b.hy3")}).status, 0);
+    EXPECT_EQ(readAll(path("b.hy3")), FareFile::encode(clean).bytes);
+    // The clean file dumps without a word.
+    EXPECT_EQ(hy3({"dump", path("b.hy3")}).err, QByteArray());
+
+    const ToolRun checked = hy3({"check", dir.path(), "12", "1"});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.out, "OK 3 1\n");
+    EXPECT_EQ(
+        QString::fromUtf8(checked.err),
+        QStringLiteral("ved4-hy3: %1: 4 control characters dropped from the stop names\n").arg(dir.path() + "/12.hy3"));
+
+    ASSERT_TRUE(writeAll(path("12tp.csv"), "\"\x1B[2J\x07next\",1,1\r\n\"plain\",0,0\r\n"));
+    const ToolRun tape = hy3({"check-tape", dir.path(), "12"});
+    EXPECT_EQ(tape.status, 0);
+    EXPECT_EQ(tape.out, "OK 2 announcements\n");
+    EXPECT_EQ(
+        QString::fromUtf8(tape.err),
+        QStringLiteral("ved4-hy3: %1: 2 control characters dropped from the announcements\n").arg(path("12tp.csv")));
 }
 
 TEST_F(Hy3Tool, WrongUsageSaysHow)

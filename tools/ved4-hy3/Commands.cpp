@@ -4,6 +4,7 @@
 #include "Hy3Csv.h"
 #include "ToolCommandLine.h"
 #include "base/InputFile.h"
+#include "base/PlainText.h"
 #include "core/DataIo.h"
 #include "sound/AnnounceList.h"
 #include "supportlib/MsgBox.h"
@@ -13,6 +14,15 @@
 
 using ToolCommandLine::printErr;
 using ToolCommandLine::printOut;
+
+namespace {
+
+QString droppedNote(const QString &where, int dropped)
+{
+    return QStringLiteral("ved4-hy3: %1: %2 control characters dropped from the stop names\n").arg(where).arg(dropped);
+}
+
+} // namespace
 
 void defineDump(QCommandLineParser &parser)
 {
@@ -25,7 +35,8 @@ int runDump(const QCommandLineParser &parser)
     if (args.size() != 1)
         return 2;
     QList<StopRecord> records;
-    QString refused = DataIo::readFareFile(args[0], records);
+    int dropped = 0;
+    QString refused = DataIo::readFareFile(args[0], records, &dropped);
     // Route setting stores the records into its table of 301 rows and fails on the 302nd.
     if (refused.isEmpty() && records.size() > DataIo::kFareRows)
         refused = DataIo::errIndexOutOfRange();
@@ -33,6 +44,9 @@ int runDump(const QCommandLineParser &parser)
         printErr(refused + QLatin1Char('\n'));
         return 1;
     }
+    // Said on stderr: stdout stays the table, which reads back into the same (clean) file.
+    if (dropped > 0)
+        printErr(droppedNote(args[0], dropped));
     const QByteArray csv = Hy3Csv::toCsv(records);
     std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -106,6 +120,9 @@ int runCheck(const QCommandLineParser &parser)
         printOut(shown + QLatin1Char('\n'));
         return 1;
     }
+    if (DataIo::DroppedControls > 0)
+        printErr(droppedNote(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral(".hy3"),
+                             DataIo::DroppedControls));
     printOut(QStringLiteral("OK %1 %2\n").arg(DataIo::StopCount).arg(DataIo::CurStop + 1));
     return 0;
 }
@@ -162,8 +179,10 @@ QString whyRefused(const QString &line)
     for (int f = 1; f <= 2; ++f) {
         bool ok = false;
         const qlonglong v = fields[f].toLongLong(&ok, 10);
+        // The field as the terminal may show it.
         if (!ok)
-            return QStringLiteral("the %1 '%2' is not a whole number").arg(QLatin1String(names[f - 1]), fields[f]);
+            return QStringLiteral("the %1 '%2' is not a whole number")
+                .arg(QLatin1String(names[f - 1]), PlainText::cleaned(fields[f]));
         if (v < -32768 || v > 32767)
             return QStringLiteral("the %1 %2 is outside -32768…32767").arg(QLatin1String(names[f - 1]), fields[f]);
     }
@@ -200,6 +219,10 @@ int runCheckTape(const QCommandLineParser &parser)
     const QByteArray &bytes = file.bytes;
     const AnnounceFile::ReadResult r = AnnounceFile::parse(bytes);
     if (r.ok) {
+        if (r.dropped > 0)
+            printErr(QStringLiteral("ved4-hy3: %1: %2 control characters dropped from the announcements\n")
+                         .arg(path)
+                         .arg(r.dropped));
         printOut(QStringLiteral("OK %1 announcements\n").arg(r.entries.size()));
         return 0;
     }

@@ -4,6 +4,7 @@
 // forms (GTFS-JP's trans_id,lang,translation or GTFS's table_name,field_name,language,…).
 #include "GtfsPhases.h"
 #include "Tape.h"
+#include "base/PlainText.h"
 
 #include <QMap>
 
@@ -101,18 +102,22 @@ void nameStops(const Tables &t, const Trip &trip, Import &import)
     }
     QList<Found> reading(n), english(n);
     QMap<QString, int> leftOut; // languages neither read nor English, by tag as the feed spells it
+    int dropped = 0;
     for (int row = 0; row < tr.rowCount(); ++row) {
         const Language lang = languageOf(tr.value(row, cLang));
-        const QString text = tr.value(row, cText);
+        const QString raw = tr.value(row, cText);
         if (lang == Language::Other)
             ++leftOut[tr.value(row, cLang)];
-        if (lang == Language::Other || text.isEmpty())
+        if (lang == Language::Other || raw.isEmpty())
             continue;
         if (!old && (tr.value(row, cTable) != u"stops" || tr.value(row, cField) != u"stop_name"))
             continue;
+        const QString text = PlainText::cleaned(raw, &dropped);
+        if (text.isEmpty())
+            continue;
         const QString record = old ? QString() : tr.value(row, cRecord);
         const int rank = record.isEmpty() ? 1 : 0;
-        for (int i : record.isEmpty() ? byName.value(tr.value(row, cKey)) : byId.value(record)) {
+        for (int i : record.isEmpty() ? byName.value(PlainText::cleaned(tr.value(row, cKey))) : byId.value(record)) {
             Found &f = lang == Language::Reading ? reading[i] : english[i];
             if (f.beats(rank, row))
                 f = Found{text, rank, row};
@@ -145,6 +150,8 @@ void nameStops(const Tables &t, const Trip &trip, Import &import)
              .arg(withEnglish)
              .arg(n)
              .arg(form);
+    if (dropped > 0)
+        s << QStringLiteral("translations.txt: %1 control characters dropped").arg(dropped);
     if (!leftOut.isEmpty()) {
         QStringList tags;
         for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)

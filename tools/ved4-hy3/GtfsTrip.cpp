@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The route's number, its trip (by direction) and the stops of that trip.
 #include "GtfsPhases.h"
+#include "base/PlainText.h"
 #include "supportlib/Sjis.h"
 
 #include <QMap>
@@ -234,6 +235,7 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
         return it == t.stopsById.constEnd() ? -1 : it->last();
     };
     QStringList joined;
+    int dropped = 0;
     for (const auto &[s, row] : sequence) {
         Q_UNUSED(s);
         const int where = stopRow(stopTimes.view(row, sStop));
@@ -255,9 +257,10 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
                 st.zone = stops.value(parentRow, pZone);
         }
         const QString name = joinLines(st.name);
-        if (name != st.name && !joined.contains(name))
-            joined << name;
-        st.name = name;
+        const QString clean = PlainText::cleaned(name, &dropped);
+        if (name != st.name && !joined.contains(clean))
+            joined << clean;
+        st.name = clean;
         if (st.name.isEmpty()) {
             *error = at(stops, where) + QStringLiteral(": stop %1 has no name").arg(id);
             return std::nullopt;
@@ -281,6 +284,8 @@ std::optional<Trip> chooseTrip(const Tables &t, const Options &o, QStringList &s
                        .arg(out.directionId, out.otherDirections.join(QStringLiteral(", ")));
     if (!joined.isEmpty())
         summary << QStringLiteral("stop names with line breaks, joined: ") + joined.join(QStringLiteral(", "));
+    if (dropped > 0)
+        summary << QStringLiteral("stop names: %1 control characters dropped").arg(dropped);
     return out;
 }
 
