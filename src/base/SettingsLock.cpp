@@ -13,8 +13,11 @@ SettingsLock::SettingsLock(const QString &settingsPath) : m_settingsPath(QFileIn
 {
     const QString folder = QFileInfo(m_settingsPath).absolutePath();
     const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
+    // Looked up only when needed: Qt warns when it has to make up a runtime folder.
+    QString runtime;
+    if (!writable)
+        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!writable && runtime.isEmpty()) {
         // The state folder (XDG_STATE_HOME, ~/.local/state when unset or not absolute).
         const QString state = qEnvironmentVariable("XDG_STATE_HOME");
         runtime = (QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
