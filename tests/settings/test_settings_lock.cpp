@@ -8,6 +8,7 @@
 #include "common/TestSupport.h"
 #include "settings/mdlIniIoEx.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,18 @@ TEST_F(SettingsLockTest, SecondHolderFindsTheFileHeldUntilTheFirstLetsGo)
     first.reset();
     EXPECT_FALSE(QFileInfo::exists(second.lockPath())) << "the lock goes with its holder";
     EXPECT_EQ(second.acquire(), SettingsLock::State::Held);
+}
+
+TEST_F(SettingsLockTest, ACopyThatHasRunForHoursStillHoldsTheFile)
+{
+    SettingsLock first(m_path);
+    ASSERT_EQ(first.acquire(), SettingsLock::State::Held);
+    QFile lock(first.lockPath());
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-5 * 3600), QFileDevice::FileModificationTime));
+    lock.close();
+    SettingsLock second(m_path);
+    EXPECT_EQ(second.acquire(), SettingsLock::State::HeldByOther) << "an old lock of a live copy is not stale";
 }
 
 TEST_F(SettingsLockTest, ALockLeftByADeadProcessIsTakenOver)
