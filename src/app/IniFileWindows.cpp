@@ -15,11 +15,17 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+
+#include <utility>
 
 namespace mdlIniIoEx {
 
 namespace {
+
+QString g_heldElsewhere;
+bool g_saidHeld = false;
 
 void report(const IniError &e)
 {
@@ -202,9 +208,26 @@ void WriteIniFile()
     WriteIniFile(IniFilePath());
 }
 
+void setHeldElsewhere(const QString &path)
+{
+    g_heldElsewhere = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    g_saidHeld = false;
+}
+
+QString heldElsewhereText(const QString &path)
+{
+    return QStringLiteral("設定ファイル %1 は別のコピーが使っているため、設定を保存しませんでした。")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
 void WriteIniFile(const QString &path)
 {
     TakeError();
+    if (!g_heldElsewhere.isEmpty() && QFileInfo(path).absoluteFilePath() == g_heldElsewhere) {
+        if (!std::exchange(g_saidHeld, true))
+            MsgBox::show(nullptr, heldElsewhereText(path));
+        return;
+    }
     SettingsRecord &rec = Record();
     collectFromWindows(rec);
     // After a read that stopped at a bad value, what it never applied is still the file's.

@@ -22,4 +22,10 @@ void ReadIniFile(const QString &path);
 void WriteIniFile();
 void WriteIniFile(const QString &path);
 
+// Another copy holds the settings file at path (SettingsLock): every write to it is left out, and
+// the first one left out says so in a box. An empty path lifts it.
+void setHeldElsewhere(const QString &path);
+// The box of a write left out: which file, and that nothing was written.
+QString heldElsewhereText(const QString &path);
+
 } // namespace mdlIniIoEx

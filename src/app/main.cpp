@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "app/FirstRun.h"
+#include "app/IniFileWindows.h"
 #include "base/AppInfo.h"
+#include "base/SettingsLock.h"
 #include "base/ViewSettings.h"
 #include "core/AutoTrip.h"
 #include "core/Form1.h"
@@ -13,6 +15,7 @@
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/mdlIniIoEx.h"
+#include "supportlib/MsgBox.h"
 
 int main(int argc, char **argv)
 {
@@ -50,12 +53,23 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QString firstRun = FirstRun::writeIfMissing(mdlIniIoEx::IniFilePath());
-    if (!firstRun.isEmpty())
-        std::fprintf(stderr, "ved4: %s\n", qPrintable(firstRun));
-
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
+
+    // A second copy on the same settings file runs without writing it: the last to close would
+    // otherwise silently throw away the other's positions and options.
+    SettingsLock lock(mdlIniIoEx::IniFilePath());
+    if (lock.acquire() == SettingsLock::State::HeldByOther) {
+        std::fprintf(stderr, "ved4: %s\n",
+                     qPrintable(lock.heldText().replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        mdlIniIoEx::setHeldElsewhere(lock.settingsPath());
+        MsgBox::show(nullptr, lock.heldText(), QString(), QMessageBox::Warning);
+    } else {
+        const QString firstRun = FirstRun::writeIfMissing(mdlIniIoEx::IniFilePath());
+        if (!firstRun.isEmpty())
+            std::fprintf(stderr, "ved4: %s\n", qPrintable(firstRun));
+    }
+
     Form1 *form = startUp();
     form->applyView(ViewSettings::load(ViewSettings::path()));
     if (pace) {

@@ -5,6 +5,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <limits>
 
 qint32 FieldDesc::number(const SettingsRecord &r) const
@@ -161,6 +163,23 @@ ParseResult parse(QByteArrayView bytes, const SettingsRecord &base)
     }
     res.complete = true;
     return finish(kFieldCount);
+}
+
+QString misfit(QByteArrayView bytes)
+{
+    const ParseResult read = parse(bytes, SettingsRecord{});
+    if (read.complete || read.firstMissingField >= kFieldCount)
+        return QString();
+    const FieldDesc &f = kFields[read.firstMissingField];
+    if (f.kind != FieldKind::String || bytes.size() - read.consumed < 2)
+        return QString(); // ends between fields, or inside a length: a short file
+    const quint16 declared = qFromLittleEndian<quint16>(bytes.data() + read.consumed);
+    return QStringLiteral("its %1 bytes do not fit the record: %2 at byte %3 declares %4 bytes; it begins %5")
+        .arg(bytes.size())
+        .arg(QLatin1StringView(f.name))
+        .arg(read.consumed)
+        .arg(declared)
+        .arg(QString::fromLatin1(bytes.first(std::min<qsizetype>(bytes.size(), 8)).toByteArray().toHex(' ')));
 }
 
 Serialized serialize(const SettingsRecord &record)

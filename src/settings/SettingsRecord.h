@@ -449,6 +449,12 @@ struct ParseResult
 // bytes after the layout are ignored.
 ParseResult parse(QByteArrayView bytes, const SettingsRecord &base);
 
+// Why bytes are no settings file, for a tool that is handed one: empty when they fit the record.
+// A short file fits (its missing fields take their defaults); one that ends inside the text of a
+// string field, its length said by its first two bytes, does not ("its 8 bytes do not fit the
+// record: FareDataDir at byte 0 declares 8827 bytes; it begins 7b 22 61 22 3a 31 7d 0a").
+QString misfit(QByteArrayView bytes);
+
 // A string that could not be stored as it is.
 struct StringProblem
 {

@@ -111,10 +111,24 @@ TEST_P(SpecialFileTable, FareDataFile)
     const TestSupport::ToolRun check = tool(QStringLiteral("ved4-hy3"), {QStringLiteral("check"), folder(), "1", "1"});
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(check.out.trimmed(), said);
+    // dump is handed the file itself: one that is there but no regular file is said as what it is.
+    InputFile::Result refusal;
+    {
+        const TestSupport::AsOrdinaryUser user;
+        const int fd = InputFile::open(fareFile, &refusal);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const bool routeWords = refusal.ok() || refusal.status == InputFile::Status::NotFound;
+    const QString dumpSays =
+        routeWords ? said : fareFile + QStringLiteral(": ") + InputFile::describe(refusal, DataIo::kMaxFileBytes);
+    if (kind() == u"a folder") {
+        EXPECT_EQ(dumpSays, fareFile + QStringLiteral(": a folder, not a regular file"));
+    }
     const TestSupport::ToolRun dump = tool(QStringLiteral("ved4-hy3"), {QStringLiteral("dump"), fareFile});
     EXPECT_EQ(dump.exitCode, 1);
     EXPECT_TRUE(dump.out.isEmpty());
-    EXPECT_EQ(dump.err.trimmed(), said);
+    EXPECT_EQ(dump.err.trimmed(), dumpSays);
 }
 
 TEST_P(SpecialFileTable, AnnouncementFile)

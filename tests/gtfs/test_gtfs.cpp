@@ -953,6 +953,8 @@ TEST(FromGtfs, RefusesDamagedAndHostileArchives)
         {"two copies of one file",
          makeZip(entriesOf(smallFeed(), "new/", true) << ZipEntry{"old/fare_attributes.txt", "fare_id,price\n"}),
          ": two copies of fare_attributes.txt (new/fare_attributes.txt and old/fare_attributes.txt); keep one"},
+        {"two entries of one name", with(ZipEntry{"feed/stops.txt", "stop_id\n"}),
+         ": two entries are named feed/stops.txt"},
         {"an entry inside another", makeZip(overlapping), ": its entries overlap"},
         {"a size beyond a feed file's", replacing(ZipEntry{"feed/stops.txt", "x", true, -1, 600ll << 20}),
          ": feed/stops.txt: declares 629145600 bytes; a feed file may hold at most 512 MiB"},

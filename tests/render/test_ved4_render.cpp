@@ -128,6 +128,55 @@ TEST_F(Ved4Render, StopPastTheLastIsRefused)
     EXPECT_TRUE(run.err.contains(QStringLiteral("46 stops"))) << run.err.toStdString();
 }
 
+// A file given as the settings that is none says what does not fit; a short one is read as ever.
+TEST_F(Ved4Render, SettingsThatAreNoSettingsFileAreSaidAsSuch)
+{
+    const QByteArray real = TestSupport::readAll(s_settings);
+    ASSERT_GT(real.size(), 100);
+    const QTemporaryDir own; // the shared folder is to keep one settings file
+    ASSERT_TRUE(own.isValid());
+    const int firstText = quint8(real[0]) | quint8(real[1]) << 8; // FareDataDir's length
+    ASSERT_GT(firstText, 8);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString said; // how the message begins; empty: read as a settings file
+    } cases[] = {
+        {"a JSON file", "{\"a\":1}\n",
+         QStringLiteral("is not a settings file: its 8 bytes do not fit the record: FareDataDir at byte 0 declares "
+                        "8827 bytes; it begins 7b 22 61 22 3a 31 7d 0a")},
+        {"cut inside the first folder's text", real.left(10),
+         QStringLiteral("is not a settings file: its 10 bytes do not fit the record: FareDataDir at byte 0 "
+                        "declares %1 bytes; it begins ")
+             .arg(firstText)},
+        {"cut after the first folder", real.left(2 + firstText), QString()},
+        {"the real file", real, QString()},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = own.filePath(QStringLiteral("given.in4"));
+        ASSERT_TRUE(TestSupport::writeAll(file, c.bytes));
+        const QString png = own.filePath(QStringLiteral("given.png"));
+        QFile::remove(png);
+        const ToolRun run =
+            runTool(QStringLiteral("ved4-render"), QStringList{QStringLiteral("--settings"), file} + kRoute21 +
+                                                       QStringList{QStringLiteral("-o"), png});
+        if (c.said.isEmpty()) {
+            EXPECT_FALSE(run.err.contains(QStringLiteral("not a settings file"))) << run.err.toStdString();
+            if (c.bytes == real) {
+                EXPECT_EQ(run.code, 0) << run.err.toStdString();
+            }
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("ved4-render: ") + file + QLatin1Char(' ') + c.said))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(png));
+    }
+}
+
 TEST_F(Ved4Render, SettingsFileIsLeftByteIdentical)
 {
     const QByteArray before = TestSupport::readAll(s_settings);

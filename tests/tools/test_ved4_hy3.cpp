@@ -2,6 +2,7 @@
 // ved4-hy3 as users run it: the built program, its output, its exit status and its files.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 #include "common/TestSupport.h"
 #include "core/FareFile.h"
 #include "supportlib/Sjis.h"
+
+#include <sys/stat.h>
 
 using TestSupport::readAll;
 using TestSupport::writeAll;
@@ -177,6 +180,30 @@ TEST_F(Hy3Tool, DumpGivesTheReadersRefusalOnStandardError)
     EXPECT_EQ(tooMany.status, 1);
     EXPECT_EQ(QString::fromUtf8(tooMany.err), QStringLiteral("インデックスが有効範囲にありません。\n"));
     EXPECT_TRUE(tooMany.out.isEmpty());
+}
+
+// A path that names no regular file is said as what it is, not as a missing route.
+TEST_F(Hy3Tool, DumpSaysWhatAPathThatIsNoFileIs)
+{
+    ASSERT_TRUE(QDir().mkpath(path("folder.hy3")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.hy3")).constData(), 0600), 0);
+    const struct
+    {
+        QString path;
+        QString said;
+    } cases[] = {
+        {path("folder.hy3"), path("folder.hy3") + QStringLiteral(": a folder, not a regular file\n")},
+        {QStringLiteral("/dev/null"), QStringLiteral("/dev/null: not a regular file (a device)\n")},
+        {path("pipe.hy3"), path("pipe.hy3") + QStringLiteral(": not a regular file (a pipe)\n")},
+        {path("none.hy3"), QStringLiteral("指定した系統のデータがありません...\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ToolRun r = hy3({"dump", c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(QString::fromUtf8(r.err), c.said);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }
 
 // The program refuses a whole announcement file for one bad line, silently; check-tape names it.

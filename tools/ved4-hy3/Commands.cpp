@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using ToolCommandLine::printErr;
 using ToolCommandLine::printOut;
 
@@ -34,6 +36,17 @@ int runDump(const QCommandLineParser &parser)
     const QStringList args = parser.positionalArguments();
     if (args.size() != 1)
         return 2;
+    // Route setting's own words fit a route's file; a path given here that names no regular file
+    // is said as it is.
+    InputFile::Result refusal;
+    const int fd = InputFile::open(args[0], &refusal);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (refusal.status != InputFile::Status::NotFound) {
+        printErr(args[0] + QStringLiteral(": ") + InputFile::describe(refusal, DataIo::kMaxFileBytes) +
+                 QLatin1Char('\n'));
+        return 1;
+    }
     QList<StopRecord> records;
     int dropped = 0;
     QString refused = DataIo::readFareFile(args[0], records, &dropped);

@@ -3,6 +3,8 @@
 
 #include "base/InputFile.h"
 
+#include <QSet>
+
 #include <zip.h>
 
 #include <cerrno>
@@ -30,6 +32,34 @@ QString zipError(int code)
     const QString text = QString::fromUtf8(zip_error_strerror(&e));
     zip_error_fini(&e);
     return text;
+}
+
+// libzip refuses an archive with two entries of one name without saying which: opened again with
+// the check off, the archive names it. Empty when it cannot.
+QString duplicateEntry(zip_source_t *src)
+{
+    zip_source_keep(src);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_t *zip = zip_open_from_source(src, ZIP_RDONLY, &ze);
+    zip_error_fini(&ze);
+    if (!zip) {
+        zip_source_free(src);
+        return QString();
+    }
+    QString duplicate;
+    QSet<QByteArray> seen;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count && duplicate.isEmpty(); ++i) {
+        const char *raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!raw)
+            continue;
+        if (seen.contains(raw))
+            duplicate = QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+        seen.insert(raw);
+    }
+    zip_discard(zip);
+    return duplicate;
 }
 
 } // namespace
@@ -96,9 +126,12 @@ std::unique_ptr<Archive> Archive::start(std::unique_ptr<Archive> a, zip_source_t
     zip_error_init(&ze);
     a->m_zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!a->m_zip) {
-        zip_source_free(src);
         const int code = zip_error_code_zip(&ze);
         zip_error_fini(&ze);
+        const QString duplicate = code == ZIP_ER_EXISTS ? duplicateEntry(src) : QString();
+        zip_source_free(src);
+        if (!duplicate.isEmpty())
+            return fail(QStringLiteral("two entries are named %1").arg(duplicate));
         return fail(code == ZIP_ER_NOZIP ? QStringLiteral("not a zip archive") : zipError(code));
     }
     zip_error_fini(&ze);

@@ -107,6 +107,12 @@ int main(int argc, char **argv)
         (!options.speechFile.isEmpty() &&
          !readable(options.speechFile, "speech settings", SpeechSettings::kMaxFileBytes)))
         return 1;
+    const QString misfit = SettingsCodec::misfit(mdlIniIoEx::readFileBytes(settingsFile).bytes);
+    if (!misfit.isEmpty()) {
+        std::fprintf(stderr, "ved4-render: %s is not a settings file: %s\n", qPrintable(settingsFile),
+                     qPrintable(misfit));
+        return 1;
+    }
     if (!options.video.isEmpty()) {
         const QString missing = Render::VideoFile::missingFor(options.video);
         if (!missing.isEmpty()) {
