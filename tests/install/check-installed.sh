@@ -55,7 +55,7 @@ got=$(run XDG_CONFIG_HOME="$home/xdg" "${as_user[@]}" "$mine/ved4" --help | sed 
 
 # The first run writes its settings into the XDG folder, on the installed samples.
 settings="$home/xdg/ved4/ved4.in4"
-(cd / && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/xdg" \
+(cd / && exec env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/xdg" \
   "${as_user[@]}" "$usr/bin/ved4" >"$tmp/run.log" 2>&1) &
 pid=$!
 for _ in $(seq 1 600); do
@@ -73,7 +73,7 @@ grep -q "\"StepSound\": \"$usr/share/ved4/sounds/step.wav\"" <<<"$json" || fail 
 grep -q "\"SeiriPlgPath\": \"$usr/share/ved4/plugins/date-route-stop.4SP\"" <<<"$json" || fail "plug-in not the installed one"
 
 # The installed tools take the same settings file: route 3 sets on the installed samples.
-(cd / && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/xdg" \
+(cd / && exec env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/xdg" \
   "${as_user[@]}" "$usr/bin/ved4-render" --route 3 --section 1 --stop 2 -o "$home/stop2.png") >"$tmp/render.log" 2>&1 ||
   { cat "$tmp/render.log" >&2; fail "the installed ved4-render could not set route 3"; }
 [ -s "$home/stop2.png" ] || fail "ved4-render wrote no picture"
