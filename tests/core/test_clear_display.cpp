@@ -18,6 +18,7 @@
 #include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
 #include "common/TableRows.h"
+#include "common/UnitShown.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
@@ -118,22 +119,8 @@ protected:
         QMetaObject::invokeMethod(
             button, [button] { button->click(); }, Qt::QueuedConnection);
     }
-    bool nameBlank() const
-    {
-        const QImage image = form->ChimeiCtl->Picture1->image();
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != image.pixel(0, 0))
-                    return false;
-        return true;
-    }
-    bool faresBlank() const
-    {
-        for (int k = 1; k <= 40; ++k)
-            if (!form->Degit(k)->Value().toString().trimmed().isEmpty())
-                return false;
-        return true;
-    }
+    bool nameBlank() const { return TestSupport::nameBlank(*form); }
+    bool faresBlank() const { return TestSupport::faresBlank(*form); }
     // What a cleared unit shows and allows, at a moment of the script.
     void expectCleared(const char *when)
     {

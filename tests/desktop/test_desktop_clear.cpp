@@ -20,6 +20,7 @@
 
 #include "Desktop.h"
 #include "common/ProgramTest.h"
+#include "common/UnitShown.h"
 #include "core/DataIo.h"
 #include "core/FareFile.h"
 #include "core/Form1.h"
@@ -111,22 +112,8 @@ protected:
         }
     }
 
-    bool nameBlank() const
-    {
-        const QImage image = form->ChimeiCtl->Picture1->image();
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != image.pixel(0, 0))
-                    return false;
-        return true;
-    }
-    bool faresBlank() const
-    {
-        for (int k = 1; k <= 40; ++k)
-            if (!form->Degit(k)->Value().toString().trimmed().isEmpty())
-                return false;
-        return true;
-    }
+    bool nameBlank() const { return TestSupport::nameBlank(*form); }
+    bool faresBlank() const { return TestSupport::faresBlank(*form); }
 
     // Runs the steps in turn from a timer, so that they run inside whatever loop the program is
     // in (a scroll cycle inside route setting), then ends a running cycle. `start` begins it all.
