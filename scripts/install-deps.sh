@@ -49,6 +49,8 @@ PACKAGES=(
   zlib1g-dev
   # tests, benchmarks, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # writers killed at an exact system call (strace's fault injection)
+  strace
   # fuzzing and sanitizer builds
   clang libclang-rt-14-dev
   # the house rules checked by make test: formatting, clang-tidy

@@ -48,6 +48,12 @@ QStringList hidden(const QString &folder)
 int killedAt(const QString &syscall, int nth, const QString &tool, const QStringList &args, bool asNobody = false)
 {
     QProcess p;
+    // LeakSanitizer cannot run under ptrace: a sanitizer build's child would end with its error instead.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    p.setProcessEnvironment(env);
     const QStringList user = asNobody && ::geteuid() == 0 ? QStringList{"-u", "nobody"} : QStringList{};
     p.start(QStringLiteral("strace"),
             user +
