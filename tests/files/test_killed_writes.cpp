@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
-            GTEST_SKIP() << "no strace";
+            FAIL() << "strace is missing: bash scripts/install-deps.sh installs it";
         // Where tracing is not allowed (a container without ptrace), no kill can be placed.
         QProcess probe;
         probe.start(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "true"});
