@@ -10,18 +10,21 @@
 #include <functional>
 
 #include "display/ChimeiCtl_C2.h"
+#include "display/ChimeiSurface.h"
 
 namespace {
 
 const QString kLong = QString(12, QChar(u'駅'));
 
-// Acts once the element's cycle runs: a fixed time could come first on a loaded machine.
+// Acts once the element's cycle has moved the name, so inside its frame wait: a fixed time could come
+// first on a loaded machine. (A quit in the yield of the cycle's start, before its first frame wait, is
+// not ended yet: that loop begins after the application was told to exit.)
 void whenScrolling(ChimeiCtl_C2 &c, std::function<void()> act)
 {
     auto *poll = new QTimer(&c);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, &c, act = std::move(act)] {
-        if (!c.isScrolling())
+        if (!c.isScrolling() || c.Picture1->x() >= 0)
             return;
         poll->stop();
         poll->deleteLater();
