@@ -33,8 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kLong = QStringLiteral("停留所の長い名前の例です");
-const QString kShort = QStringLiteral("駅前");
+const QString kLong = TestSupport::kScrollingName;
 constexpr int kStops = 4;
 // Display frames between two acts of a script: about half a second.
 constexpr int kFramesBetween = 30;
@@ -91,17 +90,8 @@ protected:
         ASSERT_TRUE(m_data.isValid());
         // Route 31 starts on a name that scrolls, route 32 on one that fits; their second stop
         // scrolls, their third fits.
-        for (const auto &[route, first] : {std::pair{31, kLong}, std::pair{32, kShort}}) {
-            QList<StopRecord> stops;
-            for (int r = 1; r <= kStops; ++r) {
-                StopRecord s;
-                s.Chimei = r == 1 ? first : r == 2 ? kLong + QStringLiteral("二") : QStringLiteral("停%1").arg(r);
-                for (int k = 1; k <= 40; ++k)
-                    s.Fare[k] = qint16(100 * route + r);
-                stops << s;
-            }
-            ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("%1.hy3").arg(route)), stops));
-        }
+        ASSERT_TRUE(TestSupport::writeClearDisplayRoutes(
+            m_data.path(), {kLong + QStringLiteral("二"), QStringLiteral("停3"), QStringLiteral("停4")}));
         startProgram();
         ASSERT_FALSE(HasFatalFailure());
         opt->Text2(0)->setText(m_data.path());

@@ -53,19 +53,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_data.isValid());
-        // Route 31 starts on a name that scrolls, route 32 on one that fits.
-        for (const auto &[route, first] :
-             {std::pair{31, QStringLiteral("停留所の長い名前の例です")}, std::pair{32, QStringLiteral("駅前")}}) {
-            QList<StopRecord> stops;
-            for (int r = 1; r <= 3; ++r) {
-                StopRecord s;
-                s.Chimei = r == 1 ? first : QStringLiteral("停%1").arg(r);
-                for (int k = 1; k <= 40; ++k)
-                    s.Fare[k] = qint16(100 * route + r);
-                stops << s;
-            }
-            ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("%1.hy3").arg(route)), stops));
-        }
+        // Route 31 starts on a name that scrolls, route 32 on one that fits; then two that fit.
+        ASSERT_TRUE(
+            TestSupport::writeClearDisplayRoutes(m_data.path(), {QStringLiteral("停2"), QStringLiteral("停3")}));
         startProgram();
         ASSERT_FALSE(HasFatalFailure());
         opt->Text2(0)->setText(m_data.path());
