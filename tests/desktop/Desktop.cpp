@@ -85,8 +85,24 @@ bool xdotool(const QStringList &args)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool inFrontAt(QWidget *widget, QPoint at)
+{
+    const QPoint screen = toDevice(widget->mapToGlobal(at));
+    const QList<xcb_window_t> order = x11().stacking(); // bottom first
+    const xcb_window_t own = xcb_window_t(widget->window()->winId());
+    // A window the window manager does not stack (a menu) stands above every one it does.
+    if (!order.contains(own))
+        return x11().viewable(own);
+    for (auto it = order.crbegin(); it != order.crend(); ++it)
+        if (x11().viewable(*it) && x11().frameOf(*it).contains(screen))
+            return *it == own;
+    return false;
+}
+
 bool clickAt(QWidget *widget, QPoint at, int button)
 {
+    if (!waitUntil([&] { return inFrontAt(widget, at); }))
+        return false;
     const QPoint screen = toDevice(widget->mapToGlobal(at));
     return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
                     QStringLiteral("click"), QString::number(button)});

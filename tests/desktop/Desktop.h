@@ -44,7 +44,11 @@ bool inBottomRightCorner(const QRect &frame, const QRect &screen);
 
 // Real input through the X server's test extension (xdotool): a click or a key as a user's.
 bool xdotool(const QStringList &args);
-// Clicks the left button at that point of a widget (its own logical coordinates).
+// Whether the X server gives a click at that point of a widget (its own logical coordinates) to
+// the widget's window: no other top-level stands in front of it there.
+bool inFrontAt(QWidget *widget, QPoint at);
+// Clicks the left button at that point of a widget (its own logical coordinates), once its window
+// is in front there: under load the window manager may still be stacking a window just shown.
 bool clickAt(QWidget *widget, QPoint at, int button = 1);
 
 } // namespace Desktop

@@ -94,7 +94,7 @@ protected:
         QLabel *field = ctl->findChild<QLabel *>(QStringLiteral("Label2(0)"));
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(press(QStringLiteral("CommandButton1(10)")));
-        ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty() && ctl->KeyInMode == -1; }));
         for (QChar d : route) {
             const QString before = field->text();
             ASSERT_TRUE(press(QStringLiteral("CommandButton1(%1)").arg(d.digitValue())));
@@ -202,6 +202,10 @@ TEST_F(DesktopClear, ClickedDuringTheHoldOfARouteWhoseFirstNameScrolls)
     typeRoute(QStringLiteral("31"));
     ASSERT_FALSE(HasFatalFailure());
     ctl->setResetHold(3000ms);
+    for (const QString &name : {QStringLiteral("Command1(1)"), QStringLiteral("Check1")}) {
+        QAbstractButton *b = button(name);
+        ASSERT_TRUE(waitUntil([b] { return Desktop::inFrontAt(b, b->rect().center()); })) << name.toStdString();
+    }
     const QPoint reset = onScreen(QStringLiteral("Command1(1)"));
     const QPoint clear = onScreen(QStringLiteral("Check1"));
     // One input stream, as a hand gives it: リセット, then 表示消去 a second into the hold.
