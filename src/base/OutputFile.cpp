@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -229,9 +230,39 @@ struct Plan
     QString backup;      // direct: the old bytes in the state folder
     QString kept;        // several files: the old file under a second name until all are in place
     int lock = -1;       // direct: held on the copy while the file is written in place
+    int unsynced = -1;   // the temporary file, written but not yet flushed to the disk
 };
 
-// The new bytes, checked, in a temporary file beside the target.
+// The temporary file of a plan removed, with the error that ends the plan.
+Error dropTemporary(Plan &p, int e)
+{
+    if (p.unsynced >= 0)
+        ::close(p.unsynced);
+    p.unsynced = -1;
+    ::unlink(nameOf(p.temp).constData());
+    p.temp.clear();
+    return errorOf(e, p.path);
+}
+
+// The temporary file on the disk, whole, and closed. Its blocks went out as it was written, so that
+// the files of a batch reach the disk together: the first flush commits them all, and the others
+// find nothing left to do.
+std::optional<Error> sealTemporary(Plan &p)
+{
+    if (p.unsynced < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fsync(p.unsynced) != 0 || ::fstat(p.unsynced, &st) != 0)
+        return dropTemporary(p, errno);
+    if (st.st_size != p.bytes.size())
+        return dropTemporary(p, kShortFile);
+    const int fd = std::exchange(p.unsynced, -1);
+    if (::close(fd) != 0)
+        return dropTemporary(p, errno);
+    return std::nullopt;
+}
+
+// The new bytes, checked, in a temporary file beside the target; sealTemporary flushes it.
 std::optional<Error> writeTemporary(Plan &p)
 {
     const mode_t mode = p.existed ? (p.old.st_mode & 07777) : 0666;
@@ -245,30 +276,17 @@ std::optional<Error> writeTemporary(Plan &p)
         }
         return errorOf(e, p.path);
     }
-    auto fail = [&](int e) {
-        fd.reset();
-        ::unlink(nameOf(p.temp).constData());
-        p.temp.clear();
-        return errorOf(e, p.path);
-    };
+    p.unsynced = std::exchange(fd.fd, -1);
     if (p.existed) {
         // The new file takes the old one's place with its permissions and, where we may, owner.
-        if (::fchmod(fd.fd, mode) != 0)
-            return fail(errno);
+        if (::fchmod(p.unsynced, mode) != 0)
+            return dropTemporary(p, errno);
         if (p.old.st_uid != ::geteuid() || p.old.st_gid != ::getegid())
-            (void)!::fchown(fd.fd, p.old.st_uid, p.old.st_gid);
+            (void)!::fchown(p.unsynced, p.old.st_uid, p.old.st_gid);
     }
-    if (const int e = writeAll(fd.fd, p.bytes.constData(), p.bytes.size(), true))
-        return fail(e);
-    if (::fsync(fd.fd) != 0)
-        return fail(errno);
-    struct stat st;
-    if (::fstat(fd.fd, &st) != 0)
-        return fail(errno);
-    if (st.st_size != p.bytes.size())
-        return fail(kShortFile);
-    if (const int e = fd.reset())
-        return fail(e);
+    if (const int e = writeAll(p.unsynced, p.bytes.constData(), p.bytes.size(), true))
+        return dropTemporary(p, e);
+    ::sync_file_range(p.unsynced, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: fsync says whether it worked
     return std::nullopt;
 }
 
@@ -629,13 +647,18 @@ std::optional<Error> checkTarget(Plan &p)
     return std::nullopt;
 }
 
-// The target checked, the folder put right and swept, and the new bytes ready beside it.
-std::optional<Error> prepare(Plan &p)
+// The target checked, its folder put right and swept (once for all the plans of a write: folders
+// holds those done), and the new bytes ready beside it.
+std::optional<Error> prepare(Plan &p, QSet<QString> &folders)
 {
     if (auto e = checkTarget(p))
         return e;
-    recoverFolder(folderOf(p.target));
-    sweep(folderOf(p.target));
+    const QString folder = folderOf(p.target);
+    if (!folders.contains(folder)) {
+        recoverFolder(folder);
+        sweep(folder);
+        folders.insert(folder);
+    }
     if (auto e = writeTemporary(p))
         return e;
     if (p.direct)
@@ -713,6 +736,9 @@ QString undo(Plan &p)
 void cleanUp(QList<Plan> &plans)
 {
     for (Plan &p : plans) {
+        if (p.unsynced >= 0)
+            ::close(p.unsynced);
+        p.unsynced = -1;
         for (QString *file : {&p.temp, &p.kept}) {
             if (!file->isEmpty())
                 ::unlink(nameOf(*file).constData());
@@ -727,10 +753,20 @@ void cleanUp(QList<Plan> &plans)
     }
 }
 
+// At most this many temporary files wait open for their flush.
+constexpr qsizetype kUnsyncedFiles = 64;
+
 std::optional<Error> run(QList<Plan> &plans)
 {
-    for (Plan &p : plans) {
-        if (auto e = prepare(p)) {
+    QSet<QString> folders;
+    for (qsizetype i = 0, sealed = 0; i < plans.size(); ++i) {
+        std::optional<Error> e = prepare(plans[i], folders);
+        // All written before any is flushed, a group at a time.
+        if (!e && (i + 1 == plans.size() || i + 1 - sealed == kUnsyncedFiles)) {
+            for (; !e && sealed <= i; ++sealed)
+                e = sealTemporary(plans[sealed]);
+        }
+        if (e) {
             cleanUp(plans);
             return e;
         }
@@ -760,8 +796,8 @@ std::optional<Error> run(QList<Plan> &plans)
             return e;
         }
     }
-    for (const Plan &p : plans)
-        syncFolder(folderOf(p.target));
+    for (const QString &folder : std::as_const(folders))
+        syncFolder(folder);
     removeJournal(journal);
     for (const Plan &p : plans) {
         // A copy left by an earlier write in place that never ended is out of date now.
