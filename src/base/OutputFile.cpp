@@ -150,9 +150,8 @@ QString randomSuffix()
 // A new file beside path that no one else has: ".name.ved4-PID-xxxx" + tag. -1 and errno on failure.
 int createBeside(const QString &path, const char *tag, mode_t mode, QString *created)
 {
-    const QString base = folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = base + randomSuffix() + QLatin1StringView(tag);
+        const QString name = temporaryName(path, QLatin1StringView(tag));
         const int fd = ::open(nameOf(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0) {
             *created = name;
@@ -165,32 +164,52 @@ int createBeside(const QString &path, const char *tag, mode_t mode, QString *cre
     return -1;
 }
 
-// Removes the temporary files that killed writers left in folder: ours by their name, and only
-// those whose writer is gone (a write of another process still running keeps its files).
-void sweep(const QString &folder)
+// Removes what killed writers left in folder, ours by the name createBeside and temporaryName
+// give (".<name>.ved4-<pid>-<random><tag>"; an older release wrote "ved4-p<pid>-<pid>-"), and only
+// those whose writer is gone: a write of another process still running keeps its files. Only the
+// leftovers of the file called name where one is given, and only those ending in one of tags.
+void sweepLeftovers(const QString &folder, const QString &name, const QStringList &tags)
 {
-    static const QRegularExpression ours(QStringLiteral("^\\..+\\.ved4-(?:(\\d+)-)?[0-9a-z]+\\.(?:tmp|old)$"));
+    static const QRegularExpression ours(
+        QStringLiteral("^\\.(.+)\\.ved4-(?:p(\\d+)-\\d+-|(\\d+)-)?[0-9a-z]+(\\.[a-z]+)$"));
     DIR *dir = ::opendir(nameOf(folder).constData());
     if (!dir)
         return;
     const time_t now = ::time(nullptr);
     while (const dirent *entry = ::readdir(dir)) {
-        const QRegularExpressionMatch match = ours.match(QFile::decodeName(entry->d_name));
+        const QString entryName = QFile::decodeName(entry->d_name);
+        const QRegularExpressionMatch match = ours.match(entryName);
         struct stat st;
-        if (!match.hasMatch() || ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        if (!match.hasMatch() || (!name.isEmpty() && match.captured(1) != name) || !tags.contains(match.captured(4)) ||
+            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
             continue;
+        const QString pidText = match.hasCaptured(2) ? match.captured(2) : match.captured(3);
         bool gone = false;
-        if (match.capturedLength(1) == 0) {
-            gone = st.st_mtime < now - 3600; // named before writers put their pid in: an hour is ample
+        if (pidText.isEmpty()) {
+            // Named before writers put their pid in (a batch's files only): an hour is ample.
+            gone = S_ISREG(st.st_mode) && st.st_mtime < now - 3600 &&
+                   (match.captured(4) == u".tmp" || match.captured(4) == u".old");
         } else {
-            const long pid = match.captured(1).toLong();
-            gone = pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+            bool ok = false;
+            const qint64 pid = pidText.toLongLong(&ok);
+            // A process that is still there (or a pid taken again) keeps its own.
+            gone = ok && pid > 0 && pid <= INT_MAX && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
         }
-        if (gone)
+        if (!gone)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            QDir(folder + QLatin1Char('/') + entryName).removeRecursively();
+        else
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+// A batch's temporaries: the new files and the old ones kept while they are replaced.
+void sweep(const QString &folder)
+{
+    sweepLeftovers(folder, QString(), {QStringLiteral(".tmp"), QStringLiteral(".old")});
 }
 
 // Follows links from path to the file they lead to, which need not exist yet.
@@ -671,10 +690,8 @@ std::optional<Error> keepOld(Plan &p)
 {
     if (p.direct || !p.existed)
         return std::nullopt;
-    const QString base =
-        folderOf(p.target) + QStringLiteral("/.") + QFileInfo(p.target).fileName() + QStringLiteral(".ved4-");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = base + randomSuffix() + QStringLiteral(".old");
+        const QString name = temporaryName(p.target, QStringLiteral(".old"));
         if (::link(nameOf(p.target).constData(), nameOf(name).constData()) == 0) {
             p.kept = name;
             return std::nullopt;
@@ -932,33 +949,13 @@ void Stream::discard()
 
 QString temporaryName(const QString &path, const QString &tag)
 {
-    return folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-p") +
-           QString::number(::getpid()) + QLatin1Char('-') + randomSuffix() + tag;
+    return folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-") +
+           randomSuffix() + tag;
 }
 
 void sweepTemporaries(const QString &path, const QString &tag)
 {
-    const QString prefix = QStringLiteral(".") + QFileInfo(path).fileName() + QStringLiteral(".ved4-p");
-    QDir folder(folderOf(path));
-    const QStringList names =
-        folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !name.endsWith(tag))
-            continue;
-        bool ok = false;
-        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-        // A process that is still there (or a pid taken again) keeps its own.
-        if (!ok || pid <= 0 || pid > INT_MAX || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        const QString leftover = folder.filePath(name);
-        struct stat st;
-        if (::lstat(nameOf(leftover).constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            QDir(leftover).removeRecursively();
-        else
-            ::unlink(nameOf(leftover).constData());
-    }
+    sweepLeftovers(folderOf(path), QFileInfo(path).fileName(), {tag});
 }
 
 QString describe(const Error &error)

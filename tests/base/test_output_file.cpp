@@ -512,6 +512,9 @@ TEST_F(Writer, AStreamSweepsTheTemporariesOfKilledProcesses)
     ASSERT_TRUE(writeAll(path(".video.webm.ved4-pxyz-1.part"), "not a pid"));
     const QString otherFile = QStringLiteral(".other.webm.ved4-p%1-1.part").arg(child);
     ASSERT_TRUE(writeAll(m_dir.filePath(otherFile), "another file's"));
+    // As an older release named them.
+    const QString older = QStringLiteral(".video.webm.ved4-p%1-%1-3k9x.part").arg(child);
+    ASSERT_TRUE(writeAll(m_dir.filePath(older), "an older release's"));
 
     OutputFile::Stream stream;
     ASSERT_FALSE(stream.open(path("video.webm")).has_value());
@@ -521,6 +524,7 @@ TEST_F(Writer, AStreamSweepsTheTemporariesOfKilledProcesses)
     EXPECT_TRUE(left.contains(QFileInfo(live).fileName()));
     EXPECT_TRUE(left.contains(".video.webm.ved4-pxyz-1.part"));
     EXPECT_TRUE(left.contains(otherFile));
+    EXPECT_FALSE(left.contains(older));
 }
 
 // What killed writers left is swept by the next write to that folder: only files named as ours,

@@ -50,7 +50,7 @@ QString clockText(qint64 ns)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The frames of a render gather in ".<folder>.ved4-p<pid>-….frames" beside their folder.
+// The frames of a render gather in ".<folder>.ved4-<pid>-….frames" beside their folder.
 const QString kStagingTag = QStringLiteral(".frames");
 
 // Zlib's faster levels: frames are written by the thousand, and they are a few percent larger.
