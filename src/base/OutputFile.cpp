@@ -263,15 +263,13 @@ Error dropTemporary(Plan &p, int e)
     return errorOf(e, p.path);
 }
 
-// The temporary file on the disk, whole, and closed. Its blocks went out as it was written, so that
-// the files of a batch reach the disk together: the first flush commits them all, and the others
-// find nothing left to do.
-std::optional<Error> sealTemporary(Plan &p)
+// The temporary file on the disk (flushed: its file system was, with it), whole, and closed.
+std::optional<Error> sealTemporary(Plan &p, bool flushed)
 {
     if (p.unsynced < 0)
         return std::nullopt;
     struct stat st;
-    if (::fsync(p.unsynced) != 0 || ::fstat(p.unsynced, &st) != 0)
+    if ((!flushed && ::fsync(p.unsynced) != 0) || ::fstat(p.unsynced, &st) != 0)
         return dropTemporary(p, errno);
     if (st.st_size != p.bytes.size())
         return dropTemporary(p, kShortFile);
@@ -305,7 +303,6 @@ std::optional<Error> writeTemporary(Plan &p)
     }
     if (const int e = writeAll(p.unsynced, p.bytes.constData(), p.bytes.size(), true))
         return dropTemporary(p, e);
-    ::sync_file_range(p.unsynced, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: fsync says whether it worked
     return std::nullopt;
 }
 
@@ -770,6 +767,23 @@ void cleanUp(QList<Plan> &plans)
     }
 }
 
+// Several temporary files to the disk at once: one flush of each file system they are on. It says
+// whether any write on that file system failed since the first of them was opened (Linux 5.8 on),
+// so that none of them needs a flush of its own. 0 or the errno.
+int flushTogether(const QList<Plan> &plans)
+{
+    QList<dev_t> done;
+    for (const Plan &p : plans) {
+        struct stat st;
+        if (p.unsynced < 0 || ::fstat(p.unsynced, &st) != 0 || done.contains(st.st_dev))
+            continue;
+        done << st.st_dev;
+        if (::syncfs(p.unsynced) != 0)
+            return errno;
+    }
+    return 0;
+}
+
 // At most this many temporary files wait open for their flush.
 constexpr qsizetype kUnsyncedFiles = 64;
 
@@ -780,8 +794,11 @@ std::optional<Error> run(QList<Plan> &plans)
         std::optional<Error> e = prepare(plans[i], folders);
         // All written before any is flushed, a group at a time.
         if (!e && (i + 1 == plans.size() || i + 1 - sealed == kUnsyncedFiles)) {
+            const bool together = i > sealed;
+            if (const int error = together ? flushTogether(plans.mid(sealed, i + 1 - sealed)) : 0)
+                e = errorOf(error, plans[sealed].path);
             for (; !e && sealed <= i; ++sealed)
-                e = sealTemporary(plans[sealed]);
+                e = sealTemporary(plans[sealed], together);
         }
         if (e) {
             cleanUp(plans);
