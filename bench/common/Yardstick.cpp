@@ -191,4 +191,24 @@ void runBenchmarks(const Sticks &before)
     printRatios(before, reporter.figures);
 }
 
+QString pinToTwo()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return QStringLiteral("not pinned");
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    QStringList chosen;
+    for (int cpu = 0; cpu < CPU_SETSIZE && chosen.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            CPU_SET(cpu, &two);
+            chosen << QString::number(cpu);
+        }
+    }
+    if (sched_setaffinity(0, sizeof two, &two) != 0)
+        return QStringLiteral("not pinned");
+    return QStringLiteral("pinned to processors ") + chosen.join(u',');
+}
+
 } // namespace Yardstick

@@ -28,6 +28,10 @@ double labelsMs();
 double loadAverage();
 int processors();
 
+// Keeps this process and the ones it starts to the first two processors it may run on (the target is
+// a two-core machine); says which, or "not pinned".
+QString pinToTwo();
+
 // Both yardsticks (labels only with widgets), measured once.
 struct Sticks
 {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,27 +117,6 @@ bool makeFeed(const QString &from, const QString &to)
     return true;
 }
 
-// The first two processors this process may run on: the target is a two-core machine.
-QString pinToTwo()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return QStringLiteral("not pinned");
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    QStringList chosen;
-    for (int cpu = 0; cpu < CPU_SETSIZE && chosen.size() < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) {
-            CPU_SET(cpu, &two);
-            chosen << QString::number(cpu);
-        }
-    }
-    if (sched_setaffinity(0, sizeof two, &two) != 0)
-        return QStringLiteral("not pinned");
-    return QStringLiteral("pinned to processors ") + chosen.join(u',');
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,7 +133,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const QString pinned = pinToTwo();
+    const QString pinned = Yardstick::pinToTwo();
     const Yardstick::Sticks before = Yardstick::measure(false);
     const QString tool = QStringLiteral(VED4_BIN_DIR "/ved4-hy3");
     const QString yardstick = QStringLiteral(VED4_SOURCE_ROOT "/bench/gtfs/read_feed.py");

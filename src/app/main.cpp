@@ -6,6 +6,7 @@
 
 #include "app/FirstRun.h"
 #include "app/IniFileWindows.h"
+#include "app/SettingsCopy.h"
 #include "base/AppInfo.h"
 #include "base/SettingsLock.h"
 #include "base/ViewSettings.h"
@@ -15,7 +16,6 @@
 #include "core/frmCtl.h"
 #include "core/startup.h"
 #include "settings/mdlIniIoEx.h"
-#include "supportlib/MsgBox.h"
 
 int main(int argc, char **argv)
 {
@@ -56,15 +56,13 @@ int main(int argc, char **argv)
     AppInfo::installFontSubstitutions();
     AppInfo::installTranslations();
 
-    // A second copy on the same settings file runs without writing it: the last to close would
-    // otherwise silently throw away the other's positions and options.
+    // A second copy on the same settings file waits, runs without writing it or ends, as the user
+    // chooses: the last to close would otherwise silently throw away the other's positions and
+    // options.
     SettingsLock lock(mdlIniIoEx::IniFilePath());
-    if (lock.acquire() == SettingsLock::State::HeldByOther) {
-        std::fprintf(stderr, "ved4: %s\n",
-                     qPrintable(lock.heldText().replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
-        mdlIniIoEx::setHeldElsewhere(lock.settingsPath());
-        MsgBox::show(nullptr, lock.heldText(), QString(), QMessageBox::Warning);
-    } else {
+    if (!SettingsCopy::settle(lock))
+        return 0;
+    if (lock.state() != SettingsLock::State::HeldByOther) {
         const QString firstRun = FirstRun::writeIfMissing(mdlIniIoEx::IniFilePath());
         if (!firstRun.isEmpty())
             std::fprintf(stderr, "ved4: %s\n", qPrintable(firstRun));

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -149,9 +150,8 @@ QString randomSuffix()
 // A new file beside path that no one else has: ".name.ved4-PID-xxxx" + tag. -1 and errno on failure.
 int createBeside(const QString &path, const char *tag, mode_t mode, QString *created)
 {
-    const QString base = folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = base + randomSuffix() + QLatin1StringView(tag);
+        const QString name = temporaryName(path, QLatin1StringView(tag));
         const int fd = ::open(nameOf(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0) {
             *created = name;
@@ -164,32 +164,52 @@ int createBeside(const QString &path, const char *tag, mode_t mode, QString *cre
     return -1;
 }
 
-// Removes the temporary files that killed writers left in folder: ours by their name, and only
-// those whose writer is gone (a write of another process still running keeps its files).
-void sweep(const QString &folder)
+// Removes what killed writers left in folder, ours by the name createBeside and temporaryName
+// give (".<name>.ved4-<pid>-<random><tag>"; an older release wrote "ved4-p<pid>-<pid>-"), and only
+// those whose writer is gone: a write of another process still running keeps its files. Only the
+// leftovers of the file called name where one is given, and only those ending in one of tags.
+void sweepLeftovers(const QString &folder, const QString &name, const QStringList &tags)
 {
-    static const QRegularExpression ours(QStringLiteral("^\\..+\\.ved4-(?:(\\d+)-)?[0-9a-z]+\\.(?:tmp|old)$"));
+    static const QRegularExpression ours(
+        QStringLiteral("^\\.(.+)\\.ved4-(?:p(\\d+)-\\d+-|(\\d+)-)?[0-9a-z]+(\\.[a-z]+)$"));
     DIR *dir = ::opendir(nameOf(folder).constData());
     if (!dir)
         return;
     const time_t now = ::time(nullptr);
     while (const dirent *entry = ::readdir(dir)) {
-        const QRegularExpressionMatch match = ours.match(QFile::decodeName(entry->d_name));
+        const QString entryName = QFile::decodeName(entry->d_name);
+        const QRegularExpressionMatch match = ours.match(entryName);
         struct stat st;
-        if (!match.hasMatch() || ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        if (!match.hasMatch() || (!name.isEmpty() && match.captured(1) != name) || !tags.contains(match.captured(4)) ||
+            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
             continue;
+        const QString pidText = match.hasCaptured(2) ? match.captured(2) : match.captured(3);
         bool gone = false;
-        if (match.capturedLength(1) == 0) {
-            gone = st.st_mtime < now - 3600; // named before writers put their pid in: an hour is ample
+        if (pidText.isEmpty()) {
+            // Named before writers put their pid in (a batch's files only): an hour is ample.
+            gone = S_ISREG(st.st_mode) && st.st_mtime < now - 3600 &&
+                   (match.captured(4) == u".tmp" || match.captured(4) == u".old");
         } else {
-            const long pid = match.captured(1).toLong();
-            gone = pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+            bool ok = false;
+            const qint64 pid = pidText.toLongLong(&ok);
+            // A process that is still there (or a pid taken again) keeps its own.
+            gone = ok && pid > 0 && pid <= INT_MAX && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
         }
-        if (gone)
+        if (!gone)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            QDir(folder + QLatin1Char('/') + entryName).removeRecursively();
+        else
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+// A batch's temporaries: the new files and the old ones kept while they are replaced.
+void sweep(const QString &folder)
+{
+    sweepLeftovers(folder, QString(), {QStringLiteral(".tmp"), QStringLiteral(".old")});
 }
 
 // Follows links from path to the file they lead to, which need not exist yet.
@@ -229,9 +249,37 @@ struct Plan
     QString backup;      // direct: the old bytes in the state folder
     QString kept;        // several files: the old file under a second name until all are in place
     int lock = -1;       // direct: held on the copy while the file is written in place
+    int unsynced = -1;   // the temporary file, written but not yet flushed to the disk
 };
 
-// The new bytes, checked, in a temporary file beside the target.
+// The temporary file of a plan removed, with the error that ends the plan.
+Error dropTemporary(Plan &p, int e)
+{
+    if (p.unsynced >= 0)
+        ::close(p.unsynced);
+    p.unsynced = -1;
+    ::unlink(nameOf(p.temp).constData());
+    p.temp.clear();
+    return errorOf(e, p.path);
+}
+
+// The temporary file on the disk (flushed: its file system was, with it), whole, and closed.
+std::optional<Error> sealTemporary(Plan &p, bool flushed)
+{
+    if (p.unsynced < 0)
+        return std::nullopt;
+    struct stat st;
+    if ((!flushed && ::fsync(p.unsynced) != 0) || ::fstat(p.unsynced, &st) != 0)
+        return dropTemporary(p, errno);
+    if (st.st_size != p.bytes.size())
+        return dropTemporary(p, kShortFile);
+    const int fd = std::exchange(p.unsynced, -1);
+    if (::close(fd) != 0)
+        return dropTemporary(p, errno);
+    return std::nullopt;
+}
+
+// The new bytes, checked, in a temporary file beside the target; sealTemporary flushes it.
 std::optional<Error> writeTemporary(Plan &p)
 {
     const mode_t mode = p.existed ? (p.old.st_mode & 07777) : 0666;
@@ -245,30 +293,16 @@ std::optional<Error> writeTemporary(Plan &p)
         }
         return errorOf(e, p.path);
     }
-    auto fail = [&](int e) {
-        fd.reset();
-        ::unlink(nameOf(p.temp).constData());
-        p.temp.clear();
-        return errorOf(e, p.path);
-    };
+    p.unsynced = std::exchange(fd.fd, -1);
     if (p.existed) {
         // The new file takes the old one's place with its permissions and, where we may, owner.
-        if (::fchmod(fd.fd, mode) != 0)
-            return fail(errno);
+        if (::fchmod(p.unsynced, mode) != 0)
+            return dropTemporary(p, errno);
         if (p.old.st_uid != ::geteuid() || p.old.st_gid != ::getegid())
-            (void)!::fchown(fd.fd, p.old.st_uid, p.old.st_gid);
+            (void)!::fchown(p.unsynced, p.old.st_uid, p.old.st_gid);
     }
-    if (const int e = writeAll(fd.fd, p.bytes.constData(), p.bytes.size(), true))
-        return fail(e);
-    if (::fsync(fd.fd) != 0)
-        return fail(errno);
-    struct stat st;
-    if (::fstat(fd.fd, &st) != 0)
-        return fail(errno);
-    if (st.st_size != p.bytes.size())
-        return fail(kShortFile);
-    if (const int e = fd.reset())
-        return fail(e);
+    if (const int e = writeAll(p.unsynced, p.bytes.constData(), p.bytes.size(), true))
+        return dropTemporary(p, e);
     return std::nullopt;
 }
 
@@ -629,13 +663,18 @@ std::optional<Error> checkTarget(Plan &p)
     return std::nullopt;
 }
 
-// The target checked, the folder put right and swept, and the new bytes ready beside it.
-std::optional<Error> prepare(Plan &p)
+// The target checked, its folder put right and swept (once for all the plans of a write: folders
+// holds those done), and the new bytes ready beside it.
+std::optional<Error> prepare(Plan &p, QSet<QString> &folders)
 {
     if (auto e = checkTarget(p))
         return e;
-    recoverFolder(folderOf(p.target));
-    sweep(folderOf(p.target));
+    const QString folder = folderOf(p.target);
+    if (!folders.contains(folder)) {
+        recoverFolder(folder);
+        sweep(folder);
+        folders.insert(folder);
+    }
     if (auto e = writeTemporary(p))
         return e;
     if (p.direct)
@@ -648,10 +687,8 @@ std::optional<Error> keepOld(Plan &p)
 {
     if (p.direct || !p.existed)
         return std::nullopt;
-    const QString base =
-        folderOf(p.target) + QStringLiteral("/.") + QFileInfo(p.target).fileName() + QStringLiteral(".ved4-");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = base + randomSuffix() + QStringLiteral(".old");
+        const QString name = temporaryName(p.target, QStringLiteral(".old"));
         if (::link(nameOf(p.target).constData(), nameOf(name).constData()) == 0) {
             p.kept = name;
             return std::nullopt;
@@ -713,6 +750,9 @@ QString undo(Plan &p)
 void cleanUp(QList<Plan> &plans)
 {
     for (Plan &p : plans) {
+        if (p.unsynced >= 0)
+            ::close(p.unsynced);
+        p.unsynced = -1;
         for (QString *file : {&p.temp, &p.kept}) {
             if (!file->isEmpty())
                 ::unlink(nameOf(*file).constData());
@@ -727,10 +767,40 @@ void cleanUp(QList<Plan> &plans)
     }
 }
 
+// Several temporary files to the disk at once: one flush of each file system they are on. It says
+// whether any write on that file system failed since the first of them was opened (Linux 5.8 on),
+// so that none of them needs a flush of its own. 0 or the errno.
+int flushTogether(const QList<Plan> &plans)
+{
+    QList<dev_t> done;
+    for (const Plan &p : plans) {
+        struct stat st;
+        if (p.unsynced < 0 || ::fstat(p.unsynced, &st) != 0 || done.contains(st.st_dev))
+            continue;
+        done << st.st_dev;
+        if (::syncfs(p.unsynced) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+// At most this many temporary files wait open for their flush.
+constexpr qsizetype kUnsyncedFiles = 64;
+
 std::optional<Error> run(QList<Plan> &plans)
 {
-    for (Plan &p : plans) {
-        if (auto e = prepare(p)) {
+    QSet<QString> folders;
+    for (qsizetype i = 0, sealed = 0; i < plans.size(); ++i) {
+        std::optional<Error> e = prepare(plans[i], folders);
+        // All written before any is flushed, a group at a time.
+        if (!e && (i + 1 == plans.size() || i + 1 - sealed == kUnsyncedFiles)) {
+            const bool together = i > sealed;
+            if (const int error = together ? flushTogether(plans.mid(sealed, i + 1 - sealed)) : 0)
+                e = errorOf(error, plans[sealed].path);
+            for (; !e && sealed <= i; ++sealed)
+                e = sealTemporary(plans[sealed], together);
+        }
+        if (e) {
             cleanUp(plans);
             return e;
         }
@@ -760,8 +830,8 @@ std::optional<Error> run(QList<Plan> &plans)
             return e;
         }
     }
-    for (const Plan &p : plans)
-        syncFolder(folderOf(p.target));
+    for (const QString &folder : std::as_const(folders))
+        syncFolder(folder);
     removeJournal(journal);
     for (const Plan &p : plans) {
         // A copy left by an earlier write in place that never ended is out of date now.
@@ -896,33 +966,13 @@ void Stream::discard()
 
 QString temporaryName(const QString &path, const QString &tag)
 {
-    return folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-p") +
-           QString::number(::getpid()) + QLatin1Char('-') + randomSuffix() + tag;
+    return folderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".ved4-") +
+           randomSuffix() + tag;
 }
 
 void sweepTemporaries(const QString &path, const QString &tag)
 {
-    const QString prefix = QStringLiteral(".") + QFileInfo(path).fileName() + QStringLiteral(".ved4-p");
-    QDir folder(folderOf(path));
-    const QStringList names =
-        folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !name.endsWith(tag))
-            continue;
-        bool ok = false;
-        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-        // A process that is still there (or a pid taken again) keeps its own.
-        if (!ok || pid <= 0 || pid > INT_MAX || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        const QString leftover = folder.filePath(name);
-        struct stat st;
-        if (::lstat(nameOf(leftover).constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            QDir(leftover).removeRecursively();
-        else
-            ::unlink(nameOf(leftover).constData());
-    }
+    sweepLeftovers(folderOf(path), QFileInfo(path).fileName(), {tag});
 }
 
 QString describe(const Error &error)

@@ -100,10 +100,11 @@ private:
 };
 
 // A new name for a temporary file or folder of this process beside path, ending in tag:
-// ".<name>.ved4-p<pid>-<random><tag>", so that a later run knows whose it was.
+// ".<name>.ved4-<pid>-<random><tag>", so that a later run knows whose it was.
 QString temporaryName(const QString &path, const QString &tag);
 // Removes the temporary files and folders beside path, named so with tag, of processes that are
-// gone (killed before they could remove them).
+// gone (killed before they could remove them): the same sweep as the next write of a batch makes
+// of its own temporaries.
 void sweepTemporaries(const QString &path, const QString &tag);
 
 // In plain words for the tools' messages: "disk full (No space left on device)".

@@ -73,6 +73,9 @@ QString SettingsLock::heldText() const
         who += QStringLiteral("（%1、プロセス %2）")
                    .arg(h->program.isEmpty() ? QStringLiteral("?") : h->program)
                    .arg(h->pid);
-    return QStringLiteral("設定ファイル %1 は%2が使っています。\r\nこのコピーは設定ファイルに書き込みません。")
+    return QStringLiteral("設定ファイル %1 は%2が使っています。\r\n\r\n"
+                          "再試行: もう一方のコピーを終了してから押すと、このコピーが設定ファイルを使います。\r\n"
+                          "無視: このまま続けます。このコピーは設定ファイルに書き込みません。\r\n"
+                          "中止: このコピーを終了します。")
         .arg(QDir::toNativeSeparators(m_settingsPath), who);
 }

@@ -43,7 +43,8 @@ public:
     // name made from the file's absolute path.
     static QString lockPathFor(const QString &settingsPath, bool folderWritable, const QString &runtimeFolder);
 
-    // The start-up message of a copy that found the file held.
+    // The start-up message of a copy that found the file held, with the choices it offers: 再試行,
+    // 無視 (on without writing the file), 中止.
     QString heldText() const;
 
 private:

@@ -183,6 +183,8 @@ void ChimeiCtl_C2::setDrawScale(qreal scale)
 
 bool ChimeiCtl_C2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Picture1 && event->type() == QEvent::Move)
+        drawShownCells();
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
         update();
     return QWidget::eventFilter(watched, event);
@@ -209,7 +211,8 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
         return; // the surface has travelled out of the frame
     if (density == 1.0) {
         p.drawImage(QPoint(frame.left() + Picture1->x() + fromX, frame.top() + Picture1->y()),
-                    std::as_const(*Picture1).image(), QRect(fromX, 0, width, Picture1->height()));
+                    std::as_const(*Picture1).image(),
+                    QRect(fromX - Picture1->bufferFrom(), 0, width, Picture1->height()));
         return;
     }
     int first = 0;
@@ -294,8 +297,7 @@ int ChimeiCtl_C2::BackColor() const
 void ChimeiCtl_C2::setBackColor(int color)
 {
     // Erased until the next name, also where a cycle alternates two.
-    for (Phase &phase : m_phases)
-        phase.image = QImage();
+    dropPhases();
     Picture1->setBackColor(color);
     Picture2->setBackColor(color);
     markChanged("BackColor");
@@ -478,8 +480,7 @@ void ChimeiCtl_C2::SetChimei(const QString &strText, const QString &english)
         return;
     // A cycle that goes on after the empty text keeps the display blank, in either language. The
     // phases let go of the old name first, so the surface clears its own buffer in place.
-    for (Phase &phase : m_phases)
-        phase.image = QImage();
+    dropPhases();
     Picture1->Cls();
     Picture2->setBackColor(BackColor());
     if (strText.isEmpty())
@@ -501,8 +502,11 @@ void ChimeiCtl_C2::SetChimei(const QString &strText, const QString &english)
     const NameBytes name = nameBytes(strText);
     const QList<Piece> cells = ChimeiLayout::pieces(name.bytes);
     const Layout l = ChimeiLayout::layout(static_cast<int>(cells.size()), prefix);
-    Picture1->setSurfaceSize(l.width, kHeight);
-    if (prefix)
+    // A name far wider than the frame is drawn as it comes in: its cost is what shows.
+    Phase japanese{QImage(), l.scrolls, {}, l.width, prefix};
+    const bool kept = l.width > 2 * bufferColumns();
+    Picture1->setSurfaceSize(l.width, kHeight, kept ? bufferColumns() : 0);
+    if (prefix && !kept)
         DrawTsugiwa();
     for (qsizetype k = 0; k < cells.size(); ++k) {
         const QByteArray piece = MidB_ASCII(name.bytes, cells[k].pos, cells[k].count);
@@ -513,9 +517,16 @@ void ChimeiCtl_C2::SetChimei(const QString &strText, const QString &english)
         }
         if (text.isEmpty())
             text = Sjis::decode(piece);
-        DrawDot54(l.start + static_cast<int>(k) * l.step, 0, text);
+        const int x = l.start + static_cast<int>(k) * l.step;
+        if (kept)
+            japanese.cells.append({x, text});
+        else
+            DrawDot54(x, 0, text);
     }
-    m_phases = {Phase{std::as_const(*Picture1).image(), l.scrolls}, other};
+    if (kept)
+        drawCells(japanese, 0);
+    japanese.image = std::as_const(*Picture1).image();
+    m_phases = {japanese, other};
     m_phaseCount = alternate ? 2 : 1;
     m_phase = 0;
 
@@ -580,11 +591,66 @@ std::optional<bool> ChimeiCtl_C2::drawEnglish(const QString &english, bool prefi
 void ChimeiCtl_C2::showPhase(int phase)
 {
     m_phase = phase;
-    const QImage &image = m_phases[std::size_t(phase)].image;
-    if (image.isNull())
+    const Phase &shown = m_phases[std::size_t(phase)];
+    if (shown.image.isNull())
         return;
-    Picture1->setSurfaceSize(image.width(), kHeight);
-    Picture1->image() = image;
+    if (shown.cells.isEmpty())
+        Picture1->setSurfaceSize(shown.image.width(), kHeight);
+    else
+        Picture1->setSurfaceSize(shown.width, kHeight, shown.image.width());
+    Picture1->image() = shown.image;
+}
+
+void ChimeiCtl_C2::dropPhases()
+{
+    for (Phase &phase : m_phases) {
+        phase.image = QImage();
+        phase.cells.clear();
+    }
+}
+
+namespace {
+int g_bufferColumns = 0;
+} // namespace
+
+void ChimeiCtl_C2::setBufferColumns(int columns)
+{
+    g_bufferColumns = std::max(0, columns);
+}
+
+int ChimeiCtl_C2::bufferColumns()
+{
+    // The frame and the columns enlarged ahead of it, twice over; never less than the frame from
+    // the edge of the cell it starts in.
+    return std::max(g_bufferColumns > 0 ? g_bufferColumns : kWidth + 2 * ChimeiSurface::kShownAhead, kWidth + kCell);
+}
+
+// The buffer of a kept name moved to start at column `from` (a cell's edge), and the cells that
+// fall in it drawn there.
+void ChimeiCtl_C2::drawCells(const Phase &phase, int from)
+{
+    Picture1->moveBuffer(from - from % kCell);
+    const int first = Picture1->bufferFrom(), end = first + Picture1->bufferWidth();
+    if (phase.prefix && first < 2 * kCell)
+        DrawTsugiwa();
+    // The cells lie in order of their columns.
+    const auto begin = std::lower_bound(phase.cells.cbegin(), phase.cells.cend(), first - kCell,
+                                        [](const std::pair<int, QString> &c, int x) { return c.first <= x; });
+    for (auto c = begin; c != phase.cells.cend() && c->first < end; ++c)
+        DrawDot54(c->first, 0, c->second);
+}
+
+// A kept name whose buffer no longer holds the columns in the frame is drawn again from there.
+void ChimeiCtl_C2::drawShownCells()
+{
+    const Phase &phase = m_phases[std::size_t(m_phase)];
+    if (phase.cells.isEmpty() || phase.image.isNull())
+        return;
+    const int from = std::clamp(-Picture1->x(), 0, Picture1->width());
+    const int first = Picture1->bufferFrom();
+    if (from >= first && std::min(from + kWidth, Picture1->width()) <= first + Picture1->bufferWidth())
+        return;
+    drawCells(phase, from);
 }
 
 qint64 ChimeiCtl_C2::standNs() const

@@ -128,6 +128,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // Columns of the text surface that a name keeps drawn: a longer one has this many in memory
+    // at a time, drawn as they come into the frame (at least the frame and a cell). Test seam: 0
+    // restores the default.
+    static void setBufferColumns(int columns);
+    static int bufferColumns();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -146,6 +152,7 @@ private:
     bool quitting() const;
     std::optional<bool> drawEnglish(const QString &english, bool prefix);
     void showPhase(int phase);
+    void dropPhases();
     bool phaseScrolls() const { return m_phases[std::size_t(m_phase)].scrolls; }
     qint64 standNs() const;
 
@@ -173,11 +180,18 @@ private:
 
     // What the cycle shows in turn: the name as drawn, and whether it scrolls. The second is the
     // English name while they alternate. A blank image (the display erased) keeps the surface.
+    // A name of a cycle's phase: its surface at rest, and for a name too long to keep whole, what
+    // draws the rest of it as it comes into the frame.
     struct Phase
     {
         QImage image;
         bool scrolls = false;
+        QList<std::pair<int, QString>> cells; // at their columns; empty where image is the whole name
+        int width = 0;                        // of the whole name, where cells are kept
+        bool prefix = false;
     };
+    void drawCells(const Phase &phase, int from);
+    void drawShownCells();
     std::array<Phase, 2> m_phases;
     int m_phaseCount = 1;
     int m_phase = 0;

@@ -37,28 +37,38 @@ void ChimeiSurface::Cls()
 {
     // A buffer shared with a copy (a name kept for its phase) would be copied whole by the fill
     // only to be painted over: a fresh one costs no copy.
-    if (m_image.size() != size() || !m_image.isDetached())
-        m_image = QImage(size(), QImage::Format_RGB32);
+    if (m_image.size() != bufferSize() || !m_image.isDetached())
+        m_image = QImage(bufferSize(), QImage::Format_RGB32);
     if (!m_image.isNull())
         m_image.fill(bgrColor(m_BackColor));
     touch();
 }
 
-void ChimeiSurface::setSurfaceSize(int width, int height)
+void ChimeiSurface::setSurfaceSize(int width, int height, int bufferWidth)
 {
-    if (QSize(width, height) == m_image.size() && size() == m_image.size())
+    bufferWidth = bufferWidth > 0 && bufferWidth < width ? bufferWidth : 0;
+    const QSize buffer(bufferWidth > 0 ? bufferWidth : width, height);
+    if (size() == QSize(width, height) && m_bufferFrom == 0 && m_bufferWidth == bufferWidth && m_image.size() == buffer)
         return;
-    QImage next(width, height, QImage::Format_RGB32);
+    QImage next(buffer, QImage::Format_RGB32);
     if (!next.isNull()) {
         next.fill(bgrColor(m_BackColor));
         if (!m_image.isNull()) {
             QPainter p(&next);
-            p.drawImage(0, 0, m_image);
+            p.drawImage(m_bufferFrom, 0, m_image);
         }
     }
     m_image = next;
+    m_bufferFrom = 0;
+    m_bufferWidth = bufferWidth;
     resize(width, height);
     touch();
+}
+
+void ChimeiSurface::moveBuffer(int from)
+{
+    m_bufferFrom = std::clamp(from, 0, std::max(0, width() - bufferSize().width()));
+    Cls();
 }
 
 void ChimeiSurface::drawText(const QFont &font, int baseline, const QString &text)
@@ -150,6 +160,9 @@ void ChimeiSurface::fillDots(int x, int y, const DotCell &cell, int color)
         return;
     const QRgb dot = bgrColor(color).rgb();
     const int w = m_image.width(), h = m_image.height();
+    x -= m_bufferFrom;
+    if (x >= w || x + 3 * DotCell::kSize <= 0)
+        return;
     for (int j = 0; j < DotCell::kSize; ++j) {
         if (!cell.rows[std::size_t(j)])
             continue;
@@ -174,27 +187,28 @@ void ChimeiSurface::fillDots(int x, int y, const DotCell &cell, int color)
 
 const QImage &ChimeiSurface::shown(qreal density, int fromX, int width, int *first)
 {
-    fromX = std::clamp(fromX, 0, m_image.width());
+    // In the buffer's columns from here on.
+    fromX = std::clamp(fromX - m_bufferFrom, 0, m_image.width());
     width = std::clamp(width, 0, m_image.width() - fromX);
-    *first = 0;
+    *first = m_bufferFrom;
     if (density == 1.0 && fromX == 0 && width == m_image.width())
         return m_image;
     if (!m_shownStale && m_shownDensity == density && m_shownFrom <= fromX &&
         fromX + width <= m_shownFrom + m_shownWidth) {
-        *first = m_shownFrom;
+        *first = m_bufferFrom + m_shownFrom;
         return m_shown;
     }
     // Ahead in the way a scroll goes (leftwards: the columns to the right come in).
     width = std::min(m_image.width() - fromX, width + kShownAhead);
-    *first = fromX;
+    *first = m_bufferFrom + fromX;
     m_shownStale = false;
     m_shownDensity = density;
     m_shownFrom = fromX;
     m_shownWidth = width;
-    // Edges as in the whole, so a part lines up with the part beside it.
+    // Edges as in the whole surface, so a part lines up with the part beside it.
     const auto edge = [density](int logical) { return int(std::lround(logical * density)); };
-    const int h = m_image.height(), left = edge(fromX);
-    m_shown = QImage(qMax(1, edge(fromX + width) - left), qMax(1, edge(h)), QImage::Format_RGB32);
+    const int h = m_image.height(), left = edge(m_bufferFrom + fromX);
+    m_shown = QImage(qMax(1, edge(m_bufferFrom + fromX + width) - left), qMax(1, edge(h)), QImage::Format_RGB32);
     if (m_image.isNull() || width == 0) {
         m_shown.fill(bgrColor(m_BackColor));
         return m_shown;
@@ -204,7 +218,7 @@ const QImage &ChimeiSurface::shown(qreal density, int fromX, int width, int *fir
         for (int Y = edge(y); Y < edge(y + 1); ++Y) {
             auto *dst = reinterpret_cast<QRgb *>(m_shown.scanLine(Y));
             for (int x = fromX; x < fromX + width; ++x)
-                for (int X = edge(x); X < edge(x + 1); ++X)
+                for (int X = edge(m_bufferFrom + x); X < edge(m_bufferFrom + x + 1); ++X)
                     dst[X - left] = src[x];
         }
     }

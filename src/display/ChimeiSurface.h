@@ -30,8 +30,14 @@ public:
 
     // Clears the buffer to the background colour.
     void Cls();
-    // Resizes the widget and its buffer; a wider buffer is cleared to the background.
-    void setSurfaceSize(int width, int height);
+    // Resizes the widget to width × height, and its buffer to the columns from 0 to bufferWidth of
+    // it (0: all of them): a long name keeps in memory only the part on its way through the frame.
+    // What the buffer held stays where it was; new room is cleared to the background.
+    void setSurfaceSize(int width, int height, int bufferWidth = 0);
+    // The column of the surface where the buffer starts. Moving it clears it.
+    int bufferFrom() const { return m_bufferFrom; }
+    int bufferWidth() const { return m_image.width(); }
+    void moveBuffer(int from);
 
     // Draws text in the fore colour, its baseline `baseline` pixels down from the top left, without
     // smoothing and with the font's own face only: a character that face lacks stays blank (no
@@ -42,10 +48,12 @@ public:
     DotCell blackDots() const;
     // The glyph surface showing dots in black on white, as drawing their glyph leaves it.
     void showDots(const DotCell &cell);
-    // Every dot of the cell as a 2 × 2 square in `color` at a pitch of 3 pixels from (x, y).
+    // Every dot of the cell as a 2 × 2 square in `color` at a pitch of 3 pixels from (x, y) of the
+    // surface; what falls outside the buffer is left out.
     void fillDots(int x, int y, const DotCell &cell, int color);
 
-    // What the buffer holds. Writing through the non-const one marks the surface changed.
+    // What the buffer holds (from bufferFrom()). Writing through the non-const one marks the surface
+    // changed.
     QImage &image();
     const QImage &image() const { return m_image; }
 
@@ -56,9 +64,10 @@ public:
         int first = 0;
         return shown(density, 0, m_image.width(), &first);
     }
-    // The same for at least the columns from `fromX`, `width` of them, as they lie in the whole;
-    // *first is the column the image starts at. A frame showing part of a long name enlarges only
-    // that part and the next kShownAhead columns, which the passes of its scroll then reuse.
+    // The same for at least the columns from `fromX`, `width` of them, as they lie in the whole
+    // surface (those the buffer holds); *first is the column of the surface the image starts at. A frame showing part
+    // of a long name enlarges only that part and the next kShownAhead columns, which the passes of its scroll then
+    // reuse.
     const QImage &shown(qreal density, int fromX, int width, int *first);
     static constexpr int kShownAhead = 2048;
 
@@ -68,10 +77,13 @@ Q_SIGNALS:
 
 private:
     void touch();
+    QSize bufferSize() const { return {m_bufferWidth > 0 ? m_bufferWidth : width(), height()}; }
 
     int m_BackColor = 0x808080;
     int m_ForeColor = 0;
     QImage m_image;
+    int m_bufferFrom = 0;
+    int m_bufferWidth = 0; // 0: as wide as the surface
     // The face behind the font of the last drawText: most cells share one.
     QFont m_ownFont;
     QRawFont m_ownFace;

@@ -379,6 +379,40 @@ TEST_F(Writer, ABatchReplacesAllItsFilesOrNone)
     EXPECT_EQ(entries(m_dir.path()), (QStringList{"a", "b", "c"}));
 }
 
+// A batch of many files is flushed a group at a time: a failure in a later group still leaves every
+// file as it was, and the whole batch otherwise replaces them all.
+TEST_F(Writer, ALargeBatchReplacesAllItsFilesOrNone)
+{
+    constexpr int kFiles = 150;
+    const auto name = [](int k) { return QStringLiteral("f%1").arg(k, 3, 10, QLatin1Char('0')); };
+    const auto at = [&](int k) { return m_dir.filePath(name(k)); };
+    QStringList names;
+    for (int k = 0; k < kFiles; ++k) {
+        names << name(k);
+        ASSERT_TRUE(writeAll(at(k), "old"));
+    }
+    const auto batch = [&] {
+        OutputFile::Batch b;
+        for (int k = 0; k < kFiles; ++k)
+            b.add(at(k), "new " + name(k).toLatin1());
+        return b;
+    };
+    for (const int failsAt : {3, 70, 140}) {
+        SCOPED_TRACE(failsAt);
+        const TestSupport::FailingWrites failing(qint64(failsAt) * 8 + 2, ENOSPC); // two bytes into that file
+        const std::optional<OutputFile::Error> e = batch().commit();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->path, at(failsAt));
+        EXPECT_EQ(entries(m_dir.path()), names);
+        for (int k = 0; k < kFiles; ++k)
+            ASSERT_EQ(readAll(at(k)), QByteArray("old")) << k;
+    }
+    EXPECT_FALSE(batch().commit().has_value());
+    EXPECT_EQ(entries(m_dir.path()), names);
+    for (int k = 0; k < kFiles; ++k)
+        ASSERT_EQ(readAll(at(k)), "new " + name(k).toLatin1()) << k;
+}
+
 TEST_F(Writer, ABatchThatFailsWhileReplacingPutsBackWhatItReplaced)
 {
     // The second file can only be written in place, after the first has replaced its old one.
@@ -478,6 +512,9 @@ TEST_F(Writer, AStreamSweepsTheTemporariesOfKilledProcesses)
     ASSERT_TRUE(writeAll(path(".video.webm.ved4-pxyz-1.part"), "not a pid"));
     const QString otherFile = QStringLiteral(".other.webm.ved4-p%1-1.part").arg(child);
     ASSERT_TRUE(writeAll(m_dir.filePath(otherFile), "another file's"));
+    // As an older release named them.
+    const QString older = QStringLiteral(".video.webm.ved4-p%1-%1-3k9x.part").arg(child);
+    ASSERT_TRUE(writeAll(m_dir.filePath(older), "an older release's"));
 
     OutputFile::Stream stream;
     ASSERT_FALSE(stream.open(path("video.webm")).has_value());
@@ -487,6 +524,7 @@ TEST_F(Writer, AStreamSweepsTheTemporariesOfKilledProcesses)
     EXPECT_TRUE(left.contains(QFileInfo(live).fileName()));
     EXPECT_TRUE(left.contains(".video.webm.ved4-pxyz-1.part"));
     EXPECT_TRUE(left.contains(otherFile));
+    EXPECT_FALSE(left.contains(older));
 }
 
 // What killed writers left is swept by the next write to that folder: only files named as ours,

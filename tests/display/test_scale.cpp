@@ -10,6 +10,7 @@
 #include "common/TableRows.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
+#include "display/ChimeiTestSupport.h"
 #include "display/V_Edavo.h"
 
 namespace {
@@ -160,6 +161,51 @@ TEST(ScaledDots, AScrolledLongNameEnlargesOnlyWhatTheFrameShows)
     EXPECT_EQ(s.shown(2, 1300, 432, &first).cacheKey(), key) << "the next passes reuse it";
     EXPECT_EQ(first, 1234);
     EXPECT_EQ(s.shown(2, 29800, 432, &first).width(), 2 * 200) << "up to the end";
+}
+
+// A name too long to keep whole is drawn as it comes into the frame: wherever the scroll has put
+// it, at any size, the element shows what the whole name drawn at once shows, and holds only a part.
+TEST(LongNames, AKeptNameShowsWhatTheWholeNameShowsWhereverItIs)
+{
+    QString name;
+    const QString some = QStringLiteral("駅前本町一丁目市役所通り港中央公園");
+    for (int k = 0; k < 60; ++k)
+        name += some.at((k * 7) % some.size());
+    const struct
+    {
+        const char *name;
+        int tsugiwa;
+        qreal scale;
+    } cases[] = {{"1x", 0, 1}, {"1x with the prefix", 1, 1}, {"2x", 1, 2}, {"1.5x", 0, 1.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChimeiCtl_C2 whole, kept;
+        for (ChimeiCtl_C2 *d : {&whole, &kept}) {
+            d->setTsugiwaMode(c.tsugiwa);
+            d->setDrawScale(c.scale);
+        }
+        int compared = 0;
+        // Both cycles run; the moves below are made between their frames, as a scroll pass makes them.
+        const auto compare = [&] {
+            ASSERT_EQ(kept.Picture1->width(), whole.Picture1->width());
+            ASSERT_GT(whole.Picture1->width(), 3000);
+            EXPECT_EQ(kept.Picture1->bufferWidth(), 600);
+            // Forwards past the buffer's end several times, to the name's end, then back to its start.
+            for (const int x : {0, 1, 53, 200, 599, 600, 811, 1500, 2999, whole.Picture1->width() - 10, 0}) {
+                SCOPED_TRACE(x);
+                for (ChimeiCtl_C2 *d : {&whole, &kept})
+                    d->Picture1->move(-x, -1);
+                ASSERT_EQ(rgb32(kept.grab().toImage()), rgb32(whole.grab().toImage()));
+                ++compared;
+            }
+        };
+        ASSERT_TRUE(ChimeiTest::whileScrolling(whole, name, [&] {
+            ChimeiCtl_C2::setBufferColumns(600); // names over 1200 columns are kept in parts
+            EXPECT_TRUE(ChimeiTest::whileScrolling(kept, name, compare));
+            ChimeiCtl_C2::setBufferColumns(0);
+        }));
+        EXPECT_EQ(compared, 11);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Writers killed at each of their renames and fsyncs (strace injects the kill): whichever reader
+// Writers killed at each of their renames and flushes (strace injects the kill): whichever reader
 // comes next sees the whole old set of files or the whole new one, and the next writer of that
 // folder leaves nothing hidden behind.
 #include <gtest/gtest.h>
@@ -123,7 +123,8 @@ TEST_F(KilledWrites, AnImportKilledAnywhereLeavesTheOldSetOrTheNew)
         {"the fare file dumped", QStringLiteral("ved4-hy3"), {"dump", "%1/310.hy3"}},
         {"the next import", QStringLiteral("ved4-hy3"), importArgs(QStringLiteral("%1"), false)},
     };
-    for (const QString &syscall : {QStringLiteral("rename"), QStringLiteral("fsync"), QStringLiteral("link")}) {
+    for (const QString &syscall :
+         {QStringLiteral("rename"), QStringLiteral("fsync"), QStringLiteral("syncfs"), QStringLiteral("link")}) {
         for (const auto &reader : readers) {
             int kills = 0;
             for (int nth = 1; nth < 60; ++nth) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/IniFileWindows.h"
+#include "app/SettingsCopy.h"
 #include "base/SettingsLock.h"
 #include "common/TestSupport.h"
 #include "settings/mdlIniIoEx.h"
+#include "supportlib/MsgBox.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -140,6 +142,71 @@ TEST_F(SettingsLockTest, WritesToAFileHeldElsewhereAreLeftOutAndSaidOnce)
     setHeldElsewhere(QString());
     WriteIniFile(m_path);
     EXPECT_EQ(TestSupport::readAll(m_path).size(), kEmptyRecordSize);
+}
+
+// The second copy's choice: the answers to its box, one after another (the first copy let go at
+// the first box when said), and what the copy then does.
+TEST_F(SettingsLockTest, TheSecondCopyChoosesToWaitToRunWithoutWritingOrToEnd)
+{
+    using B = QMessageBox;
+    const struct
+    {
+        const char *name;
+        QList<B::StandardButton> answers;
+        bool firstLetsGo; // at the first box
+        bool goesOn;
+        SettingsLock::State state;
+        bool writes; // the file is written by this copy
+    } cases[] = {
+        {"abort", {B::Abort}, false, false, SettingsLock::State::HeldByOther, false},
+        {"ignore", {B::Ignore}, false, true, SettingsLock::State::HeldByOther, false},
+        {"box closed", {B::NoButton}, false, true, SettingsLock::State::HeldByOther, false},
+        {"retry once the first has ended", {B::Retry}, true, true, SettingsLock::State::Held, true},
+        {"retry while still held, then ignore",
+         {B::Retry, B::Ignore},
+         false,
+         true,
+         SettingsLock::State::HeldByOther,
+         false},
+        {"retry while still held, then abort",
+         {B::Retry, B::Abort},
+         false,
+         false,
+         SettingsLock::State::HeldByOther,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setHeldElsewhere(QString());
+        ASSERT_TRUE(TestSupport::writeAll(m_path, "the first copy's"));
+        auto first = std::make_unique<SettingsLock>(m_path);
+        ASSERT_EQ(first->acquire(), SettingsLock::State::Held);
+        SettingsLock second(m_path);
+        QList<MsgBox::Request> boxes;
+        const MsgBox::Hook previous = MsgBox::setHook([&](const MsgBox::Request &r) {
+            boxes << r;
+            if (c.firstLetsGo)
+                first.reset();
+            return c.answers.value(boxes.size() - 1, B::NoButton);
+        });
+        const bool goesOn = SettingsCopy::settle(second);
+        MsgBox::setHook(previous);
+        EXPECT_EQ(goesOn, c.goesOn);
+        EXPECT_EQ(second.state(), c.state);
+        ASSERT_EQ(boxes.size(), std::max<qsizetype>(1, c.answers.size()));
+        for (const MsgBox::Request &box : boxes) {
+            EXPECT_EQ(box.buttons, B::Retry | B::Ignore | B::Abort);
+            EXPECT_EQ(box.icon, B::Warning);
+            for (const QString &said : {QStringLiteral("再試行"), QStringLiteral("無視"), QStringLiteral("中止"),
+                                        QStringLiteral("書き込みません"), QString::number(::getpid())})
+                EXPECT_TRUE(box.text.contains(said)) << said.toStdString();
+        }
+        if (c.goesOn) {
+            const TestSupport::MessageBoxRecorder quiet;
+            WriteIniFile(m_path);
+            EXPECT_EQ(TestSupport::readAll(m_path) != QByteArray("the first copy's"), c.writes);
+        }
+    }
 }
 
 // --- The real program ---------------------------------------------------------------------------

@@ -50,7 +50,7 @@ QString clockText(qint64 ns)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The frames of a render gather in ".<folder>.ved4-p<pid>-….frames" beside their folder.
+// The frames of a render gather in ".<folder>.ved4-<pid>-….frames" beside their folder.
 const QString kStagingTag = QStringLiteral(".frames");
 
 // Zlib's faster levels: frames are written by the thousand, and they are a few percent larger.
@@ -93,9 +93,9 @@ QByteArray waveHeader(quint32 dataBytes)
 
 } // namespace
 
-Recording::Recording(int fps, qint64 frameCount, std::function<QImage()> grab, AudioTrack &track,
+Recording::Recording(int fps, qint64 frameCount, std::function<Shot()> shoot, AudioTrack &track,
                      std::function<void(int)> end)
-    : m_fps(fps), m_frameCount(frameCount), m_grab(std::move(grab)), m_track(track), m_end(std::move(end))
+    : m_fps(fps), m_frameCount(frameCount), m_shoot(std::move(shoot)), m_track(track), m_end(std::move(end))
 {
     // A long render shows how far it has come, where someone watches.
     m_progress = frameCount != 0 && isatty(STDERR_FILENO);
@@ -248,7 +248,7 @@ void Recording::frameReached()
         m_frameWatch();
     QString error;
     const QByteArray samples = m_track.take(AudioTrack::sampleAt(frameNs(m_frame)));
-    const QImage image = m_grab();
+    const Shot image = m_shoot();
     for (const auto &output : m_outputs) {
         if (!output->sound(samples, &error) || !output->frame(m_frame, image, &error))
             fail(error);
@@ -262,7 +262,7 @@ void Recording::frameReached()
 void Recording::takePicture()
 {
     QString error;
-    const QImage image = m_grab();
+    const Shot image = m_shoot();
     for (const auto &output : m_outputs) {
         if (!output->frame(0, image, &error))
             fail(error);
@@ -329,9 +329,9 @@ void Recording::showProgress(bool last)
     std::fflush(stderr);
 }
 
-bool PictureOutput::frame(qint64, const QImage &window, QString *error)
+bool PictureOutput::frame(qint64, const Shot &window, QString *error)
 {
-    return savePng(window, m_path, error);
+    return savePng(window.picture(), m_path, error);
 }
 
 FramesOutput::FramesOutput(QString folder, qint64 frameCount) : m_folder(std::move(folder)), m_frameCount(frameCount)
@@ -407,9 +407,9 @@ bool FramesOutput::wavFailed(const OutputFile::Error &e, QString *error) const
     return false;
 }
 
-bool FramesOutput::frame(qint64 index, const QImage &window, QString *error)
+bool FramesOutput::frame(qint64 index, const Shot &window, QString *error)
 {
-    if (!savePng(window, frameFileName(m_staging, int(index), int(m_frameCount)), error)) {
+    if (!savePng(window.picture(), frameFileName(m_staging, int(index), int(m_frameCount)), error)) {
         // Said of the file the user asked for.
         error->replace(m_staging, m_folder);
         return false;
@@ -460,25 +460,22 @@ bool FramesOutput::finish(QString *error)
     return true;
 }
 
-VideoOutput::VideoOutput(std::unique_ptr<VideoFile> file) : m_file(std::move(file))
+VideoOutput::VideoOutput(std::unique_ptr<VideoFile> file, const QSize &size) : m_file(std::move(file)), m_size(size)
 {
 }
 
 VideoOutput::~VideoOutput() = default;
 
-QSize VideoOutput::frameSize(const QSize &window)
+bool VideoOutput::frame(qint64 index, const Shot &window, QString *error)
 {
-    return {(window.width() + 1) / 2 * 2, (window.height() + 1) / 2 * 2};
-}
-
-bool VideoOutput::frame(qint64 index, const QImage &window, QString *error)
-{
-    QImage frame(frameSize(window.size()), QImage::Format_RGB32);
-    frame.fill(Qt::black);
-    QPainter painter(&frame);
-    painter.drawImage(0, 0, window);
-    painter.end();
-    return m_file->addFrame(index, frame, error);
+    // A frame no one else holds any more is free: the encoder has let it go.
+    auto free = std::find_if(m_pool.begin(), m_pool.end(), [](const QImage &f) { return f.isDetached(); });
+    if (free == m_pool.end()) {
+        m_pool.append(QImage(m_size, QImage::Format_RGB32));
+        free = m_pool.end() - 1;
+    }
+    window.drawInto(*free);
+    return m_file->addFrame(index, *free, error);
 }
 
 bool VideoOutput::sound(const QByteArray &samples, QString *error)

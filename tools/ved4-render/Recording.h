@@ -25,9 +25,8 @@ class Output
 {
 public:
     virtual ~Output() = default;
-    // Frame index (0-based) of the recording, as the window shows it (transparent outside its
-    // rounded corners).
-    virtual bool frame(qint64 index, const QImage &window, QString *error) = 0;
+    // Frame index (0-based) of the recording, as the window shows it.
+    virtual bool frame(qint64 index, const Shot &window, QString *error) = 0;
     // The next samples of the sound track.
     virtual bool sound(const QByteArray &samples, QString *error) = 0;
     virtual bool finish(QString *error) = 0;
@@ -49,8 +48,7 @@ public:
 
     // frameCount 0: one picture; kOpenEnded: until endAt. end(code) ends the program once
     // everything is written (0) or after a failure (1, its reason printed).
-    Recording(int fps, qint64 frameCount, std::function<QImage()> grab, AudioTrack &track,
-              std::function<void(int)> end);
+    Recording(int fps, qint64 frameCount, std::function<Shot()> shoot, AudioTrack &track, std::function<void(int)> end);
     ~Recording() override;
 
     // The most frames a recording at fps may have.
@@ -103,7 +101,7 @@ private:
 
     int m_fps;
     qint64 m_frameCount;
-    std::function<QImage()> m_grab;
+    std::function<Shot()> m_shoot;
     AudioTrack &m_track;
     std::function<void(int)> m_end;
     std::vector<std::unique_ptr<Output>> m_outputs;
@@ -125,7 +123,7 @@ class PictureOutput final : public Output
 {
 public:
     explicit PictureOutput(QString path) : m_path(std::move(path)) {}
-    bool frame(qint64, const QImage &window, QString *error) override;
+    bool frame(qint64, const Shot &window, QString *error) override;
     bool sound(const QByteArray &, QString *) override { return true; }
     bool finish(QString *) override { return true; }
 
@@ -141,7 +139,7 @@ public:
     FramesOutput(QString folder, qint64 frameCount);
     ~FramesOutput() override;
     bool open(QString *error);
-    bool frame(qint64 index, const QImage &window, QString *error) override;
+    bool frame(qint64 index, const Shot &window, QString *error) override;
     bool sound(const QByteArray &samples, QString *error) override;
     bool finish(QString *error) override;
 
@@ -159,19 +157,22 @@ private:
     bool m_finished = false;
 };
 
-// The video file: frames on the background colour, padded to even sizes.
+// The video file: frames on the background colour, padded to even sizes. Each is drawn into a frame
+// of a small pool that the encoder takes without a copy; a frame the encoder has let go is drawn
+// into again.
 class VideoOutput final : public Output
 {
 public:
-    explicit VideoOutput(std::unique_ptr<VideoFile> file);
+    VideoOutput(std::unique_ptr<VideoFile> file, const QSize &size);
     ~VideoOutput() override;
-    bool frame(qint64 index, const QImage &window, QString *error) override;
+    bool frame(qint64 index, const Shot &window, QString *error) override;
     bool sound(const QByteArray &samples, QString *error) override;
     bool finish(QString *error) override;
-    static QSize frameSize(const QSize &window);
 
 private:
     std::unique_ptr<VideoFile> m_file;
+    QSize m_size;
+    QList<QImage> m_pool;
 };
 
 } // namespace Render

@@ -354,32 +354,33 @@ QString speechSettingsFile(const Options &options)
     return settings.absoluteDir().filePath(settings.completeBaseName() + QStringLiteral("-speech.json"));
 }
 
-QImage grabWindow(QWidget *window)
+// The window region's outside keeps what target holds: the offscreen platform keeps the window
+// rectangular, so the rounded corners are cut here.
+void Shot::draw(QImage &target) const
 {
-    QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QRegion region = window->mask();
-    if (region.isEmpty())
-        return image;
-    // The offscreen platform keeps the window rectangular: cut the rounded corners here.
-    QImage cut(image.size(), QImage::Format_ARGB32);
-    cut.setDevicePixelRatio(image.devicePixelRatio());
-    cut.fill(Qt::transparent);
-    QPainter painter(&cut);
-    painter.setClipRegion(region);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return cut;
+    QPainter painter(&target);
+    if (m_background)
+        painter.fillRect(QRect(QPoint(), m_window->size()), *m_background);
+    const QRegion region = m_window->mask();
+    m_window->render(&painter, QPoint(), region.isEmpty() ? QRegion(m_window->rect()) : region);
 }
 
-QImage onBackground(const QImage &picture, const QColor &background)
+const QImage &Shot::picture() const
 {
-    QImage out(picture.size(), QImage::Format_RGB32);
-    out.setDevicePixelRatio(picture.devicePixelRatio());
-    out.fill(background);
-    QPainter painter(&out);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    return out;
+    if (m_picture.isNull()) {
+        const qreal ratio = m_window->devicePixelRatioF();
+        m_picture = QImage(m_window->size() * ratio, m_background ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        draw(m_picture);
+    }
+    return m_picture;
+}
+
+void Shot::drawInto(QImage &canvas) const
+{
+    canvas.fill(Qt::black);
+    draw(canvas);
 }
 
 QString frameFileName(const QString &folder, int index, int count)

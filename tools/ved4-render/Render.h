@@ -5,7 +5,7 @@
 // of a stop, or a recording (PNG frames, a video with its sound) of route setting and the steps
 // that follow, on a virtual clock. The real start-up reads the given settings file; the control
 // panel's own keypad, "リセット", "データ送り"/"データ戻し" and the announcement buttons are
-// clicked at their times (Timeline.h), and the main window is grabbed frame by frame
+// clicked at their times (Timeline.h), and the main window is drawn frame by frame
 // (Recording.h).
 
 #include <QColor>
@@ -84,11 +84,26 @@ QString helpText();
 // after it (ved4.in4 → ved4-speech.json), as the program keeps them beside itself.
 QString speechSettingsFile(const Options &options);
 
-// The main window as a picture: its own pixels, with what lies outside its rounded window region
-// transparent.
-QImage grabWindow(QWidget *window);
-// The picture on an opaque background.
-QImage onBackground(const QImage &picture, const QColor &background);
+// One frame of the main window, drawn where each output wants it: once as a picture for the PNG
+// outputs, or straight into the memory of a video frame, which the encoder then takes as it is.
+class Shot
+{
+public:
+    Shot(QWidget *window, std::optional<QColor> background) : m_window(window), m_background(background) {}
+    // The window's own pixels, with what lies outside its rounded window region transparent, or on
+    // the background where one is given. Drawn at the first call.
+    const QImage &picture() const;
+    // The same drawn into canvas (RGB32, at least the window's size) from its top left corner, on
+    // black outside the window region where no background is given; the rest of canvas black.
+    void drawInto(QImage &canvas) const;
+
+private:
+    void draw(QImage &target) const;
+
+    QWidget *m_window;
+    std::optional<QColor> m_background;
+    mutable QImage m_picture;
+};
 
 // Writes image as a PNG file through OutputFile (an old file stays on any failure). An empty
 // text when done, else why not.

@@ -74,6 +74,11 @@ QString messageText(GstMessage *msg)
 
 } // namespace
 
+QSize VideoFile::frameSize(const QSize &window)
+{
+    return {(window.width() + 1) / 2 * 2, (window.height() + 1) / 2 * 2};
+}
+
 QString VideoFile::missingFor(const QString &path)
 {
     if (!ApiLib::ensureGStreamer())
@@ -305,9 +310,22 @@ bool VideoFile::push(GstElement *source, quint64 maxBytes, GstBuffer *buffer, QS
     return gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK || failed(error);
 }
 
+namespace {
+
+// A buffer over bytes that stay shared with the caller's value (a QImage, a QByteArray) until the
+// pipeline lets go of them: no copy on the way to the encoder.
+template <typename Value> GstBuffer *wrapped(const Value &value, const void *data, qsizetype size)
+{
+    auto *held = new Value(value);
+    return gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<void *>(data), gsize(size), 0, gsize(size),
+                                       held, [](gpointer p) { delete static_cast<Value *>(p); });
+}
+
+} // namespace
+
 bool VideoFile::addFrame(qint64 index, const QImage &frame, QString *error)
 {
-    GstBuffer *buffer = gst_buffer_new_memdup(frame.constBits(), gsize(frame.sizeInBytes()));
+    GstBuffer *buffer = wrapped(frame, frame.constBits(), frame.sizeInBytes());
     const GstClockTime at = gst_util_uint64_scale(guint64(index), GST_SECOND, guint64(m_fps));
     GST_BUFFER_PTS(buffer) = at;
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(index + 1), GST_SECOND, guint64(m_fps)) - at;
@@ -319,7 +337,7 @@ bool VideoFile::addSound(const QByteArray &samples, QString *error)
     if (samples.isEmpty())
         return true;
     const qint64 count = samples.size() / m_bytesPerFrame;
-    GstBuffer *buffer = gst_buffer_new_memdup(samples.constData(), gsize(samples.size()));
+    GstBuffer *buffer = wrapped(samples, samples.constData(), samples.size());
     const GstClockTime at = gst_util_uint64_scale(guint64(m_samples), GST_SECOND, guint64(m_rate));
     GST_BUFFER_PTS(buffer) = at;
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(m_samples + count), GST_SECOND, guint64(m_rate)) - at;

@@ -23,6 +23,8 @@ class VideoFile
 public:
     // Why a format cannot be written here, in words for the user; empty when it can.
     static QString missingFor(const QString &path);
+    // The frame that holds a window of this size: padded to even numbers.
+    static QSize frameSize(const QSize &window);
     // Starts a file of frames width × height (even numbers) at fps, and 16-bit interleaved sound
     // at rate and channels. Nothing, with *error set, when the pipeline cannot be made.
     static std::unique_ptr<VideoFile> create(const QString &path, int width, int height, int fps, int rate,

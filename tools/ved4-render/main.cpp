@@ -139,11 +139,8 @@ int main(int argc, char **argv)
     Render::AudioTrack track;
     Render::Recording recording(
         options.fps, frameCount,
-        [background = options.background] {
-            const QImage window = Render::grabWindow(Windows::form1());
-            return background ? Render::onBackground(window, *background) : window;
-        },
-        track, [](int code) { endNow(code); });
+        [background = options.background] { return Render::Shot(Windows::form1(), background); }, track,
+        [](int code) { endNow(code); });
     Clock::install(&recording);
     Render::RecordedMedia media(track, recording);
     ApiLib::setMediaBackend(&media);
@@ -191,13 +188,13 @@ int main(int argc, char **argv)
             recording.fail(error);
     }
     if (!options.video.isEmpty()) {
-        const QSize size = Render::VideoOutput::frameSize(form->size());
+        const QSize size = Render::VideoFile::frameSize(form->size());
         std::unique_ptr<Render::VideoFile> file =
             Render::VideoFile::create(options.video, size.width(), size.height(), options.fps,
                                       Render::AudioTrack::kRate, Render::AudioTrack::kChannels, &error);
         if (!file)
             recording.fail(error);
-        recording.addOutput(std::make_unique<Render::VideoOutput>(std::move(file)));
+        recording.addOutput(std::make_unique<Render::VideoOutput>(std::move(file), size));
     }
     std::unique_ptr<Render::Trip> trip =
         options.trip ? std::make_unique<Render::Trip>(options, recording, track) : nullptr;
