@@ -30,6 +30,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/DataIo.h"
 #include "core/PictureBox.h"
 
 class AutoTrip;
@@ -41,6 +42,11 @@ class frmCtl : public QWidget
 public:
     explicit frmCtl(QWidget *parent = nullptr);
     ~frmCtl() override;
+
+    // DataIo: the route that is set, its fare table and the stop shown. The unit's one, made with
+    // the control panel at start-up.
+    DataIo::RouteState &route() { return m_route; }
+    const DataIo::RouteState &route() const { return m_route; }
 
     // --- controls (public by the program's convention; tests find them by objectName) ---
 
@@ -184,6 +190,7 @@ private:
     std::array<QScrollBar *, 2> m_HScroll1{};
     std::array<QLabel *, 2> m_Label1{};
 
+    DataIo::RouteState m_route;
     std::chrono::milliseconds m_resetHold{3000};
     quint64 m_dispGeneration = 0; // counts display updates, to notice one run inside another
     int m_routeSettingDepth = 0;  // route settings running (one inside another's yields)

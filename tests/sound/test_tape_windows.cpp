@@ -85,20 +85,20 @@ TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
     ASSERT_EQ(mdlM_Tape::AnnounceCount(), 11);
     EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 0);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
 
     click("cmdTapeNext"); // the welcome: spoken, no step
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
     EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     click("cmdTapeNext"); // "次は、市役所前です。" steps the display
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     EXPECT_TRUE(probe.waitForPeak(4000)) << "the chime and the announcement are heard";
 
     click("cmdTapeBack"); // back to the welcome: spoken, its flag does not step
     EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     click("cmdTapeStop");
     EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechIdle);
 
@@ -147,7 +147,7 @@ TEST_F(TapeInProgram, RefusedRouteLeavesTheRunningTapeItsButtonsAndReadings)
         EXPECT_EQ(engine->reading(text), own) << route;
     }
     click("cmdTapeNext"); // entry 2 steps route 12's display
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
 
     // A route without an announcement file disables the group, speech or not.
     opt->Text2(0)->setText(kSamples);
