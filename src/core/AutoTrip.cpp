@@ -177,9 +177,9 @@ void AutoTrip::setOff()
 {
     m_settingOff = false;
     // The tape's opening words (those that move no stop) are said as the trip sets off.
-    if (tapeUsable() && mdlM_Tape::AnnounceIndex() == 0) {
-        while (tapeUsable() && mdlM_Tape::StepFlag(mdlM_Tape::AnnounceIndex() + 1) != 1)
-            mdlM_Tape::cmdTapeNext_Click();
+    if (tapeUsable() && m_ctl->tape().AnnounceIndex() == 0) {
+        while (tapeUsable() && m_ctl->tape().StepFlag(m_ctl->tape().AnnounceIndex() + 1) != 1)
+            m_ctl->tape().cmdTapeNext_Click();
     }
     schedule(waitMs());
 }
@@ -217,7 +217,7 @@ void AutoTrip::schedule(int ms)
 bool AutoTrip::tapeUsable() const
 {
     return m_ctl->grpM_Tape->isEnabled() && m_ctl->cmdTapeNext->isEnabled() &&
-           mdlM_Tape::AnnounceIndex() < mdlM_Tape::AnnounceCount();
+           m_ctl->tape().AnnounceIndex() < m_ctl->tape().AnnounceCount();
 }
 
 bool AutoTrip::blocked() const
@@ -254,8 +254,9 @@ void AutoTrip::step()
     const quint64 trip = m_trip;
     Q_EMIT stepping(from);
     // The tape's 送り until one of its entries moves the display: the stop is announced first.
-    for (int guard = mdlM_Tape::AnnounceCount(); guard > 0 && m_ctl->route().CurStop == from && tapeUsable(); --guard)
-        mdlM_Tape::cmdTapeNext_Click();
+    for (int guard = m_ctl->tape().AnnounceCount(); guard > 0 && m_ctl->route().CurStop == from && tapeUsable();
+         --guard)
+        m_ctl->tape().cmdTapeNext_Click();
     // Unless the driver took over meanwhile.
     if (m_ctl->route().CurStop == from && trip == m_trip)
         m_ctl->Command2_Click(1);

@@ -118,7 +118,7 @@ void frmCtl::Command1_Click(int index)
         return;
     m_route.RouteNo = routeText;
     m_route.StartSection = startSection;
-    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
+    m_tape.LoadAnnounce(announceFolder, fareFileName);
 
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
     SavedTsugiwaMode = qint16(chimei->TsugiwaMode());

@@ -82,7 +82,7 @@ void frmCtl::showChimeiForRow(qint16 row)
     const int tsugiwa = opt ? opt->tsugiwaMode() : -1;
     const QString name = m_route.FareTable(row).Chimei;
     // The display alternates it with the English name where the view asks for that.
-    const QString english = mdlM_Tape::EnglishName(row);
+    const QString english = m_tape.EnglishName(row);
     if (row < 2) {
         // The first stop is never announced as "next".
         SavedTsugiwaMode = qint16(tsugiwa);
@@ -163,7 +163,7 @@ void frmCtl::Check1_Click()
         // The clock comes back only when it is switched on (its cell shown).
         if (!form->TimeDegit(0)->isHidden())
             form->Timer1->start();
-        if (mdlM_Tape::SpeechUsable())
+        if (m_tape.SpeechUsable())
             grpM_Tape->setEnabled(true);
         DispData(qint16(m_route.CurStop + 1));
     }

@@ -156,7 +156,7 @@ TEST_F(Auto, AnnouncesEachStopBeforeItsStep)
                   QStringLiteral("次は、%1です。").arg(Windows::ctl()->route().FareTable(qint16(r)).Chimei));
         EXPECT_EQ(said[r - 1].stop, r - 2) << "said while the display still shows the stop before";
     }
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), kStops);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), kStops);
 }
 
 TEST_F(Auto, TheDriversStepSwitchesItOff)

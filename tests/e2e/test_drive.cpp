@@ -92,7 +92,7 @@ TEST_F(Drive, AWholeTripOnItsOwnWithTheAnnouncements)
     EXPECT_FALSE(trip->isRunning());
     EXPECT_EQ(cell(2), QString::number(route.last().fares.value(1)));
     // Every stop's announcement was the step that moved the display.
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), route.size());
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), route.size());
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(u'\n').toStdString();
 }
 

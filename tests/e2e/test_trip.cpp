@@ -195,21 +195,21 @@ TEST_F(TripTest, BacklightSwitchesThePanelAndTheLabels)
 TEST_F(TripTest, AnnouncementStepsTheDisplayWhenTheEntrySaysSo)
 {
     setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
-    ASSERT_GT(mdlM_Tape::AnnounceCount(), 10);
+    ASSERT_GT(Windows::ctl()->tape().AnnounceCount(), 10);
     ASSERT_TRUE(ctl->grpM_Tape->isEnabled());
     const qsizetype chimesBefore = sounds->opened(QStringLiteral("S3")).size();
     for (int i = 1; i <= 4; ++i) {
         const int stopBefore = Windows::ctl()->route().CurStop;
         ctl->cmdTapeNext->click();
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), i);
-        ASSERT_NE(mdlM_Tape::Engine(), nullptr);
-        EXPECT_NE(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechFailed) << i;
-        EXPECT_EQ(Windows::ctl()->route().CurStop - stopBefore, mdlM_Tape::StepFlag(i) == 1 ? 1 : 0) << i;
+        EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), i);
+        ASSERT_NE(Windows::ctl()->tape().Engine(), nullptr);
+        EXPECT_NE(Windows::ctl()->tape().Engine()->State(), SpeechEngine::SpeechFailed) << i;
+        EXPECT_EQ(Windows::ctl()->route().CurStop - stopBefore, Windows::ctl()->tape().StepFlag(i) == 1 ? 1 : 0) << i;
     }
     EXPECT_EQ(Windows::ctl()->route().CurStop, 3);
     EXPECT_GT(sounds->opened(QStringLiteral("S3")).size(), chimesBefore);
     ctl->cmdTapeBack->click();
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 3);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 3);
     ctl->cmdTapeStop->click();
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
 }
@@ -367,7 +367,7 @@ TEST_F(TripTest, Route310TheImportedRouteRunsToItsEnd)
     setRouteByKeypad(QStringLiteral("310"), QStringLiteral("1"));
     EXPECT_TRUE(boxes.texts().isEmpty());
     ASSERT_EQ(Windows::ctl()->route().StopCount, 39);
-    EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
+    EXPECT_GT(Windows::ctl()->tape().AnnounceCount(), 0);
     ChimeiTest::VirtualClock clock;
     // Long names scroll inside the step: the next step is clicked from inside the cycle.
     clock.onFrame = [&] {
@@ -405,7 +405,7 @@ TEST_F(TripTest, EverySampleRouteLoadsWithItsAnnouncements)
         endingScroll([&] { setRouteByKeypad(r.entered, QStringLiteral("1")); });
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(Windows::ctl()->route().StopCount, readRouteSource(r.source).size());
-        EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
+        EXPECT_GT(Windows::ctl()->tape().AnnounceCount(), 0);
         EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
     }
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
@@ -483,7 +483,7 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
                                  QStringLiteral("12"), QStringLiteral("310")}) {
         SCOPED_TRACE(route.toStdString());
         endingScroll([&] { setRouteByKeypad(route, QStringLiteral("1")); });
-        ASSERT_GT(mdlM_Tape::AnnounceCount(), 0);
+        ASSERT_GT(Windows::ctl()->tape().AnnounceCount(), 0);
         QStringList mismatches;
         // The clock moves below while no name scrolls, and frame by frame inside a cycle.
         ChimeiTest::VirtualClock clock;
@@ -501,15 +501,15 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
             }
             if (pending)
                 return;
-            const int i = mdlM_Tape::AnnounceIndex();
-            if (i > 0 && mdlM_Tape::StepFlag(i) == 1) {
-                const QString text = mdlM_Tape::AnnounceList()[i - 1].Text;
+            const int i = Windows::ctl()->tape().AnnounceIndex();
+            if (i > 0 && Windows::ctl()->tape().StepFlag(i) == 1) {
+                const QString text = Windows::ctl()->tape().AnnounceList()[i - 1].Text;
                 const QString name =
                     Windows::ctl()->route().FareTable(qint16(Windows::ctl()->route().CurStop + 1)).Chimei;
                 if (text.startsWith(QStringLiteral("次は")) && !text.contains(name))
                     mismatches << QStringLiteral("%1: \"%2\" at %3").arg(i).arg(text, name);
             }
-            if (i >= mdlM_Tape::AnnounceCount()) {
+            if (i >= Windows::ctl()->tape().AnnounceCount()) {
                 done = true;
                 return;
             }
@@ -530,7 +530,7 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
             QCoreApplication::processEvents();
         }
         clock.onFrame = {};
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), mdlM_Tape::AnnounceCount());
+        EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), Windows::ctl()->tape().AnnounceCount());
         EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Windows::ctl()->route().CurStop, Windows::ctl()->route().StopCount - 1)
             << "the announcements end before the last stop";

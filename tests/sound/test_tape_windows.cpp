@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         mdlSndAPI::CloseAllSnd();
-        mdlM_Tape::ReleaseSpeech();
+        Windows::ctl()->tape().ReleaseSpeech();
         stopProgram();
     }
 
@@ -77,30 +77,30 @@ protected:
 
 TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
 {
-    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
+    ASSERT_TRUE(Windows::ctl()->tape().SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     EXPECT_EQ(ctl->grpM_Tape->title(), QStringLiteral("音合使用可"));
     EXPECT_FALSE(ctl->cmdTapeNext->isEnabled()) << "no route, no tape";
 
     setRoute("12");
-    ASSERT_EQ(mdlM_Tape::AnnounceCount(), 11);
+    ASSERT_EQ(Windows::ctl()->tape().AnnounceCount(), 11);
     EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 0);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 0);
     EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
 
     click("cmdTapeNext"); // the welcome: spoken, no step
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
-    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 1);
+    EXPECT_EQ(Windows::ctl()->tape().Engine()->State(), SpeechEngine::SpeechSpeaking);
     EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     click("cmdTapeNext"); // "次は、市役所前です。" steps the display
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 2);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 2);
     EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     EXPECT_TRUE(probe.waitForPeak(4000)) << "the chime and the announcement are heard";
 
     click("cmdTapeBack"); // back to the welcome: spoken, its flag does not step
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 1);
     EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     click("cmdTapeStop");
-    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechIdle);
+    EXPECT_EQ(Windows::ctl()->tape().Engine()->State(), SpeechEngine::SpeechIdle);
 
     click("Check1"); // clear display locks the tape
     EXPECT_FALSE(ctl->grpM_Tape->isEnabled());
@@ -110,7 +110,7 @@ TEST_F(TapeInProgram, SampleRouteSpeaksAndStepsTheDisplay)
 
 TEST_F(TapeInProgram, RefusedRouteLeavesTheRunningTapeItsButtonsAndReadings)
 {
-    auto *engine = dynamic_cast<JaSpeechEngine *>(mdlM_Tape::Engine());
+    auto *engine = dynamic_cast<JaSpeechEngine *>(Windows::ctl()->tape().Engine());
     ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     const QString text = QStringLiteral("次は、母恋駅前です。");
     const QString own = engine->reading(text);
@@ -124,24 +124,24 @@ TEST_F(TapeInProgram, RefusedRouteLeavesTheRunningTapeItsButtonsAndReadings)
     };
     TestSupport::MessageBoxRecorder boxes;
     folders(dir.path());
-    const int count = mdlM_Tape::AnnounceCount(); // what an earlier test left
+    const int count = Windows::ctl()->tape().AnnounceCount(); // what an earlier test left
     setRoute("5");
     ASSERT_EQ(boxes.requests().size(), 1) << "the refused route is reported by route setting";
-    EXPECT_EQ(mdlM_Tape::AnnounceCount(), count);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceCount(), count);
     EXPECT_FALSE(ctl->cmdTapeNext->isEnabled()) << "no route, no tape";
     EXPECT_EQ(engine->reading(text), own);
 
     folders(kSamples);
     setRoute("12");
-    ASSERT_EQ(mdlM_Tape::AnnounceCount(), 11);
+    ASSERT_EQ(Windows::ctl()->tape().AnnounceCount(), 11);
     click("cmdTapeNext");
     folders(dir.path());
     for (const char *route : {"5", "99"}) { // with a tape of its own, and without one
         const qsizetype before = boxes.requests().size();
         setRoute(route);
         ASSERT_EQ(boxes.requests().size(), before + 1) << route;
-        EXPECT_EQ(mdlM_Tape::AnnounceCount(), 11) << route;
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1) << route;
+        EXPECT_EQ(Windows::ctl()->tape().AnnounceCount(), 11) << route;
+        EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 1) << route;
         EXPECT_TRUE(ctl->grpM_Tape->isEnabled()) << route;
         EXPECT_TRUE(ctl->cmdTapeNext->isEnabled()) << route;
         EXPECT_EQ(engine->reading(text), own) << route;
@@ -157,7 +157,7 @@ TEST_F(TapeInProgram, RefusedRouteLeavesTheRunningTapeItsButtonsAndReadings)
 
 TEST_F(TapeInProgram, RouteSettingAppliesTheReadingsBesideTheFareDataUntilTheNextRoute)
 {
-    auto *engine = dynamic_cast<JaSpeechEngine *>(mdlM_Tape::Engine());
+    auto *engine = dynamic_cast<JaSpeechEngine *>(Windows::ctl()->tape().Engine());
     ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     const QString text = QStringLiteral("次は、母恋駅前です。");
     const QString own = engine->reading(text);
