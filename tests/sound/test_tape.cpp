@@ -10,14 +10,11 @@
 #include <QTemporaryDir>
 
 #include "AudioProbe.h"
+#include "FakeEngine.h"
 #include "RecordingBackend.h"
-#include "app/Windows.h"
 #include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
-#include "core/DataIo.h"
-#include "core/frmCtl.h"
-#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
 namespace {
@@ -57,28 +54,6 @@ public:
     QList<int> steps;
     bool groupEnabled = false, buttonsEnabled = false;
     QString caption = QStringLiteral("音合使用不可");
-};
-
-class FakeEngine : public SpeechEngine
-{
-public:
-    explicit FakeEngine(QStringList *log, qint32 state) : m_log(log), m_state(state) {}
-    void Speak(const QString &text) override { *m_log << "speak " + text; }
-    void SpeakAnnouncement(const QString &text, const QString &english) override
-    {
-        *m_log << "speak " + text + (english.isEmpty() ? QString() : " / " + english);
-    }
-    void Stop() override { *m_log << "stop"; }
-    qint32 State() override
-    {
-        *m_log << "state";
-        return m_state;
-    }
-    void ShowSettingsDialog(QWidget *, const QString &title) override { *m_log << "dialog " + title; }
-
-private:
-    QStringList *m_log;
-    qint32 m_state;
 };
 
 class Tape : public ::testing::Test
@@ -443,58 +418,6 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     sleepMs(200);
     EXPECT_EQ(probe.totalBytes(), atStop);
     tape.ReleaseSpeech();
-}
-
-// The real host reaches the control panel and the options through the window registry.
-TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
-{
-    QTemporaryDir dir;
-    frmCtl ctl;
-    frmOption options;
-    Windows::setCtl(&ctl);
-    Windows::setOption(&options);
-    for (int i = 3; i <= 6; ++i) {
-        options.txtSelectSound(i)->setText(dir.filePath(QStringLiteral("s%1.wav").arg(i)));
-        TestSupport::writeAll(options.txtSelectSound(i)->text(), "RIFF");
-    }
-    options.Option2(2)->setChecked(true);
-    options.Option7(1)->setChecked(true);
-
-    QStringList speech;
-    mdlM_Tape::setSpeechEngineFactory([&] { return std::make_unique<FakeEngine>(&speech, 1); });
-    ctl.tape().InitSpeech();
-    EXPECT_EQ(ctl.grpM_Tape->title(), QStringLiteral("音合使用可"));
-    EXPECT_TRUE(ctl.grpM_Tape->isEnabled());
-
-    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,0,2\ntwo,0,1\n"));
-    ctl.tape().LoadAnnounce(dir.path() + "/", "7");
-    for (QPushButton *b : {ctl.cmdTapeNext, ctl.cmdTapeBack, ctl.cmdTapeStop, ctl.cmdTapeSet})
-        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-
-    RecordingBackend backend;
-    ctl.tape().cmdTapeNext_Click();
-    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
-    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(1): asynchronous";
-    EXPECT_EQ(speech.value(1), QStringLiteral("speak one"));
-
-    // Qt 6.4 looks for the exclusive partner among all descendants of the frame, where the
-    // Option7 pair sits too; set both buttons of this pair by hand.
-    options.Option2(2)->setAutoExclusive(false);
-    options.Option2(2)->setChecked(false);
-    options.Option2(3)->setChecked(true);
-    options.Option7(0)->setChecked(true);
-    backend.log.clear();
-    ctl.tape().cmdTapeNext_Click();
-    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s4.wav")) << "flag 1 of entry two";
-    EXPECT_EQ(backend.log.value(2), QStringLiteral("play ved4S3 from 0 wait")) << "Option7(0): synchronous";
-
-    QFile::remove(dir.filePath("7tp.csv"));
-    ctl.tape().LoadAnnounce(dir.path() + "/", "7");
-    EXPECT_FALSE(ctl.grpM_Tape->isEnabled());
-    ctl.tape().ReleaseSpeech();
-    mdlM_Tape::setSpeechEngineFactory({});
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
 }
 
 } // namespace
