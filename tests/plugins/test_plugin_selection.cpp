@@ -319,14 +319,6 @@ protected:
         optChild<QLabel>("Label10")->setText(QStringLiteral("2026/12/20"));
     }
 
-    void TearDown() override
-    {
-        Windows::ctl()->route().ClearFareData();
-        Windows::ctl()->route().StopCount = 0;
-        Windows::ctl()->route().RouteNo.clear();
-        PluginSelection::TearDown();
-    }
-
     void choose(const char *plugin)
     {
         optChild<QLineEdit>("txtSeiriPlgDir")->setText(samplePath(plugin));
