@@ -5,7 +5,6 @@
 #include "panel/PanelHost.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
-#include "sound/mdlM_Tape.h"
 
 namespace Windows {
 
@@ -39,7 +38,6 @@ void connectModules()
     static IniSettingsLink settings;
     setSettingsLink(&settings);
     mdlModel::setWindowsHost(&panelHost());
-    mdlM_Tape::setWindowsHost(&tapeHost());
 }
 
 } // namespace Windows

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DataIo.h"
 
-#include "base/FileLookup.h"
-#include "base/InputFile.h"
 #include "supportlib/MsgBox.h"
-
-#include <QtEndian>
 
 #include <array>
 #include <cmath>
@@ -13,21 +9,9 @@
 
 namespace DataIo {
 
-qint16 StopCount = 0;
-qint16 CurStop = 0;
-qint16 StartSection = 0;
-QString RouteNo;
-int DroppedControls = 0;
-
 namespace {
 
-// Row 0 is never used; it doubles as the empty record handed out for a row out of range.
-std::array<StopRecord, kFareRows + 1> &table()
-{
-    static std::array<StopRecord, kFareRows + 1> rows;
-    return rows;
-}
-
+// The record handed out for a row out of range.
 const StopRecord &emptyRecord()
 {
     static const StopRecord empty;
@@ -40,87 +24,29 @@ QString describe(StoreResult r)
     case StoreResult::Stored:
         return {};
     case StoreResult::IndexOutOfRange:
-        return errIndexOutOfRange();
+        return FareFile::errIndexOutOfRange();
     case StoreResult::Overflow:
-        return errOverflow();
+        return FareFile::errOverflow();
     case StoreResult::TypeMismatch:
-        return errTypeMismatch();
+        return FareFile::errTypeMismatch();
     }
-    return {};
-}
-
-// The reading part of the load step; sectionTest is false for the tools. Fills records on success.
-QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection, QList<StopRecord> &records,
-                    int *dropped)
-{
-    const FileLookup::Result found = FileLookup::lookup(wanted);
-    switch (found.status) {
-    case FileLookup::Status::Found:
-    case FileLookup::Status::NotAFile: // the reader says what it is
-        break;
-    case FileLookup::Status::NoFile:
-        return msgNoData();
-    case FileLookup::Status::NoFolder:
-        return errPathNotFound();
-    }
-
-    // Read once, no further than the largest file the table can take: bytes after the last record
-    // are ignored, and a pipe or a device is refused without blocking.
-    const InputFile::Result file = InputFile::read(found.path, kMaxFileBytes, InputFile::Beyond::Ignore);
-    switch (file.status) {
-    case InputFile::Status::Ok:
-        break;
-    case InputFile::Status::NotFound: // a link that leads nowhere
-        return msgNoData();
-    case InputFile::Status::Folder:
-        return errFileAccess();
-    default:
-        return InputFile::explain(file);
-    }
-    if (file.bytes.size() < 2)
-        return file.bytes.isEmpty() ? msgCountZero() : msgShortFile(0, 0); // an empty file holds no stops
-    const qint16 n = qFromLittleEndian<qint16>(file.bytes.constData());
-    if (n == 0)
-        return msgCountZero();
-    if (n == std::numeric_limits<qint16>::min())
-        return errOverflow(); // N - 1 does not fit 16 bits
-    if (sectionTest && n - 1 < startSection)
-        return msgSectionTooLarge();
-    if (n < 0)
-        return msgNegativeCount(n);
-    if (n > kFareRows)
-        return errIndexOutOfRange(); // storing record 302 would fail: no need to read it
-
-    FareFile::ReadResult read = FareFile::parse(file.bytes);
-    switch (read.status) {
-    case FareFile::ReadStatus::Ok:
-        break;
-    case FareFile::ReadStatus::NoCountField:
-    case FareFile::ReadStatus::Truncated:
-        return msgShortFile(n, read.truncatedRecord);
-    case FareFile::ReadStatus::ReadError:
-        return errDeviceIo();
-    }
-    records = std::move(read.records);
-    if (dropped)
-        *dropped = read.dropped;
     return {};
 }
 
 } // namespace
 
-const StopRecord &FareTable(int row)
+const StopRecord &RouteState::FareTable(int row) const
 {
     if (row < 1 || row > kFareRows)
         return emptyRecord();
-    return table()[row];
+    return m_table[row];
 }
 
-StoreResult SetFareData(int row, int item, const QVariant &value)
+StoreResult RouteState::SetFareData(int row, int item, const QVariant &value)
 {
     if (row < 1 || row > kFareRows || item < 1 || item > kFareColumns + 2)
         return StoreResult::IndexOutOfRange;
-    StopRecord &rec = table()[row];
+    StopRecord &rec = m_table[row];
     if (item == 1) {
         rec.Chimei = value.toString();
         return StoreResult::Stored;
@@ -151,24 +77,22 @@ StoreResult SetFareData(int row, int item, const QVariant &value)
     return StoreResult::Stored;
 }
 
-void ClearFareData()
+void RouteState::ClearFareData()
 {
     for (int row = 1; row <= kFareRows; ++row)
-        table()[row] = StopRecord{};
+        m_table[row] = StopRecord{};
 }
 
-QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
+QString RouteState::loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
 {
-    QList<StopRecord> records;
-    int dropped = 0;
-    const QString refused =
-        readChecked(folder + fareFileName + QStringLiteral(".hy3"), true, startSection, records, &dropped);
-    if (!refused.isEmpty())
-        return refused;
+    const FareFile::Loaded loaded = FareFile::load(folder + fareFileName + QStringLiteral(".hy3"), true, startSection);
+    if (!loaded.ok())
+        return loaded.refusal;
+    const QList<StopRecord> &records = loaded.records;
 
     // A failure while storing puts the previous route's rows back, so the route that stays set
     // (StopCount, CurStop) still shows its own stops.
-    const auto previous = table();
+    const auto previous = m_table;
     ClearFareData();
     for (qsizetype i = 0; i < records.size(); ++i) {
         const StopRecord &rec = records[i];
@@ -179,28 +103,23 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
         for (int k = 3; k <= kFareColumns + 2 && r == StoreResult::Stored; ++k)
             r = SetFareData(row, k, rec.Fare[k - 2]);
         if (r != StoreResult::Stored) {
-            table() = previous;
+            m_table = previous;
             return describe(r);
         }
     }
     StopCount = static_cast<qint16>(records.size());
     CurStop = static_cast<qint16>(startSection - 1);
-    DroppedControls = dropped;
+    DroppedControls = loaded.dropped;
     return {};
 }
 
-bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection, QWidget *parent)
+bool RouteState::LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection, QWidget *parent)
 {
     const QString message = loadFareDataQuietly(folder, fareFileName, startSection);
     if (message.isEmpty())
         return true;
     MsgBox::show(parent, message, QString(), QMessageBox::NoIcon, QMessageBox::Ok);
     return false;
-}
-
-QString readFareFile(const QString &path, QList<StopRecord> &records, int *dropped)
-{
-    return readChecked(path, false, 0, records, dropped);
 }
 
 QString normaliseFolder(const QString &folder)
@@ -241,65 +160,6 @@ qint16 startSectionFromText(const QString &sectionText)
         return 300;
     const int v = digits.isEmpty() ? 0 : digits.toInt();
     return static_cast<qint16>(v == 0 ? 1 : qMin(v, 300));
-}
-
-QString msgNoData()
-{
-    return QStringLiteral("指定した系統のデータがありません...");
-}
-
-QString msgCountZero()
-{
-    return QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
-}
-
-QString msgSectionTooLarge()
-{
-    return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
-}
-
-QString msgShortFile(int count, int record)
-{
-    if (record <= 0)
-        return QStringLiteral("指定した系統のデータファイルが壊れています（データの数が読めません）...");
-    return QStringLiteral("指定した系統のデータファイルが壊れています（%1 件中 %2 件目の途中で終わっています）...")
-        .arg(count)
-        .arg(record);
-}
-
-QString msgNegativeCount(int count)
-{
-    return QStringLiteral("指定した系統のデータファイルが壊れています（データの数が %1 です）...").arg(count);
-}
-
-QString errPathNotFound()
-{
-    return QStringLiteral("パスが見つかりません。");
-}
-
-QString errOverflow()
-{
-    return QStringLiteral("オーバーフローしました。");
-}
-
-QString errIndexOutOfRange()
-{
-    return QStringLiteral("インデックスが有効範囲にありません。");
-}
-
-QString errTypeMismatch()
-{
-    return QStringLiteral("型が一致しません。");
-}
-
-QString errFileAccess()
-{
-    return QStringLiteral("パス名が無効です。");
-}
-
-QString errDeviceIo()
-{
-    return QStringLiteral("デバイス I/O エラーです。");
 }
 
 } // namespace DataIo

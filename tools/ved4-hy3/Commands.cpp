@@ -5,10 +5,10 @@
 #include "ToolCommandLine.h"
 #include "base/InputFile.h"
 #include "base/PlainText.h"
+#include "base/Sjis.h"
 #include "core/DataIo.h"
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 #include "supportlib/MsgBox.h"
-#include "supportlib/Sjis.h"
 
 #include <cstdio>
 
@@ -43,20 +43,17 @@ int runDump(const QCommandLineParser &parser)
     if (fd >= 0) {
         ::close(fd);
     } else if (refusal.status != InputFile::Status::NotFound) {
-        printErr(args[0] + QStringLiteral(": ") + InputFile::describe(refusal, DataIo::kMaxFileBytes) +
+        printErr(args[0] + QStringLiteral(": ") + InputFile::describe(refusal, FareFile::kMaxFileBytes) +
                  QLatin1Char('\n'));
         return 1;
     }
-    QList<StopRecord> records;
-    int dropped = 0;
-    QString refused = DataIo::readFareFile(args[0], records, &dropped);
-    // Route setting stores the records into its table of 301 rows and fails on the 302nd.
-    if (refused.isEmpty() && records.size() > DataIo::kFareRows)
-        refused = DataIo::errIndexOutOfRange();
-    if (!refused.isEmpty()) {
-        printErr(refused + QLatin1Char('\n'));
+    const FareFile::Loaded loaded = FareFile::load(args[0]);
+    if (!loaded.ok()) {
+        printErr(loaded.refusal + QLatin1Char('\n'));
         return 1;
     }
+    const QList<StopRecord> &records = loaded.records;
+    const int dropped = loaded.dropped;
     // Said on stderr: stdout stays the table, which reads back into the same (clean) file.
     if (dropped > 0)
         printErr(droppedNote(args[0], dropped));
@@ -118,25 +115,26 @@ int runCheck(const QCommandLineParser &parser)
     if (args.size() != 3)
         return 2;
     // As route setting does it: folder normalised, route read as a number for the file name,
-    // section read and clamped, then the load step with its message box.
+    // section read and clamped, then the load step with its message box, into a route of our own.
     const QString folder = DataIo::normaliseFolder(args[0]);
-    DataIo::RouteNo = args[1];
-    DataIo::StartSection = DataIo::startSectionFromText(args[2]);
+    DataIo::RouteState route;
+    route.RouteNo = args[1];
+    route.StartSection = DataIo::startSectionFromText(args[2]);
     QString shown;
     MsgBox::setHook([&shown](const MsgBox::Request &request) {
         shown = request.text;
         return QMessageBox::Ok;
     });
-    const bool ok = DataIo::LoadFareData(folder, DataIo::fareFileName(DataIo::RouteNo), DataIo::StartSection);
+    const bool ok = route.LoadFareData(folder, DataIo::fareFileName(route.RouteNo), route.StartSection);
     MsgBox::setHook({});
     if (!ok) {
         printOut(shown + QLatin1Char('\n'));
         return 1;
     }
-    if (DataIo::DroppedControls > 0)
-        printErr(droppedNote(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral(".hy3"),
-                             DataIo::DroppedControls));
-    printOut(QStringLiteral("OK %1 %2\n").arg(DataIo::StopCount).arg(DataIo::CurStop + 1));
+    if (route.DroppedControls > 0)
+        printErr(
+            droppedNote(folder + DataIo::fareFileName(route.RouteNo) + QStringLiteral(".hy3"), route.DroppedControls));
+    printOut(QStringLiteral("OK %1 %2\n").arg(route.StopCount).arg(route.CurStop + 1));
     return 0;
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 
 #include <QStringList>
 
 #include "base/FileLookup.h"
 #include "base/PlainText.h"
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 namespace AnnounceFile {
 namespace {
@@ -117,6 +117,51 @@ QString find(const QString &folder, const QString &fareFileName)
     if (dir.endsWith(u'\\'))
         dir.back() = u'/';
     return FileLookup::find(dir + fareFileName + QStringLiteral("tp.csv"));
+}
+
+QString writable(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A bare text may not hold a comma, nor start with the quote that would open a quoted one.
+    if (out.contains(QLatin1Char('"')) &&
+        (out.contains(QLatin1Char(',')) || out.trimmed().startsWith(QLatin1Char('"'))))
+        out.remove(QLatin1Char('"'));
+    return out;
+}
+
+QByteArray line(const QString &text, int stepFlag, int soundFlag)
+{
+    const QByteArray bytes = Sjis::encode(text).bytes;
+    const QByteArray field = text.contains(QLatin1Char('"')) ? bytes : '"' + bytes + '"';
+    return field + ',' + QByteArray::number(stepFlag) + ',' + QByteArray::number(soundFlag) + "\r\n";
+}
+
+EncodeResult encode(const QList<AnnounceEntry> &entries)
+{
+    EncodeResult r;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const AnnounceEntry &e = entries.at(i);
+        const Sjis::Encoded text = Sjis::encode(e.Text);
+        if (!text.ok()) {
+            r.error = QStringLiteral("announcement %1: a character Shift-JIS cannot hold: %2")
+                          .arg(i + 1)
+                          .arg(Sjis::characterAt(e.Text, text.badIndex));
+            return r;
+        }
+        // The reader is the judge: a line break, a quote it would end the text at, blanks it would
+        // trim or a character it drops make a line that reads back as another entry.
+        const QByteArray bytes = line(e.Text, e.StepFlag, e.SoundFlag);
+        const ReadResult back = parse(bytes);
+        if (!back.ok || back.entries.size() != 1 || back.entries.first() != e) {
+            r.error = QStringLiteral("announcement %1: no line can hold the text as it is").arg(i + 1);
+            return r;
+        }
+        r.bytes += bytes;
+    }
+    return r;
 }
 
 } // namespace AnnounceFile
