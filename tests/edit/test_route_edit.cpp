@@ -367,3 +367,24 @@ TEST(Checks, TheLongestLineTheReaderTakes)
     route.tape = {{QString(AnnounceFile::kMaxLineLength - 6, QChar(u'あ')), 0, 2}};
     EXPECT_TRUE(RouteChecks::check(route, false).isEmpty());
 }
+
+TEST(Undo, PastedStopsAddRowsAndRefuseNonNumbers)
+{
+    EditDocument doc;
+    RouteEdit::Route start;
+    start.stops = stopsWithTickets({1});
+    doc.reset(start);
+    EXPECT_FALSE(doc.pasteStops(0, EditDocument::Name, {{"甲", "x"}}));
+    EXPECT_FALSE(doc.pasteStops(0, EditDocument::Seconds, {{"-3"}}));
+    EXPECT_EQ(doc.undoStack()->count(), 0);
+    ASSERT_TRUE(doc.pasteStops(0, EditDocument::Name, {{"甲", "1", "コウ", "Ko", "60", "extra"}, {"乙", "2"}, {"丙"}}));
+    ASSERT_EQ(doc.route().stops.size(), 3);
+    EXPECT_EQ(doc.route().stops[0].name, QStringLiteral("甲"));
+    EXPECT_EQ(doc.route().stops[0].reading, QStringLiteral("コウ"));
+    EXPECT_EQ(doc.route().stops[0].english, QStringLiteral("Ko"));
+    EXPECT_EQ(doc.route().stops[0].secondsToNext, 60);
+    EXPECT_EQ(doc.route().stops[1].ticket, 2);
+    EXPECT_EQ(doc.route().stops[2].name, QStringLiteral("丙"));
+    doc.undoStack()->undo();
+    EXPECT_EQ(doc.route(), start);
+}

@@ -4,6 +4,8 @@
 #include <QUndoCommand>
 #include <QVariant>
 
+#include "core/DataIo.h"
+
 namespace {
 
 // One change: the route before and after it. The parts a change leaves alone stay shared with
@@ -74,7 +76,7 @@ void EditDocument::setStopField(int row, int field, const QVariant &value)
         s.english = value.toString();
         break;
     case Seconds:
-        s.secondsToNext = value.toInt();
+        s.secondsToNext = value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
         break;
     default:
         return;
@@ -105,6 +107,53 @@ bool EditDocument::pasteFares(int row, int column, const QList<QStringList> &cel
             r.stops[j].fare[k] = *v;
         }
     change(std::move(r), QStringLiteral("運賃の貼り付け"));
+    return true;
+}
+
+bool EditDocument::pasteStops(int row, int field, const QList<QStringList> &cells)
+{
+    RouteEdit::Route r = m_route;
+    for (int i = 0; i < cells.size(); ++i) {
+        const int j = row + i;
+        if (j < 0 || j >= DataIo::kFareRows)
+            continue;
+        while (r.stops.size() <= j)
+            r.stops.append(RouteEdit::Stop{});
+        RouteEdit::Stop &s = r.stops[j];
+        for (int c = 0; c < cells[i].size(); ++c) {
+            const QString &text = cells[i][c];
+            switch (field + c) {
+            case Name:
+                s.name = text;
+                break;
+            case Seconds:
+                if (text.trimmed().isEmpty()) {
+                    s.secondsToNext.reset();
+                    break;
+                }
+                [[fallthrough]];
+            case Ticket: {
+                const auto v = RouteEdit::parseCell(text);
+                if (!v || (field + c == Seconds && *v < 0))
+                    return false;
+                if (field + c == Ticket)
+                    s.ticket = *v;
+                else
+                    s.secondsToNext = *v;
+                break;
+            }
+            case Reading:
+                s.reading = text;
+                break;
+            case English:
+                s.english = text;
+                break;
+            default:
+                break; // beyond the last column, as a spreadsheet leaves it
+            }
+        }
+    }
+    change(std::move(r), QStringLiteral("停留所の貼り付け"));
     return true;
 }
 

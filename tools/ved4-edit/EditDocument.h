@@ -24,11 +24,15 @@ public:
     void markSaved() { m_stack.setClean(); }
 
     // The changes. Each pushes one command; one that changes nothing pushes none.
-    void setStopField(int row, int field, const QVariant &value); // field: Field below
+    // field: Field below; an invalid value for Seconds is no time.
+    void setStopField(int row, int field, const QVariant &value);
     void setFare(int row, int column, qint16 fare);
     // A block of text cells pasted at (row, column) of the grid; columns 0 and up are fare columns 1….
     // Returns false (nothing changed) when a cell is not a 16-bit number.
     bool pasteFares(int row, int column, const QList<QStringList> &cells);
+    // A block of text cells pasted into the stops table at (row, field); rows past the last are
+    // added. Returns false (nothing changed) when a ticket number or a time is not a number.
+    bool pasteStops(int row, int field, const QList<QStringList> &cells);
     void insertStop(int row, const RouteEdit::Stop &stop = {});
     void removeStops(int row, int count);
     void moveStop(int from, int to);

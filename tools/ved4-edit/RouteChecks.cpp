@@ -83,7 +83,7 @@ QList<Finding> check(const RouteEdit::Route &route, bool faceCheck)
                         QStringLiteral("整理券番号 %1 は運賃の列(1～%2)にありません").arg(s.ticket).arg(kFareColumns)));
         else if (j > 0 && s.ticket < stops[j - 1].ticket)
             out.append(warning(Where::Stop, j, QStringLiteral("整理券番号が前の停留所より小さくなっています")));
-        if (j + 1 < stops.size() && (s.secondsToNext < 0 || s.secondsToNext > kMaxStepSeconds))
+        if (j + 1 < stops.size() && s.secondsToNext && (*s.secondsToNext < 0 || *s.secondsToNext > kMaxStepSeconds))
             out.append(
                 warning(Where::Stop, j,
                         QStringLiteral("次の停留所までの秒数は0～%1です(自動運行が使えません)").arg(kMaxStepSeconds)));

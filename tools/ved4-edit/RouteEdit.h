@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "core/FareFile.h"
 #include "sound/AnnounceList.h"
 
@@ -19,9 +21,9 @@ struct Stop
 {
     QString name;
     qint16 ticket = 0;
-    QString reading;       // katakana, for the speech engine; empty for none
-    QString english;       // empty for none
-    int secondsToNext = 0; // to the next row; the last row's is not used
+    QString reading;                  // katakana, for the speech engine; empty for none
+    QString english;                  // empty for none
+    std::optional<int> secondsToNext; // to the next row; none when unknown, and the last row's is not used
     // Fare columns 1…kFareColumns; fare[0] is unused and stays 0.
     std::array<qint16, kFareColumns + 1> fare{};
     friend bool operator==(const Stop &, const Stop &) = default;

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The route editor's window, offscreen: a sample route opened, edited with the keyboard, saved
+// and opened again; an unchanged save writes the same bytes; the checks lead to their row.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "EditorWindow.h"
+#include "GridView.h"
+#include "common/TestSupport.h"
+
+namespace {
+
+const QString kSamples = QStringLiteral(VED4_BIN_DIR "/../data/routes");
+const QStringList kRoute21 = {QStringLiteral("21.hy3"), QStringLiteral("21tp.csv"), QStringLiteral("21names.json")};
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const QString &f : kRoute21)
+            ASSERT_TRUE(QFile::copy(kSamples + QLatin1Char('/') + f, dir.filePath(f))) << f.toStdString();
+        window.setFolder(dir.path());
+        window.openRoute(QStringLiteral("00021"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Types text into the current cell of view and ends the edit with Enter.
+    static void type(QTableView *view, const QString &text)
+    {
+        // Key by key as an input method hands them over (QTest's own key clicks take ASCII only):
+        // the first opens the cell's editor, the others go to it.
+        QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, text.left(1), Qt::NoModifier);
+        QWidget *editor = view->indexWidget(view->currentIndex());
+        ASSERT_NE(editor, nullptr) << "typing opened an editor";
+        for (const QChar c : text.mid(1))
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the delegate commits from a queued call
+    }
+
+    QTemporaryDir dir;
+    EditorWindow window{UnitSettings{}};
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, UnchangedSaveWritesTheSameBytes)
+{
+    EXPECT_EQ(window.document().route().stops.size(), 46);
+    EXPECT_EQ(window.document().route().stops[1].english, QStringLiteral("Shinkawa Station East"));
+    EXPECT_FALSE(window.isWindowModified());
+    ASSERT_TRUE(window.save());
+    for (const QString &f : kRoute21)
+        EXPECT_EQ(TestSupport::readAll(dir.filePath(f)), TestSupport::readAll(kSamples + QLatin1Char('/') + f))
+            << f.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), kRoute21.size()) << "no file more";
+}
+
+TEST_F(EditorWindowTest, KeyboardEditsSaveAndOpenAgain)
+{
+    QTableView *stops = window.stopsView();
+    stops->setCurrentIndex(stops->model()->index(1, 0));
+    type(stops, QStringLiteral("新川駅東口"));
+    EXPECT_EQ(window.document().route().stops[1].name, QStringLiteral("新川駅東口"));
+    EXPECT_EQ(stops->currentIndex().row(), 2) << "Enter goes down";
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("系統 00021")));
+
+    QTableView *fares = window.faresView();
+    fares->setCurrentIndex(fares->model()->index(2, 0));
+    type(fares, QStringLiteral("230"));
+    EXPECT_EQ(window.document().route().stops[2].fare[1], 230);
+    // Tab moves right, as in a spreadsheet.
+    fares->setCurrentIndex(fares->model()->index(3, 0));
+    fares->setFocus();
+    QTest::keyClick(fares, Qt::Key_Tab);
+    EXPECT_EQ(fares->currentIndex().column(), 1);
+
+    ASSERT_TRUE(window.save());
+    EXPECT_FALSE(window.isWindowModified());
+    EditorWindow again{UnitSettings{}};
+    again.setFolder(dir.path());
+    again.openRoute(QStringLiteral("21"));
+    EXPECT_EQ(again.document().route(), window.document().route());
+    EXPECT_EQ(again.document().route().stops[1].name, QStringLiteral("新川駅東口"));
+    // The names file follows the renamed stop, so it still belongs to the fare data.
+    EXPECT_EQ(again.document().route().stops[1].english, QStringLiteral("Shinkawa Station East"));
+    EXPECT_TRUE(again.checksList()->findItems(QStringLiteral("読み込み"), Qt::MatchStartsWith).isEmpty());
+}
+
+TEST_F(EditorWindowTest, CopyAndPasteBlocksAsTabSeparatedText)
+{
+    auto *fares = static_cast<GridView *>(window.faresView());
+    fares->setCurrentIndex(fares->model()->index(3, 0));
+    fares->selectionModel()->select(QItemSelection(fares->model()->index(3, 0), fares->model()->index(4, 2)),
+                                    QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(fares->copyText(), QStringLiteral("180\t170\t0\n190\t180\t170\n"));
+    fares->selectionModel()->clearSelection();
+    fares->setCurrentIndex(fares->model()->index(10, 5));
+    ASSERT_TRUE(fares->pasteText(QStringLiteral("1\t2\r\n3\t-1\r\n")));
+    const auto &s = window.document().route().stops;
+    EXPECT_EQ((QList<int>{s[10].fare[6], s[10].fare[7], s[11].fare[6], s[11].fare[7]}), (QList<int>{1, 2, 3, -1}));
+    EXPECT_EQ(window.document().undoStack()->count(), 1) << "one paste, one step back";
+    EXPECT_FALSE(fares->pasteText(QStringLiteral("1\tx\n")));
+    EXPECT_EQ(window.document().undoStack()->count(), 1);
+    window.document().undoStack()->undo();
+    EXPECT_FALSE(window.isWindowModified());
+}
+
+TEST_F(EditorWindowTest, NameDisplayAndChecksLeadToTheRow)
+{
+    QTableView *stops = window.stopsView();
+    stops->setCurrentIndex(stops->model()->index(37, 0)); // 鹿の沢温泉入口
+    EXPECT_EQ(window.cellsLabel()->text(), QStringLiteral("7セル"));
+    window.document().setStopField(40, EditDocument::Name, QStringLiteral("高原😀口"));
+    const QList<QListWidgetItem *> found =
+        window.checksList()->findItems(QStringLiteral("停留所 41"), Qt::MatchContains);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first()->text().contains(QStringLiteral("Shift-JIS")));
+    window.checksList()->setCurrentItem(found.first());
+    Q_EMIT window.checksList()->itemActivated(found.first());
+    EXPECT_EQ(stops->currentIndex().row(), 40);
+    // Nothing the unit would refuse is written.
+    TestSupport::MessageBoxRecorder boxes;
+    EXPECT_FALSE(window.save());
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_TRUE(boxes.requests().first().text.contains(QStringLiteral("受け付けない")));
+    EXPECT_EQ(TestSupport::readAll(dir.filePath(QStringLiteral("21.hy3"))),
+              TestSupport::readAll(kSamples + QStringLiteral("/21.hy3")));
+}
+
+TEST_F(EditorWindowTest, ClosingWithChangesAsks)
+{
+    window.document().setFare(3, 1, 999);
+    {
+        TestSupport::MessageBoxRecorder boxes(QMessageBox::Cancel);
+        EXPECT_FALSE(window.close());
+        ASSERT_EQ(boxes.requests().size(), 1);
+        EXPECT_TRUE(boxes.requests().first().text.contains(QStringLiteral("保存されていません")));
+        EXPECT_TRUE(window.isVisible());
+    }
+    TestSupport::MessageBoxRecorder boxes(QMessageBox::Discard);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(TestSupport::readAll(dir.filePath(QStringLiteral("21.hy3"))),
+              TestSupport::readAll(kSamples + QStringLiteral("/21.hy3")));
+}
