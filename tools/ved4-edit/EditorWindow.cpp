@@ -25,6 +25,7 @@
 
 #include "EditorModels.h"
 #include "GridView.h"
+#include "GtfsImport.h"
 #include "Hy3Csv.h"
 #include "RouteFiles.h"
 #include "base/InputFile.h"
@@ -132,6 +133,8 @@ void EditorWindow::buildMenus()
     file->addSeparator();
     file->addAction(QStringLiteral("CSVの読み込み(&I)..."), this, &EditorWindow::importCsv);
     file->addAction(QStringLiteral("CSVの書き出し(&E)..."), this, &EditorWindow::exportCsv);
+    file->addAction(QStringLiteral("GTFS-JPの読み込み(zip)(&G)..."), this, [this] { importGtfs(false); });
+    file->addAction(QStringLiteral("GTFS-JPの読み込み(フォルダー)..."), this, [this] { importGtfs(true); });
     file->addSeparator();
     QAction *tryIt = file->addAction(QStringLiteral("運賃表示器で試す(&T)"), this, &EditorWindow::tryOnUnit);
     tryIt->setShortcut(QKeySequence(Qt::Key_F5));
@@ -710,6 +713,19 @@ void EditorWindow::importCsv()
     }
     r.stops.resize(read.size());
     m_doc.setRoute(r, QStringLiteral("CSVの読み込み"));
+}
+
+void EditorWindow::importGtfs(bool folder)
+{
+    if (!mayDiscard())
+        return;
+    const auto imported = GtfsImport::ask(this, folder, m_folder);
+    if (!imported)
+        return;
+    if (m_routeText.isEmpty())
+        m_routeText = imported->routeNo;
+    m_doc.setRoute(GtfsImport::route(*imported), QStringLiteral("GTFS-JPの読み込み"));
+    updateTitle();
 }
 
 void EditorWindow::exportCsv()

@@ -79,6 +79,7 @@ private:
     void playLine();
     void importCsv();
     void exportCsv();
+    void importGtfs(bool folder);
     void tryOnUnit();
 
     JaSpeechEngine *engine();

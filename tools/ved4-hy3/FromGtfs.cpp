@@ -157,24 +157,14 @@ int listRoutes(const Gtfs::Feed &feed)
 std::optional<QList<std::pair<QString, QByteArray>>> filesOf(const Gtfs::Import &result, const QString &base,
                                                              QString *error)
 {
-    QList<StopRecord> records;
-    for (const Gtfs::Row &row : result.rows) {
-        StopRecord r;
-        r.Chimei = row.chimei;
-        r.SeiriNum = row.seiriNum;
-        for (int k = 0; k < kFareColumns; ++k)
-            r.Fare[k + 1] = row.fares.value(k);
-        records << r;
-    }
-    const FareFile::EncodeResult fare = FareFile::encode(records);
+    const FareFile::EncodeResult fare = FareFile::encode(Gtfs::records(result));
     if (!fare.ok()) {
         *error = fare.error;
         return std::nullopt;
     }
-    // Every announcement steps the display (flag 1) after chime 1.
     QByteArray tape;
-    for (const QString &text : result.announcements)
-        tape += Tape::line(text, 1, 1);
+    for (const AnnounceEntry &e : Gtfs::tape(result))
+        tape += Tape::line(e.Text, e.StepFlag, e.SoundFlag);
     // The readings in the form of the speech engine's settings file ("overrides": pairs of written
     // form and katakana), which its dialog reads in.
     QJsonArray overrides;
