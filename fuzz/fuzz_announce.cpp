@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The announcement file parser over arbitrary bytes.
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The fare data file reader over arbitrary bytes; what it reads must write back as it was read.
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 
 #include <cstdlib>
 

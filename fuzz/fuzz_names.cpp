@@ -3,7 +3,7 @@
 // no control characters, matches its own names, and names only its own English names.
 #include "FuzzFile.h"
 #include "base/PlainText.h"
-#include "sound/RouteNames.h"
+#include "route/RouteNames.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Shift-JIS byte helpers with arbitrary bytes: no crash, pieces stay inside the text, and
 // decoded text that encodes again gives the bytes back.
+#include "base/Sjis.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 #include <cstdlib>
 #include <cstring>

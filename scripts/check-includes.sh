@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails, naming file and line, on an include of ours that runs against the arrows between the
-# folders of src/:   base, supportlib <- display, sound, panel <- core <- settings <- app
+# folders of src/:   base <- route <- supportlib <- display, sound, panel <- core <- settings <- app
 # A folder may include itself and the folders to the left of its arrow; display, sound and panel
 # do not include each other. A quoted name without a folder is the including file's own folder.
 #   scripts/check-includes.sh [SRC]   (default: the repository's src/)
@@ -40,7 +40,7 @@ while IFS= read -r -d '' file; do
         to="${target%%/*}"
         [[ "$ours" == *" $to "* ]] || continue # Qt, GStreamer, …
         if [[ " $may " != *" $to "* ]]; then
-            echo "$file:$n: $folder may not include $name (base, supportlib <- display, sound, panel <- core <- settings <- app)" >&2
+            echo "$file:$n: $folder may not include $name (base <- route <- supportlib <- display, sound, panel <- core <- settings <- app)" >&2
             bad=1
         fi
     done <"$file"

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 
 namespace BenchRoute {
 

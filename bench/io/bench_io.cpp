@@ -12,10 +12,10 @@
 
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
+#include "base/Sjis.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
-#include "sound/AnnounceList.h"
-#include "supportlib/Sjis.h"
+#include "route/AnnounceFile.h"
+#include "route/FareFile.h"
 
 #include "Yardstick.h"
 

@@ -4,26 +4,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/FileLookup.h"
-#include "base/InputFile.h"
 #include "core/DataIo.h"
 #include "core/OptionsView.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
+#include "route/RouteExtras.h"
 #include "sound/mdlM_Tape.h"
 
 namespace {
 
-// A times file holds one number per stop; this is far more than any route.
-constexpr qint64 kMaxTimesFile = 1 << 20;
 // How soon a step that could not be made (a box open, the display cleared) is tried again.
 constexpr int kRetryMs = 250;
 
@@ -105,21 +100,18 @@ QList<double> AutoTrip::readTimes(const QString &path, int stopCount)
 {
     if (path.isEmpty())
         return {};
-    const InputFile::Result in = InputFile::read(path, kMaxTimesFile);
-    if (!in.ok())
+    const std::optional<RouteTimes> times = RouteTimes::read(path, nullptr);
+    if (!times)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(in.bytes);
-    const QJsonArray seconds = doc.object().value(QLatin1String("seconds")).toArray();
     // One entry per step: a file made for another route, or another version of this one, is not used.
+    const QList<double> &seconds = times->seconds;
     if (seconds.size() != stopCount - 1 || seconds.isEmpty())
         return {};
-    QList<double> out;
-    for (const QJsonValue &v : seconds) {
-        if (!v.isDouble() || !(v.toDouble() >= 0) || v.toDouble() > kLongestStepSeconds)
+    for (double v : seconds) {
+        if (!(v >= 0) || v > kLongestStepSeconds)
             return {};
-        out.append(v.toDouble());
     }
-    return out;
+    return seconds;
 }
 
 AutoTrip::AutoTrip(frmCtl *ctl) : QObject(ctl), m_ctl(ctl), m_timer(std::make_unique<MachineTimer>())

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DataIo.h"
 
-#include "base/FileLookup.h"
-#include "base/InputFile.h"
 #include "supportlib/MsgBox.h"
-
-#include <QtEndian>
 
 #include <array>
 #include <cmath>
@@ -40,70 +36,12 @@ QString describe(StoreResult r)
     case StoreResult::Stored:
         return {};
     case StoreResult::IndexOutOfRange:
-        return errIndexOutOfRange();
+        return FareFile::errIndexOutOfRange();
     case StoreResult::Overflow:
-        return errOverflow();
+        return FareFile::errOverflow();
     case StoreResult::TypeMismatch:
-        return errTypeMismatch();
+        return FareFile::errTypeMismatch();
     }
-    return {};
-}
-
-// The reading part of the load step; sectionTest is false for the tools. Fills records on success.
-QString readChecked(const QString &wanted, bool sectionTest, qint16 startSection, QList<StopRecord> &records,
-                    int *dropped)
-{
-    const FileLookup::Result found = FileLookup::lookup(wanted);
-    switch (found.status) {
-    case FileLookup::Status::Found:
-    case FileLookup::Status::NotAFile: // the reader says what it is
-        break;
-    case FileLookup::Status::NoFile:
-        return msgNoData();
-    case FileLookup::Status::NoFolder:
-        return errPathNotFound();
-    }
-
-    // Read once, no further than the largest file the table can take: bytes after the last record
-    // are ignored, and a pipe or a device is refused without blocking.
-    const InputFile::Result file = InputFile::read(found.path, kMaxFileBytes, InputFile::Beyond::Ignore);
-    switch (file.status) {
-    case InputFile::Status::Ok:
-        break;
-    case InputFile::Status::NotFound: // a link that leads nowhere
-        return msgNoData();
-    case InputFile::Status::Folder:
-        return errFileAccess();
-    default:
-        return InputFile::explain(file);
-    }
-    if (file.bytes.size() < 2)
-        return file.bytes.isEmpty() ? msgCountZero() : msgShortFile(0, 0); // an empty file holds no stops
-    const qint16 n = qFromLittleEndian<qint16>(file.bytes.constData());
-    if (n == 0)
-        return msgCountZero();
-    if (n == std::numeric_limits<qint16>::min())
-        return errOverflow(); // N - 1 does not fit 16 bits
-    if (sectionTest && n - 1 < startSection)
-        return msgSectionTooLarge();
-    if (n < 0)
-        return msgNegativeCount(n);
-    if (n > kFareRows)
-        return errIndexOutOfRange(); // storing record 302 would fail: no need to read it
-
-    FareFile::ReadResult read = FareFile::parse(file.bytes);
-    switch (read.status) {
-    case FareFile::ReadStatus::Ok:
-        break;
-    case FareFile::ReadStatus::NoCountField:
-    case FareFile::ReadStatus::Truncated:
-        return msgShortFile(n, read.truncatedRecord);
-    case FareFile::ReadStatus::ReadError:
-        return errDeviceIo();
-    }
-    records = std::move(read.records);
-    if (dropped)
-        *dropped = read.dropped;
     return {};
 }
 
@@ -159,12 +97,10 @@ void ClearFareData()
 
 QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
 {
-    QList<StopRecord> records;
-    int dropped = 0;
-    const QString refused =
-        readChecked(folder + fareFileName + QStringLiteral(".hy3"), true, startSection, records, &dropped);
-    if (!refused.isEmpty())
-        return refused;
+    const FareFile::Loaded loaded = FareFile::load(folder + fareFileName + QStringLiteral(".hy3"), true, startSection);
+    if (!loaded.ok())
+        return loaded.refusal;
+    const QList<StopRecord> &records = loaded.records;
 
     // A failure while storing puts the previous route's rows back, so the route that stays set
     // (StopCount, CurStop) still shows its own stops.
@@ -185,7 +121,7 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
     }
     StopCount = static_cast<qint16>(records.size());
     CurStop = static_cast<qint16>(startSection - 1);
-    DroppedControls = dropped;
+    DroppedControls = loaded.dropped;
     return {};
 }
 
@@ -196,11 +132,6 @@ bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 sta
         return true;
     MsgBox::show(parent, message, QString(), QMessageBox::NoIcon, QMessageBox::Ok);
     return false;
-}
-
-QString readFareFile(const QString &path, QList<StopRecord> &records, int *dropped)
-{
-    return readChecked(path, false, 0, records, dropped);
 }
 
 QString normaliseFolder(const QString &folder)
@@ -241,65 +172,6 @@ qint16 startSectionFromText(const QString &sectionText)
         return 300;
     const int v = digits.isEmpty() ? 0 : digits.toInt();
     return static_cast<qint16>(v == 0 ? 1 : qMin(v, 300));
-}
-
-QString msgNoData()
-{
-    return QStringLiteral("指定した系統のデータがありません...");
-}
-
-QString msgCountZero()
-{
-    return QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
-}
-
-QString msgSectionTooLarge()
-{
-    return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
-}
-
-QString msgShortFile(int count, int record)
-{
-    if (record <= 0)
-        return QStringLiteral("指定した系統のデータファイルが壊れています（データの数が読めません）...");
-    return QStringLiteral("指定した系統のデータファイルが壊れています（%1 件中 %2 件目の途中で終わっています）...")
-        .arg(count)
-        .arg(record);
-}
-
-QString msgNegativeCount(int count)
-{
-    return QStringLiteral("指定した系統のデータファイルが壊れています（データの数が %1 です）...").arg(count);
-}
-
-QString errPathNotFound()
-{
-    return QStringLiteral("パスが見つかりません。");
-}
-
-QString errOverflow()
-{
-    return QStringLiteral("オーバーフローしました。");
-}
-
-QString errIndexOutOfRange()
-{
-    return QStringLiteral("インデックスが有効範囲にありません。");
-}
-
-QString errTypeMismatch()
-{
-    return QStringLiteral("型が一致しません。");
-}
-
-QString errFileAccess()
-{
-    return QStringLiteral("パス名が無効です。");
-}
-
-QString errDeviceIo()
-{
-    return QStringLiteral("デバイス I/O エラーです。");
 }
 
 } // namespace DataIo

@@ -7,19 +7,15 @@
 #include <QString>
 #include <QVariant>
 
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 
 class QWidget;
 
 namespace DataIo {
 
-// Rows of the fare table, indexed 1…kFareRows.
-inline constexpr int kFareRows = 301;
-
-// The largest fare data file the table can take: the count, then kFareRows records whose names
-// all have the longest length. The load step reads no further (bytes after the last record are
-// ignored).
-inline constexpr qint64 kMaxFileBytes = 2 + qint64(kFareRows) * (2 + 0xFFFF + 2 + 2 * kFareColumns);
+// Rows of the fare table, indexed 1…kFareRows; the largest file the load step reads.
+using ::kFareRows;
+using FareFile::kMaxFileBytes;
 
 // Route state (initially 0, 0, 0, empty).
 extern qint16 StopCount;    // stop records of the route that is set
@@ -55,11 +51,6 @@ bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 sta
 // The same step without the message box: an empty text on success, else the box's text.
 QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection);
 
-// Reads a fare data file at an exact path with the program's reader and its refusals, but without
-// the section test (tools). An empty text on success, else the message the program would show.
-// *dropped, when given, is the number of control characters dropped from the names.
-QString readFareFile(const QString &path, QList<StopRecord> &records, int *dropped = nullptr);
-
 // Route setting's helpers, shared with the tools so both behave alike.
 // A folder that is not empty and does not end in the separator gets one.
 QString normaliseFolder(const QString &folder);
@@ -67,23 +58,5 @@ QString normaliseFolder(const QString &folder);
 QString fareFileName(const QString &routeText);
 // The section text read as a decimal number; 0 becomes 1 and 301 or more becomes 300.
 qint16 startSectionFromText(const QString &sectionText);
-
-// Message texts of the load step.
-QString msgNoData();    // "指定した系統のデータがありません..."
-QString msgCountZero(); // "指定した系統はデータの数が0(未登録)の可能性があります..."
-QString
-msgSectionTooLarge(); // "指定した区間はデータの数よりも多いです..." CR LF "  解決法：正しい区間を入力して下さい."
-
-// Descriptions of the other errors, in the platform's words.
-QString errPathNotFound();    // the folder does not exist
-QString errOverflow();        // N = -32768
-QString errIndexOutOfRange(); // more than 301 records
-QString errTypeMismatch();
-QString errFileAccess(); // the file cannot be opened (a folder of that name, no permission)
-QString errDeviceIo();   // reading failed
-// Ours: the file ends inside record `record` of `count` (0: inside the count itself).
-QString msgShortFile(int count, int record);
-// Ours, for the tools (the program refuses a negative count with the section message).
-QString msgNegativeCount(int count);
 
 } // namespace DataIo

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RouteRules.h"
 
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 
 namespace RouteRules {
 

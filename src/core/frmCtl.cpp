@@ -22,6 +22,7 @@
 #include "base/AppInfo.h"
 #include "base/BgrColor.h"
 #include "base/CtlSize.h"
+#include "base/Sjis.h"
 #include "base/Twips.h"
 #include "core/AutoTrip.h"
 #include "core/CtlKeys.h"
@@ -35,7 +36,6 @@
 #include "sound/mdlSndAPI.h"
 #include "supportlib/MsgBox.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTime>
 
+#include "base/Sjis.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/OptionsView.h"
@@ -16,7 +17,6 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 void frmCtl::DispData(qint16 row)
 {

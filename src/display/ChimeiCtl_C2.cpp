@@ -15,12 +15,12 @@
 
 #include "base/BgrColor.h"
 #include "base/Clock.h"
+#include "base/Sjis.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
 #include "display/DotFont.h"
 #include "display/GlyphCache.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 namespace ChimeiLayout {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/InputFile.h"
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 namespace DotFont {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/SettingsRecord.h"
 
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 #include <QtEndian>
 

@@ -8,10 +8,10 @@
 #include "base/MainGrid.h"
 #include "base/Twips.h"
 #include "core/DesktopWindow.h"
-#include "core/FareFile.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOptionBuild.h"
 
 #include <QButtonGroup>

@@ -3,12 +3,12 @@
 // support library, and the opening of a data folder in the file manager.
 #include "settings/frmOption.h"
 
+#include "base/Sjis.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "settings/mdlIniIoEx.h"
 #include "supportlib/MsgBox.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -3,10 +3,10 @@
 // Command1 is with the other choosers).
 #include "settings/frmOption.h"
 
+#include "base/Sjis.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 #include <QComboBox>
 #include <QLineEdit>

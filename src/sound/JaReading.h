@@ -8,13 +8,12 @@
 
 #include <memory>
 
+#include "route/RouteExtras.h"
+
 namespace MeCab {
 class Model;
 class Tagger;
 } // namespace MeCab
-
-// A written form and the katakana reading to speak for it (お降り → オオリ).
-using ReadingOverride = QPair<QString, QString>;
 
 // One piece of a reading: an accent phrase in katakana (with ー), or a pause ("、" short, "。" at
 // the end of a sentence, "？" a question).

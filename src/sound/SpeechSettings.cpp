@@ -9,7 +9,7 @@
 
 #include "base/AppInfo.h"
 #include "base/InputFile.h"
-#include "base/PlainText.h"
+#include "route/RouteExtras.h"
 
 namespace {
 
@@ -34,47 +34,7 @@ bool plainVoiceName(const QString &voice)
     });
 }
 
-QList<ReadingOverride> overridesOf(const QJsonArray &list)
-{
-    QList<ReadingOverride> out;
-    for (const QJsonValue &item : list) {
-        if (out.size() >= SpeechSettings::kMaxOverrides)
-            break;
-        const QJsonArray pair = item.toArray();
-        if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
-            continue;
-        const QString written = PlainText::cleaned(pair.at(0).toString()),
-                      reading = PlainText::cleaned(pair.at(1).toString());
-        if (written.trimmed().isEmpty() || reading.trimmed().isEmpty() ||
-            written.size() > SpeechSettings::kMaxWrittenLength || reading.size() > SpeechSettings::kMaxReadingLength)
-            continue;
-        out << ReadingOverride{written, reading};
-    }
-    return out;
-}
-
 } // namespace
-
-std::optional<QJsonObject> SpeechSettings::readObject(const QString &path, QString *error)
-{
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    // Read without blocking; a folder, a pipe or a device is refused before a byte is read.
-    InputFile::Result file = InputFile::read(path, SpeechSettings::kMaxFileBytes);
-    if (!file.ok())
-        return fail(InputFile::describe(file, SpeechSettings::kMaxFileBytes));
-    const QByteArray &bytes = file.bytes;
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("not JSON: %1 at byte %2").arg(parse.errorString()).arg(parse.offset));
-    if (!doc.isObject())
-        return fail(QStringLiteral("not a JSON object"));
-    return doc.object();
-}
 
 namespace {
 
@@ -89,7 +49,7 @@ SpeechSettings fromObject(const QJsonObject &o)
     s.volume = clampedInt(o, "volume", SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume, s.volume);
     const QJsonValue list = o.value(QLatin1String("overrides"));
     if (list.isArray())
-        s.overrides = overridesOf(list.toArray());
+        s.overrides = RouteExtras::overridesOf(list.toArray());
     const QJsonValue english = o.value(QLatin1String("english"));
     if (english.isBool())
         s.english = english.toBool();
@@ -131,13 +91,13 @@ SpeechSettings SpeechSettings::fromJson(const QByteArray &json)
 
 SpeechSettings SpeechSettings::load(const QString &path)
 {
-    const std::optional<QJsonObject> o = readObject(path, nullptr);
+    const std::optional<QJsonObject> o = RouteExtras::readObject(path, nullptr);
     return o ? fromObject(*o) : SpeechSettings{};
 }
 
 std::optional<SpeechSettings> SpeechSettings::read(const QString &path, QString *error)
 {
-    const std::optional<QJsonObject> o = readObject(path, error);
+    const std::optional<QJsonObject> o = RouteExtras::readObject(path, error);
     if (!o)
         return std::nullopt;
     return fromObject(*o);
@@ -150,17 +110,12 @@ QList<ReadingOverride> SpeechSettings::loadOverrides(const QString &path)
 
 std::optional<QList<ReadingOverride>> SpeechSettings::readOverrides(const QString &path, QString *error)
 {
-    const std::optional<QJsonObject> o = readObject(path, error);
-    if (!o)
-        return std::nullopt;
-    return overridesOf(o->value(QLatin1String("overrides")).toArray());
+    return RouteExtras::readReadings(path, error);
 }
 
 QByteArray SpeechSettings::toJson() const
 {
-    QJsonArray list;
-    for (const ReadingOverride &o : overrides)
-        list.append(QJsonArray{o.first, o.second});
+    const QJsonArray list = RouteExtras::overridesJson(overrides);
     const QJsonObject o{{QStringLiteral("voice"), voice},     {QStringLiteral("rate"), rate},
                         {QStringLiteral("pitch"), pitch},     {QStringLiteral("volume"), volume},
                         {QStringLiteral("english"), english}, {QStringLiteral("overrides"), list}};

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/OutputFile.h"
+#include "route/RouteExtras.h"
 #include "sound/JaReading.h"
 
 // The speech engine's own settings, kept in a small JSON file beside the program (not in the
@@ -21,13 +22,12 @@ struct SpeechSettings
     static constexpr int kMinRate = 80, kMaxRate = 450;
     static constexpr int kMinPitch = 0, kMaxPitch = 100;
     static constexpr int kMinVolume = 0, kMaxVolume = 200;
-    // Far more than a route or a user writes by hand; entries beyond are not read.
-    static constexpr int kMaxOverrides = 5000;
-    static constexpr int kMaxWrittenLength = 100;
-    static constexpr int kMaxReadingLength = 200;
+    // The limits of a route's readings file hold for these overrides too.
+    static constexpr int kMaxOverrides = RouteExtras::kMaxOverrides;
+    static constexpr int kMaxWrittenLength = RouteExtras::kMaxWrittenLength;
+    static constexpr int kMaxReadingLength = RouteExtras::kMaxReadingLength;
     static constexpr int kMaxVoiceLength = 40;
-    // The settings of 5000 overrides take about 300 KiB.
-    static constexpr qint64 kMaxFileBytes = 1 << 20;
+    static constexpr qint64 kMaxFileBytes = RouteExtras::kMaxFileBytes;
 
     QString voice = QStringLiteral("ja"); // espeak-ng voice, with an optional variant ("ja+f3")
     int rate = 175;                       // words per minute
@@ -58,11 +58,6 @@ struct SpeechSettings
     // Only the "overrides" list of such a file; empty for a file without one.
     static QList<ReadingOverride> loadOverrides(const QString &path);
     static std::optional<QList<ReadingOverride>> readOverrides(const QString &path, QString *error);
-
-    // The JSON object of one of our small JSON files (these settings, a route's extras); nothing
-    // (and why, in *error) for a file that is missing, not a regular file, too large or not a JSON
-    // object.
-    static std::optional<QJsonObject> readObject(const QString &path, QString *error);
 
     bool operator==(const SpeechSettings &) const = default;
 };

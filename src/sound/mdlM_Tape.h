@@ -5,8 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "sound/AnnounceList.h"
-#include "sound/RouteNames.h"
+#include "route/AnnounceFile.h"
+#include "route/RouteNames.h"
 #include "sound/SpeechEngine.h"
 
 class QWidget;

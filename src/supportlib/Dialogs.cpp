@@ -2,8 +2,8 @@
 // The support library's dialogs on Qt: version box, date chooser, colour, file and folder choosers.
 #include "FileFilter.h"
 #include "QVP4Res.h"
-#include "Sjis.h"
 #include "base/BgrColor.h"
+#include "base/Sjis.h"
 
 #include <QCalendarWidget>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "QVP4Res.h"
-#include "Sjis.h"
+#include "base/Sjis.h"
 
 #include <QSysInfo>
 

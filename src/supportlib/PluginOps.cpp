@@ -2,7 +2,7 @@
 // The four plug-in operations of the support library. Paths and texts arrive as Shift-JIS bytes.
 #include "Plugin.h"
 #include "QVP4Res.h"
-#include "Sjis.h"
+#include "base/Sjis.h"
 
 #include "base/InputFile.h"
 

@@ -8,11 +8,11 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 
 namespace TestSupport {
 

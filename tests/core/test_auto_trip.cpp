@@ -13,19 +13,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "base/Sjis.h"
 #include "common/FrameTimer.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOption.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

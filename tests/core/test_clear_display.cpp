@@ -21,12 +21,12 @@
 #include "common/UnitShown.h"
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiTestSupport.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOption.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/PlainText.h"
-#include "core/FareFile.h"
-#include "sound/AnnounceList.h"
-#include "sound/RouteNames.h"
+#include "base/Sjis.h"
+#include "route/AnnounceFile.h"
+#include "route/FareFile.h"
+#include "route/RouteNames.h"
 #include "sound/SpeechSettings.h"
-#include "supportlib/Sjis.h"
 
 #include <QFile>
 #include <QJsonArray>

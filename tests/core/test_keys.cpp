@@ -16,10 +16,10 @@
 #include "common/TestSupport.h"
 #include "core/CtlKeys.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOption.h"
 #include "sound/RecordingBackend.h"
 

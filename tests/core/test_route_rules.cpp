@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/RouteRules.h"
+#include "route/FareFile.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/ChimeiTestSupport.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOption.h"
 
 namespace {

@@ -30,12 +30,12 @@
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/RecordingBackend.h"
@@ -191,10 +191,10 @@ TEST_F(Windows_, RefusedEntriesLeaveTheRunningRouteWhole)
         QString route, section, message;
     };
     const Refusal refusals[] = {
-        {"missing file", QStringLiteral("99"), QStringLiteral("1"), DataIo::msgNoData()},
-        {"five-digit route without a file", QStringLiteral("99999"), QStringLiteral("1"), DataIo::msgNoData()},
-        {"section equal to the count", QStringLiteral("12"), QStringLiteral("5"), DataIo::msgSectionTooLarge()},
-        {"section read as 300", QStringLiteral("12"), QStringLiteral("999"), DataIo::msgSectionTooLarge()},
+        {"missing file", QStringLiteral("99"), QStringLiteral("1"), FareFile::msgNoData()},
+        {"five-digit route without a file", QStringLiteral("99999"), QStringLiteral("1"), FareFile::msgNoData()},
+        {"section equal to the count", QStringLiteral("12"), QStringLiteral("5"), FareFile::msgSectionTooLarge()},
+        {"section read as 300", QStringLiteral("12"), QStringLiteral("999"), FareFile::msgSectionTooLarge()},
     };
     for (const Refusal &r : refusals) {
         const qsizetype before = boxes.requests().size();

@@ -22,12 +22,12 @@
 #include "common/ProgramTest.h"
 #include "common/UnitShown.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
 #include "display/V_Edavo.h"
+#include "route/FareFile.h"
 #include "settings/frmOption.h"
 
 using Desktop::waitUntil;

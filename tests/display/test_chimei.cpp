@@ -11,11 +11,11 @@
 
 #include "ChimeiTestSupport.h"
 #include "base/BgrColor.h"
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "display/ChimeiLayout.h"
 #include "display/ChimeiSurface.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 using namespace ChimeiTest;
 

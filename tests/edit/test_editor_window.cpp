@@ -12,6 +12,9 @@
 
 #include "EditorWindow.h"
 #include "GridView.h"
+#include "GtfsImport.h"
+#include "RouteChecks.h"
+#include "RouteFiles.h"
 #include "common/TestSupport.h"
 
 namespace {
@@ -152,4 +155,34 @@ TEST_F(EditorWindowTest, ClosingWithChangesAsks)
     EXPECT_TRUE(window.close());
     EXPECT_EQ(TestSupport::readAll(dir.filePath(QStringLiteral("21.hy3"))),
               TestSupport::readAll(kSamples + QStringLiteral("/21.hy3")));
+}
+
+// A GTFS-JP route comes in through from-gtfs's own importer: saved, it is the files from-gtfs wrote.
+TEST(GtfsImportTest, SavesWhatFromGtfsWrites)
+{
+    QString error;
+    const auto feed = Gtfs::loadFeed(QStringLiteral(VED4_SOURCE_ROOT "/data/gtfs/donanbus"), &error);
+    ASSERT_TRUE(feed) << error.toStdString();
+    Gtfs::Options options;
+    options.routeId = QStringLiteral("100310");
+    options.routeNo = QStringLiteral("310");
+    const auto imported = Gtfs::importRoute(*feed, options, &error);
+    ASSERT_TRUE(imported) << error.toStdString();
+    const RouteEdit::Route route = GtfsImport::route(*imported);
+    EXPECT_FALSE(route.stops.isEmpty());
+    EXPECT_TRUE(RouteChecks::check(route, false).isEmpty());
+    QTemporaryDir dir;
+    RouteFiles files;
+    ASSERT_EQ(files.save(dir.path(), QStringLiteral("310"), route), QString());
+    for (const char *f : {"310.hy3", "310tp.csv"})
+        EXPECT_EQ(TestSupport::readAll(dir.filePath(QString::fromLatin1(f))),
+                  TestSupport::readAll(kSamples + QLatin1Char('/') + QString::fromLatin1(f)))
+            << f;
+    // Its readings, English names and times are those of from-gtfs's extras (in the editor's order).
+    EXPECT_EQ(files.open(dir.path(), QStringLiteral("310")).route, route);
+    const RouteEdit::Route sample = RouteFiles().open(kSamples, QStringLiteral("310")).route;
+    EXPECT_EQ(sample, route);
+    EXPECT_TRUE(
+        std::any_of(sample.stops.begin(), sample.stops.end(), [](const auto &s) { return !s.reading.isEmpty(); }));
+    EXPECT_TRUE(sample.stops.first().secondsToNext.has_value());
 }

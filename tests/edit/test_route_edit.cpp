@@ -12,7 +12,7 @@
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "display/DotFont.h"
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 
 using RouteEdit::Stop;
 
@@ -229,20 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
                       r.stops.clear();
                       r.tape = {{"x", 0, 0}};
                   },
-                  Finding{Where::Route, -1, 0, true, DataIo::msgCountZero()}},
+                  Finding{Where::Route, -1, 0, true, FareFile::msgCountZero()}},
         CheckCase{"one stop: no section to set",
                   [](auto &r) {
                       r.stops.resize(1);
                       r.tape = {{"x", 0, 0}};
                   },
-                  Finding{Where::Route, -1, 0, true, DataIo::msgSectionTooLarge()}},
+                  Finding{Where::Route, -1, 0, true, FareFile::msgSectionTooLarge()}},
         CheckCase{"more stops than the table",
                   [](auto &r) {
                       r.stops = stopsWithTickets(QList<int>(302, 1));
                       r.tape = {{"x", 0, 0}};
                   },
                   Finding{Where::Route, -1, 0, true,
-                          DataIo::errIndexOutOfRange() + QStringLiteral("(停留所は301まで、いま302)")}},
+                          FareFile::errIndexOutOfRange() + QStringLiteral("(停留所は301まで、いま302)")}},
         CheckCase{
             "a name Shift-JIS cannot hold", [](auto &r) { r.stops[1].name = QStringLiteral("停😀"); },
             Finding{Where::Stop, 1, 0, true, QStringLiteral("停留所名の '😀' (U+1F600) は Shift-JIS にありません")}},

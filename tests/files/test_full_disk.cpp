@@ -7,7 +7,7 @@
 #include "base/OutputFile.h"
 #include "common/FileFaults.h"
 #include "common/TestSupport.h"
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/SpeechSettings.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/IniFileWindows.h"
 #include "base/InputFile.h"
+#include "base/Sjis.h"
 #include "common/FileFaults.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
@@ -16,14 +17,13 @@
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
+#include "route/AnnounceFile.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
-#include "sound/AnnounceList.h"
 #include "sound/SoundFileCheck.h"
 #include "sound/SpeechSettings.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -100,9 +100,9 @@ TEST_P(SpecialFileTable, FareDataFile)
         said = DataIo::loadFareDataQuietly(DataIo::normaliseFolder(folder()), QStringLiteral("1"), 1);
     }
     const QHash<QString, QString> expected{
-        {QStringLiteral("a folder"), DataIo::errFileAccess()},
-        {QStringLiteral("a link to nowhere"), DataIo::msgNoData()},
-        {QStringLiteral("a 2 GiB sparse file"), DataIo::msgCountZero()},
+        {QStringLiteral("a folder"), FareFile::errFileAccess()},
+        {QStringLiteral("a link to nowhere"), FareFile::msgNoData()},
+        {QStringLiteral("a 2 GiB sparse file"), FareFile::msgCountZero()},
     };
     EXPECT_EQ(said, expected.value(kind(), programWords(kind())));
     EXPECT_EQ(DataIo::StopCount, 4) << "the route set before stays";

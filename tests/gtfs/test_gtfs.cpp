@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "Gtfs.h"
-#include "Tape.h"
 #include "base/InputFile.h"
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
-#include "core/FareFile.h"
-#include "sound/AnnounceList.h"
-#include "supportlib/Sjis.h"
+#include "route/AnnounceFile.h"
+#include "route/FareFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -594,7 +593,7 @@ TEST(FromGtfs, AnnouncementsOfAwkwardNamesReadBack)
     EXPECT_EQ(r.rows[3].chimei, "市役所前");
     QByteArray file;
     for (const QString &text : r.announcements)
-        file += Tape::line(text, 1, 1);
+        file += AnnounceFile::line(text, 1, 1);
     const AnnounceFile::ReadResult back = AnnounceFile::parse(file);
     ASSERT_TRUE(back.ok) << file.toStdString();
     const QStringList spoken{"次は、say \"hi\"です。", "次は、ab,cです。", "次は、市役所前です。"};

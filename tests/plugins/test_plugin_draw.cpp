@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "supportlib/Plugin.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

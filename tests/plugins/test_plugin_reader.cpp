@@ -23,11 +23,11 @@
 #include <cstring>
 #include <functional>
 
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "supportlib/Plugin.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "app/Windows.h"
+#include "base/Sjis.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
@@ -28,7 +29,6 @@
 #include "core/startup.h"
 #include "settings/frmOption.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

@@ -213,8 +213,8 @@ TEST_F(Trip, EnglishNamesAlternateOnlyWhenAsked)
 TEST_F(Trip, WhatCannotBeRecordedEndsWith1AndLeavesNoFrames)
 {
     const Refusal cases[] = {
-        {"unknown route", {"--trip", "98"}, DataIo::msgNoData()},
-        {"section past the route", {"--trip", "41:999"}, DataIo::msgSectionTooLarge()},
+        {"unknown route", {"--trip", "98"}, FareFile::msgNoData()},
+        {"section past the route", {"--trip", "41:999"}, FareFile::msgSectionTooLarge()},
         {"no times.json", {"--trip", "43", "--every", "gtfs"}, QStringLiteral("has no times for --every gtfs")},
         {"times of another route",
          {"--trip", "42", "--every", "gtfs:10"},

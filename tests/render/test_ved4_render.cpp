@@ -105,8 +105,8 @@ TEST_F(Ved4Render, RouteSettingErrorPrintsTheProgramsMessageAndExits1)
 {
     const Refusal cases[] = {
         {"section beyond the route", kRoute21 + QStringList{QStringLiteral("--section"), QStringLiteral("999")},
-         DataIo::msgSectionTooLarge()},
-        {"route without a file", {QStringLiteral("--route"), QStringLiteral("98")}, DataIo::msgNoData()},
+         FareFile::msgSectionTooLarge()},
+        {"route without a file", {QStringLiteral("--route"), QStringLiteral("98")}, FareFile::msgNoData()},
     };
     const QByteArray settingsBefore = TestSupport::readAll(s_settings);
     for (const Refusal &c : cases) {

@@ -2,8 +2,8 @@
 // The settings record codec over bytes: layout, strings, defaults, short and odd files.
 #include <gtest/gtest.h>
 
+#include "base/Sjis.h"
 #include "settings/SettingsRecord.h"
-#include "supportlib/Sjis.h"
 
 #include <QMap>
 #include <QRandomGenerator>

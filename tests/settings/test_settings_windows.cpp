@@ -5,6 +5,7 @@
 
 #include "app/IniFileWindows.h"
 #include "app/Windows.h"
+#include "base/Sjis.h"
 #include "base/Twips.h"
 #include "common/ProgramTest.h"
 #include "common/TableRows.h"
@@ -15,7 +16,6 @@
 #include "display/V_Edavo.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
-#include "supportlib/Sjis.h"
 
 #include <QCheckBox>
 #include <QComboBox>

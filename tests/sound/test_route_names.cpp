@@ -6,8 +6,8 @@
 
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
-#include "sound/RouteNames.h"
+#include "route/FareFile.h"
+#include "route/RouteNames.h"
 
 void PrintTo(const QString &s, std::ostream *os)
 {
@@ -131,8 +131,9 @@ TEST_P(BundledNames, BelongToTheirRouteAndNameEveryStop)
 {
     const QString folder = QStringLiteral(VED4_BIN_DIR "/../data/routes/");
     const QString file = DataIo::fareFileName(QString::fromLatin1(GetParam().route));
-    QList<StopRecord> records;
-    ASSERT_EQ(DataIo::readFareFile(folder + file + QStringLiteral(".hy3"), records), QString());
+    const FareFile::Loaded loaded = FareFile::load(folder + file + QStringLiteral(".hy3"));
+    ASSERT_EQ(loaded.refusal, QString());
+    const QList<StopRecord> &records = loaded.records;
     ASSERT_EQ(records.size(), GetParam().stops);
     QString error;
     const std::optional<RouteNames> names = RouteNames::read(folder + file + QStringLiteral("names.json"), &error);

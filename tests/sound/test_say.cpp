@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/Sjis.h"
 #include "common/TestSupport.h"
-#include "core/FareFile.h"
-#include "supportlib/Sjis.h"
+#include "route/FareFile.h"
 
 // Readable failures: the text itself, not its code units.
 void PrintTo(const QString &s, std::ostream *os)

@@ -23,17 +23,17 @@
 #include <gst/gst.h>
 
 #include "AudioProbe.h"
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 #include "sound/ApiLib.h"
 #include "sound/JaReading.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/SpeechSettings.h"
 #include "sound/SpeechSettingsDialog.h"
 #include "sound/mdlM_Tape.h"
-#include "supportlib/Sjis.h"
 
 // Readable failures: the text itself, not its code units.
 void PrintTo(const QString &s, std::ostream *os)

@@ -12,13 +12,13 @@
 #include "AudioProbe.h"
 #include "RecordingBackend.h"
 #include "app/Windows.h"
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/frmCtl.h"
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include "base/Sjis.h"
 #include "common/TestSupport.h"
 #include "supportlib/FileFilter.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 using TestSupport::whenModalAppears;
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "supportlib/QVP4Res.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "base/Sjis.h"
 #include "common/TestSupport.h"
-#include "core/FareFile.h"
-#include "supportlib/Sjis.h"
+#include "route/FareFile.h"
 
 #include <sys/stat.h>
 

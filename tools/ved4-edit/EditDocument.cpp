@@ -115,7 +115,7 @@ bool EditDocument::pasteStops(int row, int field, const QList<QStringList> &cell
     RouteEdit::Route r = m_route;
     for (int i = 0; i < cells.size(); ++i) {
         const int j = row + i;
-        if (j < 0 || j >= DataIo::kFareRows)
+        if (j < 0 || j >= kFareRows)
             continue;
         while (r.stops.size() <= j)
             r.stops.append(RouteEdit::Stop{});

@@ -30,13 +30,13 @@
 #include "RouteFiles.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
+#include "base/Sjis.h"
 #include "core/DataIo.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiLayout.h"
 #include "sound/JaSpeechEngine.h"
 #include "sound/mdlSndAPI.h"
 #include "supportlib/MsgBox.h"
-#include "supportlib/Sjis.h"
 
 namespace {
 

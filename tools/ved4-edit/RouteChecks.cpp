@@ -3,11 +3,10 @@
 
 #include <QSet>
 
-#include "Tape.h"
+#include "base/Sjis.h"
 #include "core/DataIo.h"
 #include "display/ChimeiLayout.h"
 #include "display/DotFont.h"
-#include "supportlib/Sjis.h"
 
 namespace RouteChecks {
 
@@ -48,15 +47,15 @@ QList<Finding> check(const RouteEdit::Route &route, bool faceCheck)
     QList<Finding> out;
     const auto &stops = route.stops;
     if (stops.isEmpty())
-        out.append(refusal(Where::Route, -1, DataIo::msgCountZero()));
-    if (stops.size() > DataIo::kFareRows)
+        out.append(refusal(Where::Route, -1, FareFile::msgCountZero()));
+    if (stops.size() > kFareRows)
         out.append(refusal(Where::Route, -1,
-                           DataIo::errIndexOutOfRange() +
-                               QStringLiteral("(停留所は%1まで、いま%2)").arg(DataIo::kFareRows).arg(stops.size())));
+                           FareFile::errIndexOutOfRange() +
+                               QStringLiteral("(停留所は%1まで、いま%2)").arg(kFareRows).arg(stops.size())));
 
     // Route setting refuses a section beyond the stop count − 1: one stop leaves no section to set.
     if (stops.size() == 1)
-        out.append(refusal(Where::Route, -1, DataIo::msgSectionTooLarge()));
+        out.append(refusal(Where::Route, -1, FareFile::msgSectionTooLarge()));
 
     const QList<int> first = RouteEdit::firstRowOfTicket(stops);
     for (int j = 0; j < stops.size(); ++j) {
@@ -99,7 +98,7 @@ QList<Finding> check(const RouteEdit::Route &route, bool faceCheck)
         out.append(warning(Where::Tape, -1, QStringLiteral("放送の行がありません(放送は使えません)")));
     for (int i = 0; i < route.tape.size(); ++i) {
         const AnnounceEntry &e = route.tape[i];
-        const QString text = Tape::writable(e.Text);
+        const QString text = AnnounceFile::writable(e.Text);
         if (!Sjis::representable(text)) {
             const Sjis::Encoded enc = Sjis::encode(text);
             out.append(refusal(
@@ -107,7 +106,7 @@ QList<Finding> check(const RouteEdit::Route &route, bool faceCheck)
                 QStringLiteral("放送文の %1 は Shift-JIS にありません").arg(Sjis::characterAt(text, enc.badIndex))));
             continue;
         }
-        const QByteArray line = Tape::line(text, e.StepFlag, e.SoundFlag);
+        const QByteArray line = AnnounceFile::line(text, e.StepFlag, e.SoundFlag);
         // The reader counts the whole line, quotes and flags too.
         if (Sjis::decode(line).size() - 2 > AnnounceFile::kMaxLineLength) {
             out.append(refusal(Where::Tape, i,

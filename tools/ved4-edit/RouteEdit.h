@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "core/FareFile.h"
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
+#include "route/FareFile.h"
 
 namespace RouteEdit {
 

@@ -5,10 +5,10 @@
 #include "ToolCommandLine.h"
 #include "base/InputFile.h"
 #include "base/PlainText.h"
+#include "base/Sjis.h"
 #include "core/DataIo.h"
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 #include "supportlib/MsgBox.h"
-#include "supportlib/Sjis.h"
 
 #include <cstdio>
 
@@ -43,20 +43,17 @@ int runDump(const QCommandLineParser &parser)
     if (fd >= 0) {
         ::close(fd);
     } else if (refusal.status != InputFile::Status::NotFound) {
-        printErr(args[0] + QStringLiteral(": ") + InputFile::describe(refusal, DataIo::kMaxFileBytes) +
+        printErr(args[0] + QStringLiteral(": ") + InputFile::describe(refusal, FareFile::kMaxFileBytes) +
                  QLatin1Char('\n'));
         return 1;
     }
-    QList<StopRecord> records;
-    int dropped = 0;
-    QString refused = DataIo::readFareFile(args[0], records, &dropped);
-    // Route setting stores the records into its table of 301 rows and fails on the 302nd.
-    if (refused.isEmpty() && records.size() > DataIo::kFareRows)
-        refused = DataIo::errIndexOutOfRange();
-    if (!refused.isEmpty()) {
-        printErr(refused + QLatin1Char('\n'));
+    const FareFile::Loaded loaded = FareFile::load(args[0]);
+    if (!loaded.ok()) {
+        printErr(loaded.refusal + QLatin1Char('\n'));
         return 1;
     }
+    const QList<StopRecord> &records = loaded.records;
+    const int dropped = loaded.dropped;
     // Said on stderr: stdout stays the table, which reads back into the same (clean) file.
     if (dropped > 0)
         printErr(droppedNote(args[0], dropped));

@@ -4,17 +4,13 @@
 #include "FromGtfs.h"
 
 #include "Gtfs.h"
-#include "Tape.h"
 #include "ToolCommandLine.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
-#include "core/FareFile.h"
+#include "route/Route.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -97,12 +93,10 @@ std::optional<std::pair<QString, QString>> earlierImport(const QString &base)
 {
     if (!QFileInfo::exists(base + QStringLiteral(".hy3")))
         return std::nullopt;
-    QString error;
-    const auto bytes = InputFile::read(base + QStringLiteral("times.json"), 1 << 20, &error);
-    const QJsonObject o = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject{};
-    if (!o.value(QLatin1String("route_id")).isString())
+    const std::optional<RouteTimes> times = RouteTimes::read(base + QStringLiteral("times.json"), nullptr);
+    if (!times || !times->routeId)
         return std::nullopt;
-    return std::pair{o.value(QLatin1String("route_id")).toString(), o.value(QLatin1String("direction_id")).toString()};
+    return std::pair{*times->routeId, times->directionId.value_or(QString())};
 }
 
 // A route number above from not among taken and with no fare file in the folder yet (any folder
@@ -128,11 +122,6 @@ QString quoted(const QString &arg)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson();
-}
-
 // The feed's routes, one line each, its fields separated by tabs under a header line.
 int listRoutes(const Gtfs::Feed &feed)
 {
@@ -153,41 +142,24 @@ int listRoutes(const Gtfs::Feed &feed)
     return 0;
 }
 
-// The five files of an import, or the reason the fare table cannot be written.
-std::optional<QList<std::pair<QString, QByteArray>>> filesOf(const Gtfs::Import &result, const QString &base,
+// The five files of an import in folder, or the reason the fare table cannot be written.
+std::optional<QList<std::pair<QString, QByteArray>>> filesOf(const Gtfs::Import &result, const QString &folder,
                                                              QString *error)
 {
-    const FareFile::EncodeResult fare = FareFile::encode(Gtfs::records(result));
-    if (!fare.ok()) {
-        *error = fare.error;
-        return std::nullopt;
-    }
-    QByteArray tape;
-    for (const AnnounceEntry &e : Gtfs::tape(result))
-        tape += Tape::line(e.Text, e.StepFlag, e.SoundFlag);
-    // The readings in the form of the speech engine's settings file ("overrides": pairs of written
-    // form and katakana), which its dialog reads in.
-    QJsonArray overrides;
-    for (const auto &[written, reading] : result.readings)
-        overrides.append(QJsonArray{written, reading});
-    QJsonArray names;
+    Route route;
+    route.stops = Gtfs::records(result);
+    QList<RouteNames::Stop> names;
     for (int i = 0; i < result.rows.size(); ++i)
-        names.append(QJsonObject{{QStringLiteral("name"), result.rows[i].chimei},
-                                 {QStringLiteral("en"), result.englishNames.value(i)}});
-    QJsonArray seconds;
+        names << RouteNames::Stop{result.rows[i].chimei, result.englishNames.value(i)};
+    route.tape = Gtfs::tape(result);
+    // The readings in the form of the speech engine's settings file, which its dialog reads in.
+    route.readings = result.readings;
+    route.names = RouteNames(names);
+    RouteTimes times{result.routeId, result.directionId, result.tripId, {}};
     for (int s : result.seconds)
-        seconds.append(s);
-    const QJsonObject times{{QStringLiteral("route_id"), result.routeId},
-                            {QStringLiteral("direction_id"), result.directionId},
-                            {QStringLiteral("trip_id"), result.tripId},
-                            {QStringLiteral("seconds"), seconds}};
-    return QList<std::pair<QString, QByteArray>>{
-        {base + QStringLiteral(".hy3"), fare.bytes},
-        {base + QStringLiteral("tp.csv"), tape},
-        {base + QStringLiteral("readings.json"), json(QJsonObject{{QStringLiteral("overrides"), overrides}})},
-        {base + QStringLiteral("names.json"), json(QJsonObject{{QStringLiteral("stops"), names}})},
-        {base + QStringLiteral("times.json"), json(times)},
-    };
+        times.seconds << s;
+    route.times = times;
+    return route.files(folder, result.routeNo, error);
 }
 
 // Why the folder's files under the import's number are not the import's to replace; empty when they
@@ -276,7 +248,7 @@ int importOne(const Command &c, const Gtfs::Feed &feed)
         printErr(held + QLatin1Char('\n'));
         return 1;
     }
-    const auto files = filesOf(*result, dir.filePath(result->routeNo), &error);
+    const auto files = filesOf(*result, dir.path(), &error);
     if (!files) {
         printErr(error + QLatin1Char('\n'));
         return 1;
@@ -332,7 +304,7 @@ int importAll(const Command &c, const Gtfs::Feed &feed)
     const QSet<QString> numbers(routeOf.keyBegin(), routeOf.keyEnd());
     for (const Gtfs::Import &result : std::as_const(imports)) {
         QString held = heldByAnother(c, dir, result, numbers);
-        const auto own = held.isEmpty() ? filesOf(result, dir.filePath(result.routeNo), &held) : std::nullopt;
+        const auto own = held.isEmpty() ? filesOf(result, dir.path(), &held) : std::nullopt;
         if (!own)
             refused << QStringLiteral("route %1: %2").arg(result.routeId, held);
         else

@@ -4,7 +4,7 @@
 // bytes until one is asked for, so reading a file costs one pass and one span a field.
 #include "Gtfs.h"
 
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 #include <QStringDecoder>
 

@@ -3,8 +3,8 @@
 // names for the speech engine, and their English names, from translations.txt in either of its
 // forms (GTFS-JP's trans_id,lang,translation or GTFS's table_name,field_name,language,…).
 #include "GtfsPhases.h"
-#include "Tape.h"
 #include "base/PlainText.h"
+#include "route/AnnounceFile.h"
 
 #include <QMap>
 
@@ -63,7 +63,7 @@ void nameStops(const Tables &t, const Trip &trip, Import &import)
     QStringList unquoted;
     for (int j = 1; j < n; ++j) {
         const QString text = QStringLiteral("次は、%1です。").arg(stops[j].name);
-        const QString said = Tape::writable(text);
+        const QString said = AnnounceFile::writable(text);
         if (said != text && !unquoted.contains(stops[j].name))
             unquoted << stops[j].name;
         import.announcements << said;

@@ -2,7 +2,7 @@
 // The route's number, its trip (by direction) and the stops of that trip.
 #include "GtfsPhases.h"
 #include "base/PlainText.h"
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Hy3Csv.h"
 
-#include "core/DataIo.h"
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -180,9 +179,9 @@ ParseResult fromCsv(const QByteArray &utf8)
 
     if (rows.size() == 1)
         return fail(head.line, QStringLiteral("no rows after the header"));
-    if (rows.size() - 1 > DataIo::kFareRows)
-        return fail(rows[DataIo::kFareRows + 1].line,
-                    QStringLiteral("more than %1 rows (the fare table has %1 rows)").arg(DataIo::kFareRows));
+    if (rows.size() - 1 > kFareRows)
+        return fail(rows[kFareRows + 1].line,
+                    QStringLiteral("more than %1 rows (the fare table has %1 rows)").arg(kFareRows));
 
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const Row &row = rows[r];

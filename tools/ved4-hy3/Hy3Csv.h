@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 
 namespace Hy3Csv {
 

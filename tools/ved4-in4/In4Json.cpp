@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "In4Json.h"
 
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

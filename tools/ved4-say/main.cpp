@@ -13,10 +13,10 @@
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "core/DataIo.h"
-#include "core/FareFile.h"
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
+#include "route/FareFile.h"
+#include "route/RouteNames.h"
 #include "sound/JaSpeechEngine.h"
-#include "sound/RouteNames.h"
 #include "sound/SpeechSettings.h"
 
 namespace {

@@ -21,7 +21,7 @@ struct AnnounceEntry
     bool operator==(const AnnounceEntry &) const = default;
 };
 
-// Pure parts of the announcement tape, kept free of windows so they can be tested alone.
+// The announcement file of a route, read and written: Qt Core only.
 namespace AnnounceFile {
 
 // What reading a file produced. On failure the list holds as many entries as the file has lines,
@@ -56,5 +56,26 @@ std::optional<ReadResult> read(const QString &path, InputFile::Result *refusal =
 // The announcement file of a route: folder + fareFileName + "tp.csv", found exactly, then with the
 // file name in any case. Empty when neither exists.
 QString find(const QString &folder, const QString &fareFileName);
+
+// The text as one line can hold it: line breaks become blanks, and a text with a double quote that
+// cannot go bare (it also holds a comma, or starts with the quote) loses its quotes, which are not
+// spoken anyway. The reader ends a quoted text at the next double quote (there is no escape for
+// one) and a bare text at the next comma.
+QString writable(const QString &text);
+
+// One line in Shift-JIS, ended by CR LF: the text in double quotes, or bare when it holds one.
+// text must be writable() and representable in Shift-JIS.
+QByteArray line(const QString &text, int stepFlag, int soundFlag);
+
+struct EncodeResult
+{
+    QByteArray bytes;
+    QString error; // empty when ok: the entry whose text no line can hold
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The file's bytes for entries, one line each; parse() gives the entries back. Refuses a text that
+// is not writable() as it is, or that Shift-JIS cannot hold.
+EncodeResult encode(const QList<AnnounceEntry> &entries);
 
 } // namespace AnnounceFile

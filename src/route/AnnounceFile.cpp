@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "sound/AnnounceList.h"
+#include "route/AnnounceFile.h"
 
 #include <QStringList>
 
 #include "base/FileLookup.h"
 #include "base/PlainText.h"
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 namespace AnnounceFile {
 namespace {
@@ -117,6 +117,49 @@ QString find(const QString &folder, const QString &fareFileName)
     if (dir.endsWith(u'\\'))
         dir.back() = u'/';
     return FileLookup::find(dir + fareFileName + QStringLiteral("tp.csv"));
+}
+
+QString writable(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A bare text may not hold a comma, nor start with the quote that would open a quoted one.
+    if (out.contains(QLatin1Char('"')) &&
+        (out.contains(QLatin1Char(',')) || out.trimmed().startsWith(QLatin1Char('"'))))
+        out.remove(QLatin1Char('"'));
+    return out;
+}
+
+QByteArray line(const QString &text, int stepFlag, int soundFlag)
+{
+    const QByteArray bytes = Sjis::encode(text).bytes;
+    const QByteArray field = text.contains(QLatin1Char('"')) ? bytes : '"' + bytes + '"';
+    return field + ',' + QByteArray::number(stepFlag) + ',' + QByteArray::number(soundFlag) + "\r\n";
+}
+
+EncodeResult encode(const QList<AnnounceEntry> &entries)
+{
+    EncodeResult r;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const AnnounceEntry &e = entries.at(i);
+        // A bare text loses its blanks at either end when read back.
+        const bool bare = e.Text.contains(QLatin1Char('"'));
+        if (writable(e.Text) != e.Text || (bare && e.Text.trimmed() != e.Text) || e.Text.size() > kMaxLineLength) {
+            r.error = QStringLiteral("announcement %1: no line can hold the text as it is").arg(i + 1);
+            return r;
+        }
+        const Sjis::Encoded text = Sjis::encode(e.Text);
+        if (!text.ok()) {
+            r.error = QStringLiteral("announcement %1: a character Shift-JIS cannot hold: %2")
+                          .arg(i + 1)
+                          .arg(Sjis::characterAt(e.Text, text.badIndex));
+            return r;
+        }
+        r.bytes += line(e.Text, e.StepFlag, e.SoundFlag);
+    }
+    return r;
 }
 
 } // namespace AnnounceFile

@@ -3,8 +3,8 @@
 
 // The fare data file (<route>.hy3): a little-endian 16-bit count N, then N stop records, each a
 // 16-bit name length L, L bytes of Shift-JIS name, a 16-bit ticket number and 150 16-bit fares.
-// No header, no padding; bytes after the last record are ignored. Pure bytes, no widgets: used by
-// DataIo, ved4-hy3 and the importers.
+// No header, no padding; bytes after the last record are ignored. Qt Core only: the unit (DataIo),
+// the route (Route), ved4-hy3 and the importers read and write it here, with the same refusals.
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +16,8 @@ class QIODevice;
 
 // Number of fare columns of a stop.
 inline constexpr int kFareColumns = 150;
+// Rows of the unit's fare table, indexed 1…kFareRows: a file of more records is refused.
+inline constexpr int kFareRows = 301;
 
 // StopRecord: one stop of a route.
 struct StopRecord
@@ -71,5 +73,44 @@ EncodeResult encode(const QList<StopRecord> &records);
 
 // Writes the file through OutputFile (the old one stays on any failure). Returns false with error set.
 bool write(const QString &path, const QList<StopRecord> &records, QString *error = nullptr);
+
+// The largest fare data file the table can take: the count, then kFareRows records whose names
+// all have the longest length. The checked read goes no further (bytes after the last record are
+// ignored).
+inline constexpr qint64 kMaxFileBytes = 2 + qint64(kFareRows) * (2 + 0xFFFF + 2 + 2 * kFareColumns);
+
+// What the unit's reading of a fare data file gave.
+struct Loaded
+{
+    QString refusal;           // empty on success, else the message the unit shows
+    QList<StopRecord> records; // on success
+    int dropped = 0;           // control characters dropped from the names
+    QString path;              // the file found
+    QByteArray bytes;          // as read, at most kMaxFileBytes
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// The unit's reading of a fare data file at wanted (exact name first, then without regard to case),
+// with its refusals. With sectionTest, a route of no more stops than startSection is refused too
+// (route setting).
+Loaded load(const QString &wanted, bool sectionTest = false, qint16 startSection = 0);
+
+// Message texts of the unit's load step.
+QString msgNoData();    // "指定した系統のデータがありません..."
+QString msgCountZero(); // "指定した系統はデータの数が0(未登録)の可能性があります..."
+QString
+msgSectionTooLarge(); // "指定した区間はデータの数よりも多いです..." CR LF "  解決法：正しい区間を入力して下さい."
+
+// Descriptions of the other errors, in the platform's words.
+QString errPathNotFound();    // the folder does not exist
+QString errOverflow();        // N = -32768
+QString errIndexOutOfRange(); // more than 301 records
+QString errTypeMismatch();
+QString errFileAccess(); // the file cannot be opened (a folder of that name, no permission)
+QString errDeviceIo();   // reading failed
+// Ours: the file ends inside record `record` of `count` (0: inside the count itself).
+QString msgShortFile(int count, int record);
+// Ours, for the tools (the unit refuses a negative count with the section message).
+QString msgNegativeCount(int count);
 
 } // namespace FareFile

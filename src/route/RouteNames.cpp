@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "sound/RouteNames.h"
+#include "route/RouteNames.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 
 #include "base/PlainText.h"
-#include "sound/SpeechSettings.h"
+#include "route/RouteExtras.h"
 
 RouteNames::RouteNames(QList<Stop> stops, QString source) : m_stops(std::move(stops)), m_source(std::move(source))
 {
@@ -15,15 +16,18 @@ RouteNames::RouteNames(QList<Stop> stops, QString source) : m_stops(std::move(st
 
 std::optional<RouteNames> RouteNames::read(const QString &path, QString *error)
 {
+    const std::optional<QJsonObject> o = RouteExtras::readObject(path, error);
+    return o ? fromObject(*o, path, error) : std::nullopt;
+}
+
+std::optional<RouteNames> RouteNames::fromObject(const QJsonObject &o, const QString &source, QString *error)
+{
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    const std::optional<QJsonObject> o = SpeechSettings::readObject(path, error);
-    if (!o)
-        return std::nullopt;
-    const QJsonValue list = o->value(QLatin1String("stops"));
+    const QJsonValue list = o.value(QLatin1String("stops"));
     if (!list.isArray())
         return fail(QStringLiteral("no \"stops\" list"));
     const QJsonArray stops = list.toArray();
@@ -41,12 +45,20 @@ std::optional<RouteNames> RouteNames::read(const QString &path, QString *error)
         // English name become blanks first.
         out << Stop{PlainText::cleaned(name.toString()), PlainText::cleaned(en.toString().simplified()).simplified()};
     }
-    return RouteNames(out, path);
+    return RouteNames(out, source);
 }
 
 RouteNames RouteNames::load(const QString &path)
 {
     return read(path, nullptr).value_or(RouteNames());
+}
+
+QByteArray RouteNames::toJson() const
+{
+    QJsonArray stops;
+    for (const Stop &stop : m_stops)
+        stops.append(QJsonObject{{QStringLiteral("name"), stop.name}, {QStringLiteral("en"), stop.en}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("stops"), stops}}).toJson();
 }
 
 bool RouteNames::matches(const QStringList &rows) const

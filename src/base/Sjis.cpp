@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Sjis.h"
+#include "base/Sjis.h"
 
 #include <array>
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 
-#include "core/FareFile.h"
+#include "route/FareFile.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,8 +32,11 @@ public:
     // The stops of the file at path; nothing (and why, in *error) for a file that is missing, not a
     // regular file, too large or not of the form above.
     static std::optional<RouteNames> read(const QString &path, QString *error);
+    static std::optional<RouteNames> fromObject(const QJsonObject &o, const QString &source, QString *error);
     // The same, with no names for any failure.
     static RouteNames load(const QString &path);
+    // The file's form, which read() takes back.
+    QByteArray toJson() const;
 
     const QList<Stop> &stops() const { return m_stops; }
     const QString &source() const { return m_source; }
@@ -45,6 +50,9 @@ public:
     // the text names no stop, or several (a greeting naming the first and the last stop), or the
     // stop has no English name.
     QString englishFor(const QString &text) const;
+
+    // The stops; where the names were read from does not count.
+    bool operator==(const RouteNames &other) const { return m_stops == other.m_stops; }
 
 private:
     QList<Stop> m_stops;

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "FareFile.h"
+#include "route/FareFile.h"
 
+#include "base/FileLookup.h"
+#include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "base/PlainText.h"
-#include "supportlib/Sjis.h"
+#include "base/Sjis.h"
 
 #include <QBuffer>
 #include <QtEndian>
+
+#include <limits>
 
 namespace FareFile {
 
@@ -146,6 +150,127 @@ bool write(const QString &path, const QList<StopRecord> &records, QString *error
     if (const std::optional<OutputFile::Error> e = OutputFile::write(path, encoded.bytes))
         return fail(OutputFile::describe(*e));
     return true;
+}
+
+Loaded load(const QString &wanted, bool sectionTest, qint16 startSection)
+{
+    Loaded out;
+    const auto refuse = [&out](const QString &why) {
+        out.refusal = why;
+        return out;
+    };
+    const FileLookup::Result found = FileLookup::lookup(wanted);
+    switch (found.status) {
+    case FileLookup::Status::Found:
+    case FileLookup::Status::NotAFile: // the reader says what it is
+        break;
+    case FileLookup::Status::NoFile:
+        return refuse(msgNoData());
+    case FileLookup::Status::NoFolder:
+        return refuse(errPathNotFound());
+    }
+
+    // Read once, no further than the largest file the table can take: bytes after the last record
+    // are ignored, and a pipe or a device is refused without blocking.
+    const InputFile::Result file = InputFile::read(found.path, kMaxFileBytes, InputFile::Beyond::Ignore);
+    switch (file.status) {
+    case InputFile::Status::Ok:
+        break;
+    case InputFile::Status::NotFound: // a link that leads nowhere
+        return refuse(msgNoData());
+    case InputFile::Status::Folder:
+        return refuse(errFileAccess());
+    default:
+        return refuse(InputFile::explain(file));
+    }
+    if (file.bytes.size() < 2)
+        return refuse(file.bytes.isEmpty() ? msgCountZero() : msgShortFile(0, 0)); // an empty file holds no stops
+    const qint16 n = qFromLittleEndian<qint16>(file.bytes.constData());
+    if (n == 0)
+        return refuse(msgCountZero());
+    if (n == std::numeric_limits<qint16>::min())
+        return refuse(errOverflow()); // N - 1 does not fit 16 bits
+    if (sectionTest && n - 1 < startSection)
+        return refuse(msgSectionTooLarge());
+    if (n < 0)
+        return refuse(msgNegativeCount(n));
+    if (n > kFareRows)
+        return refuse(errIndexOutOfRange()); // storing record 302 would fail: no need to read it
+
+    ReadResult read = parse(file.bytes);
+    switch (read.status) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::NoCountField:
+    case ReadStatus::Truncated:
+        return refuse(msgShortFile(n, read.truncatedRecord));
+    case ReadStatus::ReadError:
+        return refuse(errDeviceIo());
+    }
+    out.records = std::move(read.records);
+    out.dropped = read.dropped;
+    out.path = found.path;
+    out.bytes = file.bytes;
+    return out;
+}
+
+QString msgNoData()
+{
+    return QStringLiteral("指定した系統のデータがありません...");
+}
+
+QString msgCountZero()
+{
+    return QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
+}
+
+QString msgSectionTooLarge()
+{
+    return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
+}
+
+QString msgShortFile(int count, int record)
+{
+    if (record <= 0)
+        return QStringLiteral("指定した系統のデータファイルが壊れています（データの数が読めません）...");
+    return QStringLiteral("指定した系統のデータファイルが壊れています（%1 件中 %2 件目の途中で終わっています）...")
+        .arg(count)
+        .arg(record);
+}
+
+QString msgNegativeCount(int count)
+{
+    return QStringLiteral("指定した系統のデータファイルが壊れています（データの数が %1 です）...").arg(count);
+}
+
+QString errPathNotFound()
+{
+    return QStringLiteral("パスが見つかりません。");
+}
+
+QString errOverflow()
+{
+    return QStringLiteral("オーバーフローしました。");
+}
+
+QString errIndexOutOfRange()
+{
+    return QStringLiteral("インデックスが有効範囲にありません。");
+}
+
+QString errTypeMismatch()
+{
+    return QStringLiteral("型が一致しません。");
+}
+
+QString errFileAccess()
+{
+    return QStringLiteral("パス名が無効です。");
+}
+
+QString errDeviceIo()
+{
+    return QStringLiteral("デバイス I/O エラーです。");
 }
 
 } // namespace FareFile
