@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "EditDocument.h"
 #include "Hy3Csv.h"
@@ -387,4 +388,41 @@ TEST(Undo, PastedStopsAddRowsAndRefuseNonNumbers)
     EXPECT_EQ(doc.route().stops[2].name, QStringLiteral("丙"));
     doc.undoStack()->undo();
     EXPECT_EQ(doc.route(), start);
+}
+
+// The CSV the editor writes is the one ved4-hy3 builds from: the same fare data file comes out.
+TEST(Csv, ExportedCsvBuildsTheSameFareData)
+{
+    RouteEdit::Route route = sample21();
+    route.stops[4].fare[3] = -1;
+    route.stops[5].name = QStringLiteral("文化会館前, 北口");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("r.csv"));
+    TestSupport::writeAll(csv, Hy3Csv::toCsv(route.records()));
+    const TestSupport::ToolRun r =
+        TestSupport::runTool(QStringLiteral("ved4-hy3"), {QStringLiteral("build"), csv, QStringLiteral("-o"),
+                                                          dir.filePath(QStringLiteral("r.hy3"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(TestSupport::readAll(dir.filePath(QStringLiteral("r.hy3"))), FareFile::encode(route.records()).bytes);
+}
+
+TEST(Csv, ImportKeepsTheExtrasOfRowsThatKeepTheirName)
+{
+    RouteEdit::Route route;
+    route.stops = stopsWithTickets({1, 2, 3});
+    route.stops[0].english = QStringLiteral("One");
+    route.stops[1].reading = QStringLiteral("テイニ");
+    route.stops[1].secondsToNext = 40;
+    route.tape = {{QStringLiteral("次は"), 1, 1}};
+    QList<StopRecord> records = route.records();
+    records[0].Chimei = QStringLiteral("新しい停");
+    records[1].Fare[1] = 250;
+    records.removeLast();
+    const RouteEdit::Route out = RouteEdit::withRecords(route, records);
+    ASSERT_EQ(out.stops.size(), 2);
+    EXPECT_EQ(out.stops[0].english, QString()) << "a renamed row is another stop";
+    EXPECT_EQ(out.stops[1].reading, QStringLiteral("テイニ"));
+    EXPECT_EQ(out.stops[1].secondsToNext, 40);
+    EXPECT_EQ(out.stops[1].fare[1], 250);
+    EXPECT_EQ(out.tape, route.tape);
 }

@@ -696,23 +696,7 @@ void EditorWindow::importCsv()
         warn(this, title(), QStringLiteral("%1 行目: %2").arg(parsed.errorLine).arg(parsed.error));
         return;
     }
-    RouteEdit::Route r = m_doc.route();
-    const QList<RouteEdit::Stop> read = RouteEdit::Route::fromRecords(parsed.records);
-    // The extras of rows that keep their name stay.
-    for (int j = 0; j < read.size(); ++j) {
-        RouteEdit::Stop s = read[j];
-        if (j < r.stops.size() && r.stops[j].name == s.name) {
-            s.reading = r.stops[j].reading;
-            s.english = r.stops[j].english;
-            s.secondsToNext = r.stops[j].secondsToNext;
-        }
-        if (j < r.stops.size())
-            r.stops[j] = s;
-        else
-            r.stops.append(s);
-    }
-    r.stops.resize(read.size());
-    m_doc.setRoute(r, QStringLiteral("CSVの読み込み"));
+    m_doc.setRoute(RouteEdit::withRecords(m_doc.route(), parsed.records), QStringLiteral("CSVの読み込み"));
 }
 
 void EditorWindow::importGtfs(bool folder)

@@ -36,6 +36,20 @@ QList<Stop> Route::fromRecords(const QList<StopRecord> &records)
     return out;
 }
 
+Route withRecords(const Route &route, const QList<StopRecord> &records)
+{
+    Route out = route;
+    out.stops = Route::fromRecords(records);
+    for (int j = 0; j < out.stops.size() && j < route.stops.size(); ++j) {
+        if (route.stops[j].name != out.stops[j].name)
+            continue;
+        out.stops[j].reading = route.stops[j].reading;
+        out.stops[j].english = route.stops[j].english;
+        out.stops[j].secondsToNext = route.stops[j].secondsToNext;
+    }
+    return out;
+}
+
 QString fareMeaning(qint16 fare)
 {
     if (fare == -1)

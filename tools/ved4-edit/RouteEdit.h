@@ -40,6 +40,10 @@ struct Route
     static QList<Stop> fromRecords(const QList<StopRecord> &records);
 };
 
+// The route with its stops replaced by records read from elsewhere (a CSV): a row that keeps its
+// name keeps its reading, English name and time.
+Route withRecords(const Route &route, const QList<StopRecord> &records);
+
 // What a fare cell means to the unit, as a short text for the grid's tooltips and legend.
 QString fareMeaning(qint16 fare);
 
