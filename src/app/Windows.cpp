@@ -38,6 +38,7 @@ void connectModules()
 {
     static IniSettingsLink settings;
     setSettingsLink(&settings);
+    setRouteEditorLink(&routeEditor());
     mdlModel::setWindowsHost(&panelHost());
     mdlM_Tape::setWindowsHost(&tapeHost());
 }

@@ -46,3 +46,16 @@ void UnitSettings::apply(ChimeiCtl_C2 &chimei) const
     chimei.setTsugiwaBold(tsugiwaBold);
     chimei.setDotFont(dotFace);
 }
+
+void UnitSettings::takeLook(const ChimeiCtl_C2 &chimei)
+{
+    backColor = chimei.BackColor();
+    textColor = chimei.ForeColor();
+    fontMode = qint16(chimei.FontMode());
+    fontBold = chimei.FontBold();
+    tsugiwaMode = qint16(chimei.TsugiwaMode());
+    tsugiwaColor = chimei.TsugiwaColor();
+    tsugiwaFont = qint16(chimei.TsugiwaFontMode());
+    tsugiwaBold = chimei.TsugiwaBold();
+    dotFace = chimei.dotFont();
+}

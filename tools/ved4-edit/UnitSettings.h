@@ -29,4 +29,6 @@ struct UnitSettings
     static UnitSettings read(const QString &path = QString());
     // The display element as the unit shows it.
     void apply(ChimeiCtl_C2 &chimei) const;
+    // The look of the unit's own display element, as it is now (the options applied since the read).
+    void takeLook(const ChimeiCtl_C2 &chimei);
 };

@@ -2,12 +2,14 @@
 // ved4-edit: the route editor.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QProcess>
 
 #include "EditorWindow.h"
 #include "ToolCommandLine.h"
 #include "UnitSettings.h"
 #include "base/AppInfo.h"
+#include "supportlib/MsgBox.h"
 
 namespace {
 
@@ -44,6 +46,19 @@ int main(int argc, char **argv)
     EditorWindow window(UnitSettings::read());
     if (parser.isSet(QStringLiteral("folder")))
         window.setFolder(parser.value(QStringLiteral("folder")));
+    // Standalone, trying a route starts the unit on it: the unit reads its own settings' folder.
+    const QString unitFolder = UnitSettings::read().fareFolder;
+    window.setTryOnUnit([&window, unitFolder](const QString &folder, const QString &route) {
+        if (QDir(folder) != QDir(unitFolder)) {
+            MsgBox::show(&window,
+                         QStringLiteral("運賃表示器は %1 から読みます。保存したフォルダー %2 とは違います。")
+                             .arg(QDir::toNativeSeparators(unitFolder), QDir::toNativeSeparators(folder)),
+                         QString(), QMessageBox::Warning);
+            return;
+        }
+        QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/ved4"),
+                                {QStringLiteral("--route"), route});
+    });
     if (!parser.positionalArguments().isEmpty())
         window.openRoute(parser.positionalArguments().first());
     window.show();
