@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -75,9 +76,9 @@ EditorWindow::EditorWindow(const UnitSettings &settings, QWidget *parent)
         &m_doc, [this](const QString &text) { return reading(text); }, this);
 
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(buildStopsPage(), QStringLiteral("停留所(&S)"));
-    m_tabs->addTab(buildFaresPage(), QStringLiteral("運賃(&F)"));
-    m_tabs->addTab(buildTapePage(), QStringLiteral("放送(&A)"));
+    m_tabs->addTab(buildStopsPage(), QStringLiteral("停留所(&1)"));
+    m_tabs->addTab(buildFaresPage(), QStringLiteral("運賃(&2)"));
+    m_tabs->addTab(buildTapePage(), QStringLiteral("放送(&3)"));
     setCentralWidget(m_tabs);
 
     auto *dock = new QDockWidget(QStringLiteral("確認"), this);
@@ -99,7 +100,11 @@ EditorWindow::EditorWindow(const UnitSettings &settings, QWidget *parent)
         showSelectedName();
     });
     connect(m_doc.undoStack(), &QUndoStack::cleanChanged, this, &EditorWindow::updateTitle);
-    resize(1100, 760);
+    // Its size, as much of it as the screen has room for.
+    QSize size(1100, 760);
+    if (const QScreen *on = screen())
+        size = size.boundedTo(on->availableGeometry().size() * 9 / 10);
+    resize(size);
     newRoute();
 }
 
