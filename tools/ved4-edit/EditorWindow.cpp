@@ -92,6 +92,7 @@ EditorWindow::EditorWindow(const UnitSettings &settings, QWidget *parent)
             [this](QListWidgetItem *item) { goToFinding(m_checks->row(item)); });
     dock->setWidget(m_checks);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
+    resizeDocks({dock}, {140}, Qt::Vertical);
 
     buildMenus();
     connect(&m_doc, &EditDocument::changed, this, [this] {
@@ -169,8 +170,6 @@ QWidget *EditorWindow::buildStopsPage()
         return column == EditDocument::Ticket || column == EditDocument::Seconds ? QStringLiteral("0") : QString();
     };
     m_stopsView = view;
-    view->setWordWrap(false);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showSelectedName(); });
 
     auto *side = new QWidget(page);
@@ -307,7 +306,6 @@ QWidget *EditorWindow::buildTapePage()
     };
     view->cleared = [](int column) { return column == 0 ? QString() : QStringLiteral("0"); };
     m_tapeView = view;
-    view->setWordWrap(false);
     layout->addWidget(view);
     return page;
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QKeyEvent>
 
 #include "RouteEdit.h"
@@ -14,6 +15,9 @@ GridView::GridView(QWidget *parent) : QTableView(parent)
                     QAbstractItemView::EditKeyPressed);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setTabKeyNavigation(true);
+    // Rows of one line, as a spreadsheet shows them.
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
 }
 
 QRect GridView::selectedBlock() const
