@@ -74,9 +74,9 @@ bool setRoute(const QString &folder, const QString &route)
     // The keypad's fields, then its "リセット": the operator's route setting.
     ctl->Label2(0)->setText(route);
     ctl->Label2(2)->setText(QStringLiteral("1"));
-    DataIo::StopCount = 0;
+    Windows::ctl()->route().StopCount = 0;
     ctl->Command1_Click(1);
-    return DataIo::StopCount > 0 && DataIo::RouteNo == route;
+    return Windows::ctl()->route().StopCount > 0 && Windows::ctl()->route().RouteNo == route;
 }
 
 void stopWindows()

@@ -48,7 +48,7 @@ bool useRoute(const QString &route, benchmark::State &state)
         state.SkipWithError("start-up made no control panel or options dialog");
         return false;
     }
-    if (DataIo::RouteNo == route && DataIo::StopCount == 301)
+    if (Windows::ctl()->route().RouteNo == route && Windows::ctl()->route().StopCount == 301)
         return true;
     if (!BenchRoute::setRoute(g_dir->path(), route)) {
         state.SkipWithError("route setting refused the route");
@@ -147,13 +147,13 @@ void BM_Step(benchmark::State &state)
     frmCtl *ctl = Windows::ctl();
     int direction = 1;
     for (auto _ : state) {
-        if (DataIo::CurStop >= DataIo::StopCount - 1)
+        if (Windows::ctl()->route().CurStop >= Windows::ctl()->route().StopCount - 1)
             direction = 0;
-        else if (DataIo::CurStop == 0)
+        else if (Windows::ctl()->route().CurStop == 0)
             direction = 1;
         ctl->Command2_Click(direction);
     }
-    state.counters["route_stops"] = DataIo::StopCount;
+    state.counters["route_stops"] = Windows::ctl()->route().StopCount;
 }
 BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
 
@@ -162,12 +162,12 @@ void BM_LoadFareData301(benchmark::State &state)
 {
     const QString folder = DataIo::normaliseFolder(g_dir->path());
     for (auto _ : state) {
-        if (!DataIo::LoadFareData(folder, kLong, 1)) {
+        if (!Windows::ctl()->route().LoadFareData(folder, kLong, 1)) {
             state.SkipWithError("load refused");
             return;
         }
     }
-    state.counters["stops"] = DataIo::StopCount;
+    state.counters["stops"] = Windows::ctl()->route().StopCount;
 }
 BENCHMARK(BM_LoadFareData301)->Unit(benchmark::kMicrosecond);
 
@@ -212,14 +212,14 @@ void BM_Trip300(benchmark::State &state)
             return;
         }
         const bool ok = useRoute(kLong, state);
-        DataIo::CurStop = 0;
+        Windows::ctl()->route().CurStop = 0;
         state.ResumeTiming();
         if (!ok)
             return;
         for (int i = 0; i < 300; ++i)
             ctl->Command2_Click(1);
     }
-    state.counters["last_row"] = DataIo::CurStop + 1;
+    state.counters["last_row"] = Windows::ctl()->route().CurStop + 1;
     state.counters["rss_MiB"] = BenchRoute::residentMiB();
     state.counters["peak_rss_MiB"] = BenchRoute::peakResidentMiB();
 }

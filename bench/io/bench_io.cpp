@@ -55,14 +55,15 @@ QByteArray largestFareFile()
 void BM_LoadLargestFareFile(benchmark::State &state)
 {
     const QString folder = DataIo::normaliseFolder(g_dir->path());
+    DataIo::RouteState route;
     for (auto _ : state) {
-        const QString refused = DataIo::loadFareDataQuietly(folder, QStringLiteral("1"), 1);
+        const QString refused = route.loadFareDataQuietly(folder, QStringLiteral("1"), 1);
         if (!refused.isEmpty()) {
             state.SkipWithError(refused.toUtf8().constData());
             return;
         }
     }
-    state.counters["stops"] = DataIo::StopCount;
+    state.counters["stops"] = route.StopCount;
     state.SetBytesProcessed(state.iterations() * DataIo::kMaxFileBytes);
 }
 BENCHMARK(BM_LoadLargestFareFile)->Unit(benchmark::kMillisecond);

@@ -182,12 +182,12 @@ private:
     // Back and forth along the route, turning at its ends.
     void step()
     {
-        if (m_inDialog || DataIo::StopCount <= 0)
+        if (m_inDialog || Windows::ctl()->route().StopCount <= 0)
             return;
-        if (DataIo::CurStop >= DataIo::StopCount - 1 && m_direction == 1) {
+        if (Windows::ctl()->route().CurStop >= Windows::ctl()->route().StopCount - 1 && m_direction == 1) {
             m_direction = 0;
             ++m_turns;
-        } else if (DataIo::CurStop == 0 && m_direction == 0) {
+        } else if (Windows::ctl()->route().CurStop == 0 && m_direction == 0) {
             m_direction = 1;
             ++m_turns;
         }
@@ -216,7 +216,7 @@ private:
         const Sample s{m_clock.nsecsElapsed() / 1e9, BenchRoute::residentMiB()};
         m_samples.push_back(s);
         std::printf("%8.0f s  rss %7.1f MiB  steps %6ld  turns %4ld  dialogs %4ld  row %3d\n", s.seconds, s.rssMiB,
-                    m_steps, m_turns, m_dialogs, DataIo::CurStop + 1);
+                    m_steps, m_turns, m_dialogs, Windows::ctl()->route().CurStop + 1);
         std::fflush(stdout);
     }
 
@@ -333,7 +333,8 @@ private:
         // its own and hold every later step, and a step slower than the interval would nest
         // without end.
         const bool nestable = m_depth == 0 || (m_depth == 1 && m_chimei->isScrolling());
-        if (m_inDialog || !nestable || DataIo::StopCount <= 0 || mdlM_Tape::AnnounceCount() < 2)
+        if (m_inDialog || !nestable || Windows::ctl()->route().StopCount <= 0 ||
+            Windows::ctl()->tape().AnnounceCount() < 2)
             return;
         ++m_depth;
         m_maxDepth = std::max(m_maxDepth, m_depth);
@@ -347,8 +348,8 @@ private:
             std::printf(
                 "day of service: route 21, %d stops, %d tape entries, %d steps, one every %d ms, warm-up %d "
                 "steps, options dialog every %d steps, speech %s\nrss after start-up and route setting %.2f MiB\n",
-                DataIo::StopCount, mdlM_Tape::AnnounceCount(), m_o.steps, m_o.stepMs, m_o.warmUp, m_o.dialogEverySteps,
-                mdlM_Tape::Engine() ? "on" : "off", m_before);
+                Windows::ctl()->route().StopCount, Windows::ctl()->tape().AnnounceCount(), m_o.steps, m_o.stepMs,
+                m_o.warmUp, m_o.dialogEverySteps, Windows::ctl()->tape().Engine() ? "on" : "off", m_before);
             m_clock.start();
         }
         if (m_steps >= m_o.steps) {
@@ -357,8 +358,8 @@ private:
         }
         // Counted at once: a step nested inside this one sees it.
         const long number = ++m_steps;
-        const int index = mdlM_Tape::AnnounceIndex();
-        if (m_forward && index >= mdlM_Tape::AnnounceCount()) {
+        const int index = Windows::ctl()->tape().AnnounceIndex();
+        if (m_forward && index >= Windows::ctl()->tape().AnnounceCount()) {
             m_forward = false;
             ++m_turns;
         } else if (!m_forward && index <= 1) {
@@ -367,10 +368,10 @@ private:
         }
         // The chime and the announcement, and the display step with its step sound.
         if (m_forward)
-            mdlM_Tape::cmdTapeNext_Click();
+            Windows::ctl()->tape().cmdTapeNext_Click();
         else
-            mdlM_Tape::cmdTapeBack_Click();
-        if (mdlM_Tape::AnnounceIndex() != index) {
+            Windows::ctl()->tape().cmdTapeBack_Click();
+        if (Windows::ctl()->tape().AnnounceIndex() != index) {
             m_sounds += 2;
             ++m_spoken;
         }
@@ -382,7 +383,7 @@ private:
         m_rss.push_back(heldMiB());
         if (number % 100 == 0 || number == m_o.steps) {
             std::printf("%8.1f s  step %5ld  rss %8.2f MiB  row %3d  tape %2d\n", m_clock.elapsed() / 1000.0, number,
-                        m_rss.back(), DataIo::CurStop + 1, mdlM_Tape::AnnounceIndex());
+                        m_rss.back(), Windows::ctl()->route().CurStop + 1, Windows::ctl()->tape().AnnounceIndex());
             std::fflush(stdout);
         }
     }
@@ -442,7 +443,7 @@ bool runDay(const Options &o, long &boxes)
         std::printf("route setting refused route 21 in %s\n", VED4_SAMPLE_ROUTES);
         return false;
     }
-    if (mdlM_Tape::AnnounceCount() < 2 && !soak.started()) {
+    if (Windows::ctl()->tape().AnnounceCount() < 2 && !soak.started()) {
         std::printf("no announcements for route 21\n");
         return false;
     }

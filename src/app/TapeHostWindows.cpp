@@ -35,7 +35,11 @@ public:
     }
     bool alwaysSound() override { return optionSelected(&frmOption::Option2, 2); }
     bool soundSynchronous() override { return optionSelected(&frmOption::Option7, 0); }
-    bool routeLoaded() override { return DataIo::StopCount > 0; }
+    bool routeLoaded() override
+    {
+        const frmCtl *ctl = Windows::ctl();
+        return ctl && ctl->route().StopCount > 0;
+    }
     void stepDisplay(int index) override
     {
         if (frmCtl *ctl = Windows::ctl())
@@ -70,8 +74,11 @@ public:
     QStringList routeStopNames() override
     {
         QStringList rows;
-        for (int row = 1; row <= DataIo::StopCount; ++row)
-            rows << DataIo::FareTable(row).Chimei;
+        const frmCtl *ctl = Windows::ctl();
+        if (!ctl)
+            return rows;
+        for (int row = 1; row <= ctl->route().StopCount; ++row)
+            rows << ctl->route().FareTable(row).Chimei;
         return rows;
     }
 };

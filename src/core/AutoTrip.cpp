@@ -89,11 +89,11 @@ std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *
     return pace;
 }
 
-QString AutoTrip::timesFile()
+QString AutoTrip::timesFile() const
 {
     const OptionsView *opt = Windows::options();
     const QString folder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
-    return folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral("times.json");
+    return folder + DataIo::fareFileName(m_ctl->route().RouteNo) + QStringLiteral("times.json");
 }
 
 QList<double> AutoTrip::readTimes(const QString &path, int stopCount)
@@ -155,7 +155,7 @@ void AutoTrip::setOn(bool on)
     m_running = false;
     m_suspended = false;
     m_settingOff = false;
-    if (on && DataIo::StopCount > 0)
+    if (on && m_ctl->route().StopCount > 0)
         startTrip();
 }
 
@@ -163,8 +163,8 @@ void AutoTrip::startTrip()
 {
     m_times.clear();
     if (m_pace.timetable)
-        m_times = readTimes(FileLookup::find(timesFile()), DataIo::StopCount);
-    m_running = DataIo::CurStop < DataIo::StopCount - 1;
+        m_times = readTimes(FileLookup::find(timesFile()), m_ctl->route().StopCount);
+    m_running = m_ctl->route().CurStop < m_ctl->route().StopCount - 1;
     describe();
     if (!m_running)
         return;
@@ -177,16 +177,16 @@ void AutoTrip::setOff()
 {
     m_settingOff = false;
     // The tape's opening words (those that move no stop) are said as the trip sets off.
-    if (tapeUsable() && mdlM_Tape::AnnounceIndex() == 0) {
-        while (tapeUsable() && mdlM_Tape::StepFlag(mdlM_Tape::AnnounceIndex() + 1) != 1)
-            mdlM_Tape::cmdTapeNext_Click();
+    if (tapeUsable() && m_ctl->tape().AnnounceIndex() == 0) {
+        while (tapeUsable() && m_ctl->tape().StepFlag(m_ctl->tape().AnnounceIndex() + 1) != 1)
+            m_ctl->tape().cmdTapeNext_Click();
     }
     schedule(waitMs());
 }
 
 int AutoTrip::waitMs() const
 {
-    return waitFrom(DataIo::CurStop);
+    return waitFrom(m_ctl->route().CurStop);
 }
 
 int AutoTrip::waitFrom(int from) const
@@ -217,7 +217,7 @@ void AutoTrip::schedule(int ms)
 bool AutoTrip::tapeUsable() const
 {
     return m_ctl->grpM_Tape->isEnabled() && m_ctl->cmdTapeNext->isEnabled() &&
-           mdlM_Tape::AnnounceIndex() < mdlM_Tape::AnnounceCount();
+           m_ctl->tape().AnnounceIndex() < m_ctl->tape().AnnounceCount();
 }
 
 bool AutoTrip::blocked() const
@@ -240,8 +240,8 @@ void AutoTrip::tick()
     // The next step is due from this one's start, and is set going first: a long name scrolls
     // inside this step's SetChimei until the next step's name stops it, and a sound played to its
     // end is part of the wait.
-    const int from = DataIo::CurStop;
-    if (from + 1 < DataIo::StopCount - 1)
+    const int from = m_ctl->route().CurStop;
+    if (from + 1 < m_ctl->route().StopCount - 1)
         schedule(waitFrom(from + 1));
     else
         m_running = false; // this step reaches the end; the toggle stays on for the next route
@@ -250,14 +250,15 @@ void AutoTrip::tick()
 
 void AutoTrip::step()
 {
-    const qint16 from = DataIo::CurStop;
+    const qint16 from = m_ctl->route().CurStop;
     const quint64 trip = m_trip;
     Q_EMIT stepping(from);
     // The tape's 送り until one of its entries moves the display: the stop is announced first.
-    for (int guard = mdlM_Tape::AnnounceCount(); guard > 0 && DataIo::CurStop == from && tapeUsable(); --guard)
-        mdlM_Tape::cmdTapeNext_Click();
+    for (int guard = m_ctl->tape().AnnounceCount(); guard > 0 && m_ctl->route().CurStop == from && tapeUsable();
+         --guard)
+        m_ctl->tape().cmdTapeNext_Click();
     // Unless the driver took over meanwhile.
-    if (DataIo::CurStop == from && trip == m_trip)
+    if (m_ctl->route().CurStop == from && trip == m_trip)
         m_ctl->Command2_Click(1);
 }
 

@@ -46,7 +46,7 @@ public:
 
     // Where the route set now keeps its timings (<route>times.json beside the fare data file),
     // whether the file is there or not.
-    static QString timesFile();
+    QString timesFile() const;
 
     // The seconds between stops of a times file for a route of stopCount stops; empty when the
     // file is missing, damaged, made for another number of stops or holds a step longer than

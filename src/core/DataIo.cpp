@@ -9,21 +9,9 @@
 
 namespace DataIo {
 
-qint16 StopCount = 0;
-qint16 CurStop = 0;
-qint16 StartSection = 0;
-QString RouteNo;
-int DroppedControls = 0;
-
 namespace {
 
-// Row 0 is never used; it doubles as the empty record handed out for a row out of range.
-std::array<StopRecord, kFareRows + 1> &table()
-{
-    static std::array<StopRecord, kFareRows + 1> rows;
-    return rows;
-}
-
+// The record handed out for a row out of range.
 const StopRecord &emptyRecord()
 {
     static const StopRecord empty;
@@ -47,18 +35,18 @@ QString describe(StoreResult r)
 
 } // namespace
 
-const StopRecord &FareTable(int row)
+const StopRecord &RouteState::FareTable(int row) const
 {
     if (row < 1 || row > kFareRows)
         return emptyRecord();
-    return table()[row];
+    return m_table[row];
 }
 
-StoreResult SetFareData(int row, int item, const QVariant &value)
+StoreResult RouteState::SetFareData(int row, int item, const QVariant &value)
 {
     if (row < 1 || row > kFareRows || item < 1 || item > kFareColumns + 2)
         return StoreResult::IndexOutOfRange;
-    StopRecord &rec = table()[row];
+    StopRecord &rec = m_table[row];
     if (item == 1) {
         rec.Chimei = value.toString();
         return StoreResult::Stored;
@@ -89,13 +77,13 @@ StoreResult SetFareData(int row, int item, const QVariant &value)
     return StoreResult::Stored;
 }
 
-void ClearFareData()
+void RouteState::ClearFareData()
 {
     for (int row = 1; row <= kFareRows; ++row)
-        table()[row] = StopRecord{};
+        m_table[row] = StopRecord{};
 }
 
-QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
+QString RouteState::loadFareDataQuietly(const QString &folder, const QString &fareFileName, qint16 startSection)
 {
     const FareFile::Loaded loaded = FareFile::load(folder + fareFileName + QStringLiteral(".hy3"), true, startSection);
     if (!loaded.ok())
@@ -104,7 +92,7 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
 
     // A failure while storing puts the previous route's rows back, so the route that stays set
     // (StopCount, CurStop) still shows its own stops.
-    const auto previous = table();
+    const auto previous = m_table;
     ClearFareData();
     for (qsizetype i = 0; i < records.size(); ++i) {
         const StopRecord &rec = records[i];
@@ -115,7 +103,7 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
         for (int k = 3; k <= kFareColumns + 2 && r == StoreResult::Stored; ++k)
             r = SetFareData(row, k, rec.Fare[k - 2]);
         if (r != StoreResult::Stored) {
-            table() = previous;
+            m_table = previous;
             return describe(r);
         }
     }
@@ -125,7 +113,7 @@ QString loadFareDataQuietly(const QString &folder, const QString &fareFileName, 
     return {};
 }
 
-bool LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection, QWidget *parent)
+bool RouteState::LoadFareData(const QString &folder, const QString &fareFileName, qint16 startSection, QWidget *parent)
 {
     const QString message = loadFareDataQuietly(folder, fareFileName, startSection);
     if (message.isEmpty())

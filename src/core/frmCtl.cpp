@@ -665,11 +665,11 @@ void frmCtl::Form_Load()
         key->setMask(mask);
     }
 
-    connect(cmdTapeNext, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeNext_Click(); });
-    connect(cmdTapeBack, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeBack_Click(); });
-    connect(cmdTapeStop, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeStop_Click(); });
-    connect(cmdTapeSet, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeSet_Click(); });
-    mdlM_Tape::InitSpeech();
+    connect(cmdTapeNext, &QPushButton::clicked, this, [this] { m_tape.cmdTapeNext_Click(); });
+    connect(cmdTapeBack, &QPushButton::clicked, this, [this] { m_tape.cmdTapeBack_Click(); });
+    connect(cmdTapeStop, &QPushButton::clicked, this, [this] { m_tape.cmdTapeStop_Click(); });
+    connect(cmdTapeSet, &QPushButton::clicked, this, [this] { m_tape.cmdTapeSet_Click(); });
+    m_tape.InitSpeech();
 
     // The stop-name display takes the bars' values now, as their labels show them: the stored ones
     // may equal these, and then no change would bring them over.
@@ -693,7 +693,7 @@ bool frmCtl::queryUnload()
     if (Form1 *form = Windows::form1())
         form->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSnd();
-    mdlM_Tape::ReleaseSpeech();
+    m_tape.ReleaseSpeech();
     Windows::writeSettingsFile();
     endSystem();
     return true;

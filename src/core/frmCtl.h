@@ -30,7 +30,9 @@
 #include <chrono>
 #include <functional>
 
+#include "core/DataIo.h"
 #include "core/PictureBox.h"
+#include "sound/mdlM_Tape.h"
 
 class AutoTrip;
 
@@ -41,6 +43,13 @@ class frmCtl : public QWidget
 public:
     explicit frmCtl(QWidget *parent = nullptr);
     ~frmCtl() override;
+
+    // DataIo: the route that is set, its fare table and the stop shown. The unit's one, made with
+    // the control panel at start-up.
+    DataIo::RouteState &route() { return m_route; }
+    const DataIo::RouteState &route() const { return m_route; }
+    // mdlM_Tape: the announcement tape of the route that is set, with its speech engine.
+    mdlM_Tape::Tape &tape() { return m_tape; }
 
     // --- controls (public by the program's convention; tests find them by objectName) ---
 
@@ -188,6 +197,8 @@ private:
     std::array<QScrollBar *, 2> m_HScroll1{};
     std::array<QLabel *, 2> m_Label1{};
 
+    DataIo::RouteState m_route;
+    mdlM_Tape::Tape m_tape;
     std::chrono::milliseconds m_resetHold{3000};
     quint64 m_dispGeneration = 0; // counts display updates, to notice one run inside another
     int m_routeSettingDepth = 0;  // route settings running (one inside another's yields)

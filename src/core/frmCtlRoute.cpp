@@ -114,11 +114,11 @@ void frmCtl::Command1_Click(int index)
 
     // A refused entry leaves the running route whole: its number, its section (the first fare
     // cell stepping writes) and its tape with the readings stay in force until a load succeeds.
-    if (!DataIo::LoadFareData(fareFolder, fareFileName, startSection, this))
+    if (!m_route.LoadFareData(fareFolder, fareFileName, startSection, this))
         return;
-    DataIo::RouteNo = routeText;
-    DataIo::StartSection = startSection;
-    mdlM_Tape::LoadAnnounce(announceFolder, fareFileName);
+    m_route.RouteNo = routeText;
+    m_route.StartSection = startSection;
+    m_tape.LoadAnnounce(announceFolder, fareFileName);
 
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
     SavedTsugiwaMode = qint16(chimei->TsugiwaMode());
@@ -153,7 +153,7 @@ void frmCtl::Command1_Click(int index)
     if (clearClicked)
         Check1_Click();
     else
-        DispData(qint16(DataIo::CurStop + 1));
+        DispData(qint16(m_route.CurStop + 1));
 }
 
 void frmCtl::CommandButton1_Click(int index)

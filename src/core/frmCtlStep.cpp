@@ -22,12 +22,12 @@ void frmCtl::DispData(qint16 row)
 {
     Form1 *form = Windows::form1();
     const OptionsView *opt = Windows::options();
-    const StopRecord &stop = DataIo::FareTable(row);
+    const StopRecord &stop = m_route.FareTable(row);
     const quint64 generation = ++m_dispGeneration;
 
     // 1. Fares from the section on; cells below it keep what route setting wrote.
     const bool lateNight = Check2->isChecked();
-    for (int i = qMax<int>(DataIo::StartSection, 1); i <= kCellCount; ++i)
+    for (int i = qMax<int>(m_route.StartSection, 1); i <= kCellCount; ++i)
         form->Degit(i)->setValue(QVariant::fromValue(RouteRules::lateNightFare(stop.Fare[i], lateNight)));
 
     // 2. Information cells, each overwriting what is there. A list with nothing selected gives
@@ -39,7 +39,7 @@ void frmCtl::DispData(qint16 row)
         if (opt->infoShown(1))
             cell(1)->setValue(QVariant::fromValue(stop.SeiriNum));
         if (opt->infoShown(2))
-            cell(2)->setValue(QVariant(DataIo::RouteNo));
+            cell(2)->setValue(QVariant(m_route.RouteNo));
         if (opt->infoShown(3))
             cell(3)->setValue(QVariant::fromValue(RouteRules::fareColumn(stop, opt->infoColumn() + 1)));
     }
@@ -57,7 +57,7 @@ void frmCtl::DispData(qint16 row)
     picSeirikenPrev->Cls();
     if (opt && opt->previewInUse()) {
         const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-        const qint32 routeNo = qint32(DataIo::RouteNo.toLongLong());
+        const qint32 routeNo = qint32(m_route.RouteNo.toLongLong());
         QV4_DrawSeiriken(Sjis::encode(opt->pluginPath()).bytes, &picSeirikenPrev->image(),
                          Sjis::encode(stop.Chimei).bytes, Sjis::encode(date).bytes, Sjis::encode(time).bytes, routeNo,
                          stop.SeiriNum, row, qint16(Combo1->currentIndex()));
@@ -80,9 +80,9 @@ void frmCtl::showChimeiForRow(qint16 row)
     const OptionsView *opt = Windows::options();
     ChimeiCtl_C2 *chimei = form->ChimeiCtl;
     const int tsugiwa = opt ? opt->tsugiwaMode() : -1;
-    const QString name = DataIo::FareTable(row).Chimei;
+    const QString name = m_route.FareTable(row).Chimei;
     // The display alternates it with the English name where the view asks for that.
-    const QString english = mdlM_Tape::EnglishName(row);
+    const QString english = m_tape.EnglishName(row);
     if (row < 2) {
         // The first stop is never announced as "next".
         SavedTsugiwaMode = qint16(tsugiwa);
@@ -101,32 +101,32 @@ void frmCtl::showCurrentStopName()
     if (Check1->isChecked())
         return;
     Windows::form1()->ChimeiCtl->SetChimei(QString());
-    showChimeiForRow(qint16(DataIo::CurStop + 1));
+    showChimeiForRow(qint16(m_route.CurStop + 1));
 }
 
 void frmCtl::Command2_Click(int index)
 {
     // No route yet: nothing to step through.
-    if (DataIo::StopCount <= 0)
+    if (m_route.StopCount <= 0)
         return;
     if (index == 0) {
-        if (DataIo::CurStop == 0)
+        if (m_route.CurStop == 0)
             return;
-        --DataIo::CurStop;
+        --m_route.CurStop;
     } else if (index == 1) {
-        if (DataIo::CurStop >= DataIo::StopCount - 1)
+        if (m_route.CurStop >= m_route.StopCount - 1)
             return;
-        ++DataIo::CurStop;
+        ++m_route.CurStop;
     } else {
         return;
     }
 
     const OptionsView *opt = Windows::options();
-    const qint16 row = qint16(DataIo::CurStop + 1);
+    const qint16 row = qint16(m_route.CurStop + 1);
     if (opt) {
         int sound = 7;
         if (!opt->stepSoundAlways()) {
-            const qint16 v = RouteRules::fareColumn(DataIo::FareTable(row), opt->stepSoundColumn() + 1);
+            const qint16 v = RouteRules::fareColumn(m_route.FareTable(row), opt->stepSoundColumn() + 1);
             sound = RouteRules::stepSoundIndex(v);
         }
         if (sound >= 0)
@@ -163,8 +163,8 @@ void frmCtl::Check1_Click()
         // The clock comes back only when it is switched on (its cell shown).
         if (!form->TimeDegit(0)->isHidden())
             form->Timer1->start();
-        if (mdlM_Tape::SpeechUsable())
+        if (m_tape.SpeechUsable())
             grpM_Tape->setEnabled(true);
-        DispData(qint16(DataIo::CurStop + 1));
+        DispData(qint16(m_route.CurStop + 1));
     }
 }

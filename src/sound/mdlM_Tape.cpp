@@ -9,17 +9,18 @@ namespace mdlM_Tape {
 
 namespace {
 
-struct TapeState
+// What every tape shares: the wiring's host and the engine factory, set once at start-up.
+struct Wiring
 {
-    QList<AnnounceEntry> list;
-    int index = 0;
-    bool speechUsable = false;
-    RouteNames names;
-    std::unique_ptr<SpeechEngine> engine;
     SpeechEngineFactory factory;
-    TapeHost *host = nullptr;
     TapeHost *windows = nullptr;
 };
+
+Wiring &wiring()
+{
+    static Wiring w;
+    return w;
+}
 
 // Nothing wired: no option chosen, no window to drive.
 class NoWindows final : public TapeHost
@@ -37,34 +38,51 @@ public:
     QWidget *owner() override { return nullptr; }
 };
 
-TapeState &tape()
-{
-    static TapeState state;
-    return state;
-}
-
-TapeHost &host()
-{
-    static NoWindows none;
-    if (TapeHost *h = tape().host)
-        return *h;
-    return tape().windows ? *tape().windows : none;
-}
-
-const AnnounceEntry *entry(int index)
-{
-    const QList<AnnounceEntry> &list = tape().list;
-    return index >= 1 && index <= list.size() ? &list.at(index - 1) : nullptr;
-}
-
 int soundForFlag(qint16 flag)
 {
     return flag >= 1 && flag <= 3 ? 3 + flag : -1; // txtSelectSound(4) … (6)
 }
 
-void runStep(const StepPlan &plan)
+} // namespace
+
+void setWindowsHost(TapeHost *h)
 {
-    tape().index = plan.index;
+    wiring().windows = h;
+}
+
+void setSpeechEngineFactory(SpeechEngineFactory factory)
+{
+    wiring().factory = std::move(factory);
+}
+
+void PrepareSpeech()
+{
+    if (!wiring().factory)
+        JaSpeechEngine::prepare();
+}
+
+Tape::Tape(TapeHost *host) : m_host(host)
+{
+}
+
+Tape::~Tape() = default;
+
+TapeHost &Tape::host() const
+{
+    static NoWindows none;
+    if (m_host)
+        return *m_host;
+    return wiring().windows ? *wiring().windows : none;
+}
+
+const AnnounceEntry *Tape::entry(int index) const
+{
+    return index >= 1 && index <= m_list.size() ? &m_list.at(index - 1) : nullptr;
+}
+
+void Tape::runStep(const StepPlan &plan)
+{
+    m_index = plan.index;
     if (plan.soundIndex >= 0)
         mdlSndAPI::PlaySnd(host().soundFile(plan.soundIndex), plan.channel, host().soundSynchronous() ? -1 : 0, 0);
     if (plan.speak)
@@ -75,69 +93,35 @@ void runStep(const StepPlan &plan)
         host().stepDisplay(plan.displayStep);
 }
 
-} // namespace
-
-void setWindowsHost(TapeHost *h)
+void Tape::InitSpeech()
 {
-    tape().windows = h;
-}
-
-void setHost(TapeHost *h)
-{
-    tape().host = h;
-}
-
-void setSpeechEngineFactory(SpeechEngineFactory factory)
-{
-    tape().factory = std::move(factory);
-}
-
-void PrepareSpeech()
-{
-    if (!tape().factory)
-        JaSpeechEngine::prepare();
-}
-
-void InitSpeech()
-{
-    TapeState &t = tape();
-    t.engine.reset();
+    m_engine.reset();
     if (!host().isVista()) {
-        t.engine = t.factory ? t.factory() : std::unique_ptr<SpeechEngine>(JaSpeechEngine::create());
+        const SpeechEngineFactory &factory = wiring().factory;
+        m_engine = factory ? factory() : std::unique_ptr<SpeechEngine>(JaSpeechEngine::create());
     }
-    t.speechUsable = t.engine != nullptr;
-    host().setGroupCaption(t.speechUsable ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
-    host().setGroupEnabled(t.speechUsable);
+    m_speechUsable = m_engine != nullptr;
+    host().setGroupCaption(m_speechUsable ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
+    host().setGroupEnabled(m_speechUsable);
 }
 
-void ReleaseSpeech()
+void Tape::ReleaseSpeech()
 {
-    tape().engine.reset();
+    m_engine.reset();
 }
 
-bool SpeechUsable()
-{
-    return tape().speechUsable;
-}
-
-SpeechEngine *Engine()
-{
-    return tape().engine.get();
-}
-
-void LoadAnnounce(const QString &folder, const QString &fareFileName)
+void Tape::LoadAnnounce(const QString &folder, const QString &fareFileName)
 {
     if (host().isVista())
         return;
-    TapeState &t = tape();
     const QString base = host().fareFolder() + fareFileName;
-    if (t.engine) {
+    if (m_engine) {
         const QString readings = FileLookup::find(base + QStringLiteral("readings.json"));
-        t.engine->setRouteReadings(
+        m_engine->setRouteReadings(
             readings.isEmpty() ? QList<ReadingOverride>{} : SpeechSettings::loadOverrides(readings), readings);
     }
     const QString names = FileLookup::find(base + QStringLiteral("names.json"));
-    t.names = names.isEmpty() ? RouteNames() : RouteNames::load(names);
+    m_names = names.isEmpty() ? RouteNames() : RouteNames::load(names);
     const QString path = AnnounceFile::find(folder, fareFileName);
     const std::optional<AnnounceFile::ReadResult> read =
         path.isEmpty() ? std::nullopt : AnnounceFile::read(path); // a pipe or a device never blocks
@@ -146,69 +130,44 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
         return;
     }
     const AnnounceFile::ReadResult &r = *read;
-    t.list = r.entries;
-    t.index = r.index;
+    m_list = r.entries;
+    m_index = r.index;
     if (!r.ok) {
         host().setGroupEnabled(false);
         return;
     }
-    if (t.speechUsable) {
+    if (m_speechUsable) {
         host().setGroupEnabled(true);
         host().setButtonsEnabled(true);
     }
-    t.index = 0;
+    m_index = 0;
 }
-
-const RouteNames &Names()
-{
-    return tape().names;
-}
-
-namespace {
 
 // A names file of another route (or of an earlier import) names no stop of this one.
-const RouteNames *namesOfTheRoute()
+const RouteNames *Tape::namesOfTheRoute()
 {
-    const RouteNames &names = tape().names;
-    return !names.isEmpty() && names.matches(host().routeStopNames()) ? &names : nullptr;
+    return !m_names.isEmpty() && m_names.matches(host().routeStopNames()) ? &m_names : nullptr;
 }
 
-} // namespace
-
-QString EnglishNameFor(const QString &text)
+QString Tape::EnglishNameFor(const QString &text)
 {
     const RouteNames *names = namesOfTheRoute();
     return names ? names->englishFor(text) : QString();
 }
 
-QString EnglishName(int row)
+QString Tape::EnglishName(int row)
 {
     const RouteNames *names = namesOfTheRoute();
     return names ? names->english(row) : QString();
 }
 
-int AnnounceCount()
-{
-    return int(tape().list.size());
-}
-
-int AnnounceIndex()
-{
-    return tape().index;
-}
-
-const QList<AnnounceEntry> &AnnounceList()
-{
-    return tape().list;
-}
-
-qint16 StepFlag(int index)
+qint16 Tape::StepFlag(int index) const
 {
     const AnnounceEntry *e = entry(index);
     return e ? e->StepFlag : 0;
 }
 
-qint16 SoundFlag(int index)
+qint16 Tape::SoundFlag(int index) const
 {
     const AnnounceEntry *e = entry(index);
     return e ? e->SoundFlag : 0;
@@ -248,49 +207,48 @@ StepPlan PlanBack(const QList<AnnounceEntry> &list, int index)
     return p;
 }
 
-void AnnounceNext()
+void Tape::AnnounceNext()
 {
-    runStep(PlanNext(tape().list, tape().index, host().alwaysSound()));
+    runStep(PlanNext(m_list, m_index, host().alwaysSound()));
 }
 
-void AnnounceBack()
+void Tape::AnnounceBack()
 {
-    runStep(PlanBack(tape().list, tape().index));
+    runStep(PlanBack(m_list, m_index));
 }
 
-void SpeakAnnounce(int index)
+void Tape::SpeakAnnounce(int index)
 {
-    SpeechEngine *engine = tape().engine.get();
-    if (!engine)
+    if (!m_engine)
         return;
     const AnnounceEntry *e = entry(index);
     const QString text = e ? e->Text : QString();
-    engine->Stop();
-    engine->SpeakAnnouncement(text, EnglishNameFor(text));
-    if (engine->State() == SpeechEngine::SpeechFailed)
-        engine->Stop();
+    m_engine->Stop();
+    m_engine->SpeakAnnouncement(text, EnglishNameFor(text));
+    if (m_engine->State() == SpeechEngine::SpeechFailed)
+        m_engine->Stop();
 }
 
-void cmdTapeNext_Click()
+void Tape::cmdTapeNext_Click()
 {
     AnnounceNext();
 }
 
-void cmdTapeBack_Click()
+void Tape::cmdTapeBack_Click()
 {
     AnnounceBack();
 }
 
-void cmdTapeStop_Click()
+void Tape::cmdTapeStop_Click()
 {
-    if (SpeechEngine *engine = tape().engine.get())
-        engine->Stop();
+    if (m_engine)
+        m_engine->Stop();
 }
 
-void cmdTapeSet_Click()
+void Tape::cmdTapeSet_Click()
 {
-    if (SpeechEngine *engine = tape().engine.get())
-        engine->ShowSettingsDialog(host().owner(), QStringLiteral("音声の調節"));
+    if (m_engine)
+        m_engine->ShowSettingsDialog(host().owner(), QStringLiteral("音声の調節"));
 }
 
 } // namespace mdlM_Tape

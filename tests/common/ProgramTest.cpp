@@ -7,7 +7,6 @@
 
 #include "app/Windows.h"
 #include "base/ViewSettings.h"
-#include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
@@ -19,12 +18,6 @@ namespace TestSupport {
 void ProgramTest::startProgram()
 {
     ASSERT_TRUE(m_home.isValid());
-    // What a new process starts with.
-    DataIo::StopCount = 0;
-    DataIo::CurStop = 0;
-    DataIo::StartSection = 0;
-    DataIo::RouteNo.clear();
-    DataIo::ClearFareData();
     mdlIniIoEx::setIniFilePath(m_settingsFile);
     ViewSettings::setPath(m_viewFile);
 

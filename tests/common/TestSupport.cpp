@@ -57,20 +57,6 @@ void whenModalAppears(std::function<void(QWidget *)> onBox, int timeoutMs)
     timer->start();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs, bool asOrdinaryUser)
 {
     QProcess p;

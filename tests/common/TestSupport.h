@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "common/FileBytes.h"
 #include "supportlib/MsgBox.h"
 
 namespace TestSupport {
@@ -55,9 +56,5 @@ struct ToolRun
 // asOrdinaryUser: when the test runs as root, the tool runs as the user nobody (root passes every
 // permission check).
 ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs = 60000, bool asOrdinaryUser = false);
-
-// Bytes of a file, or empty.
-QByteArray readAll(const QString &path);
-bool writeAll(const QString &path, const QByteArray &bytes);
 
 } // namespace TestSupport

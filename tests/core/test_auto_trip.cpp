@@ -20,6 +20,7 @@
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
 #include "route/FareFile.h"
@@ -46,7 +47,7 @@ class RecordingEngine : public SpeechEngine
 {
 public:
     explicit RecordingEngine(QList<Said> *said) : m_said(said) {}
-    void Speak(const QString &text) override { m_said->append({text, DataIo::CurStop}); }
+    void Speak(const QString &text) override { m_said->append({text, Windows::ctl()->route().CurStop}); }
     void Stop() override {}
     qint32 State() override { return SpeechSpeaking; }
     void ShowSettingsDialog(QWidget *, const QString &) override {}
@@ -98,7 +99,7 @@ protected:
     // Moves the clock on until the display has reached the stop.
     void waitForStop(int stop)
     {
-        timer->runUntil([stop] { return DataIo::CurStop >= stop; }, kTripMs);
+        timer->runUntil([stop] { return Windows::ctl()->route().CurStop >= stop; }, kTripMs);
     }
     void setRoute() { setRouteByKeypad(QStringLiteral("12"), QString()); }
     void withAnnouncements() { opt->Text2(1)->setText(m_data.path()); }
@@ -114,13 +115,13 @@ protected:
 TEST_F(Auto, StepsAtItsPaceToTheLastStop)
 {
     setRoute();
-    ASSERT_EQ(DataIo::CurStop, 0);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 0);
     steps.clear();
     const qint64 start = clock.nowMs();
     ctl->findChild<QCheckBox *>(QStringLiteral("chkAutoTrip"))->click();
     EXPECT_TRUE(trip->isRunning());
     waitForStop(kStops - 1);
-    ASSERT_EQ(DataIo::CurStop, kStops - 1);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, kStops - 1);
     ASSERT_EQ(steps.size(), kStops - 1);
     qint64 last = start;
     for (qint64 at : steps) {
@@ -134,7 +135,7 @@ TEST_F(Auto, StepsAtItsPaceToTheLastStop)
     EXPECT_FALSE(trip->isRunning());
     EXPECT_TRUE(trip->isOn());
     timer->runFor(3 * kPaceMs);
-    EXPECT_EQ(DataIo::CurStop, kStops - 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, kStops - 1);
     EXPECT_EQ(form->Degit(1)->Value().toInt(), 100 + kStops);
 }
 
@@ -146,15 +147,16 @@ TEST_F(Auto, AnnouncesEachStopBeforeItsStep)
     setRoute();
     ASSERT_TRUE(trip->isRunning());
     waitForStop(kStops - 1);
-    ASSERT_EQ(DataIo::CurStop, kStops - 1);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, kStops - 1);
     ASSERT_EQ(said.size(), kStops);
     EXPECT_EQ(said[0].text, QStringLiteral("ご乗車ありがとうございます。"));
     EXPECT_EQ(said[0].stop, 0) << "said as the trip sets off";
     for (int r = 2; r <= kStops; ++r) {
-        EXPECT_EQ(said[r - 1].text, QStringLiteral("次は、%1です。").arg(DataIo::FareTable(qint16(r)).Chimei));
+        EXPECT_EQ(said[r - 1].text,
+                  QStringLiteral("次は、%1です。").arg(Windows::ctl()->route().FareTable(qint16(r)).Chimei));
         EXPECT_EQ(said[r - 1].stop, r - 2) << "said while the display still shows the stop before";
     }
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), kStops);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), kStops);
 }
 
 TEST_F(Auto, TheDriversStepSwitchesItOff)
@@ -162,13 +164,13 @@ TEST_F(Auto, TheDriversStepSwitchesItOff)
     setRoute();
     trip->setOn(true);
     waitForStop(1);
-    ASSERT_EQ(DataIo::CurStop, 1);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 1);
     QTest::keyClick(form, Qt::Key_Left); // データ戻し by its key
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     EXPECT_FALSE(trip->isOn());
     EXPECT_FALSE(ctl->findChild<QCheckBox *>(QStringLiteral("chkAutoTrip"))->isChecked());
     timer->runFor(3 * kPaceMs);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
 }
 
 TEST_F(Auto, ARouteSettingStartsTheTripAgain)
@@ -176,18 +178,18 @@ TEST_F(Auto, ARouteSettingStartsTheTripAgain)
     setRoute();
     trip->setOn(true);
     waitForStop(1);
-    ASSERT_EQ(DataIo::CurStop, 1);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 1);
     QTest::keyClick(ctl, Qt::Key_Return); // the same route set again
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     EXPECT_TRUE(trip->isRunning());
     waitForStop(1);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     // Off, a route setting starts nothing.
     trip->setOn(false);
     QTest::keyClick(ctl, Qt::Key_Return);
     EXPECT_FALSE(trip->isRunning());
     timer->runFor(3 * kPaceMs);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
 }
 
 TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
@@ -196,11 +198,11 @@ TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
     trip->setOn(true);
     click(QStringLiteral("Check1"));
     timer->runFor(4 * kPaceMs);
-    EXPECT_EQ(DataIo::CurStop, 0) << "stepping is refused while cleared";
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0) << "stepping is refused while cleared";
     EXPECT_TRUE(trip->isOn());
     click(QStringLiteral("Check1"));
     waitForStop(1);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
 
     // Nothing steps under a modal box; the step comes after it.
     QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("box"), QMessageBox::Ok, ctl);
@@ -210,9 +212,9 @@ TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
         &box,
         [&] {
             inBox = QApplication::activeModalWidget() == &box;
-            const int at = DataIo::CurStop;
+            const int at = Windows::ctl()->route().CurStop;
             timer->runFor(3 * kPaceMs);
-            sawNoStep = DataIo::CurStop == at;
+            sawNoStep = Windows::ctl()->route().CurStop == at;
             box.accept();
         },
         Qt::QueuedConnection);
@@ -220,7 +222,7 @@ TEST_F(Auto, HoldsWhileTheDisplayIsClearedOrABoxIsOpen)
     ASSERT_TRUE(inBox);
     EXPECT_TRUE(sawNoStep);
     waitForStop(kStops - 1);
-    EXPECT_EQ(DataIo::CurStop, kStops - 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, kStops - 1);
 }
 
 TEST_F(Auto, FollowsTheRoutesTimings)
@@ -231,14 +233,14 @@ TEST_F(Auto, FollowsTheRoutesTimings)
     setRoute();
     trip->setOn(true);
     EXPECT_EQ(trip->waitMs(), 3000);
-    DataIo::CurStop = 1;
+    Windows::ctl()->route().CurStop = 1;
     EXPECT_EQ(trip->waitMs(), AutoTrip::kShortestStepMs) << "a step of 0 s still shows";
-    DataIo::CurStop = 2;
+    Windows::ctl()->route().CurStop = 2;
     EXPECT_EQ(trip->waitMs(), 12000);
     trip->setOn(false);
     // A route without timings goes at the usual pace.
     ASSERT_TRUE(QFile::remove(m_data.filePath(QStringLiteral("12times.json"))));
-    DataIo::CurStop = 0;
+    Windows::ctl()->route().CurStop = 0;
     trip->setOn(true);
     EXPECT_EQ(trip->waitMs(), 20000);
     EXPECT_TRUE(ctl->findChild<QCheckBox *>(QStringLiteral("chkAutoTrip"))->toolTip().contains(QStringLiteral("20")));

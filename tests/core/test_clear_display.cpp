@@ -22,6 +22,7 @@
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiTestSupport.h"
@@ -98,7 +99,7 @@ protected:
         ctl->Frame1_DblClick(0);
         // A route is set, so that 表示消去 is in use from the next route setting on.
         setRouteByKeypad(QStringLiteral("32"), QString());
-        ASSERT_EQ(DataIo::StopCount, kStops);
+        ASSERT_EQ(Windows::ctl()->route().StopCount, kStops);
         ASSERT_TRUE(ctl->Check1->isEnabled());
         ctl->setResetHold(3000ms);
     }
@@ -119,9 +120,9 @@ protected:
         EXPECT_TRUE(nameBlank()) << "the stop name is cleared";
         EXPECT_TRUE(faresBlank()) << "the fares are cleared";
         EXPECT_FALSE(ctl->Command2(1)->isEnabled()) << "stepping is locked";
-        const int stop = DataIo::CurStop;
+        const int stop = Windows::ctl()->route().CurStop;
         click(QStringLiteral("Command2(1)"));
-        EXPECT_EQ(DataIo::CurStop, stop) << "a click on データ送り does nothing";
+        EXPECT_EQ(Windows::ctl()->route().CurStop, stop) << "a click on データ送り does nothing";
     }
 
     ChimeiTest::VirtualClock clock;
@@ -164,13 +165,13 @@ TEST_P(ClearDuringRoute, BlanksAtOnceStaysBlankAndItsReleaseShowsTheStop)
     acts.push_back([&] {
         click(QStringLiteral("Check1"));
         EXPECT_FALSE(ctl->Check1->isChecked());
-        EXPECT_EQ(DataIo::CurStop, expectedStop);
+        EXPECT_EQ(Windows::ctl()->route().CurStop, expectedStop);
         EXPECT_EQ(form->Degit(5)->Value().toInt(), 100 * route.toInt() + expectedStop + 1);
         EXPECT_TRUE(ctl->Command2(1)->isEnabled());
     });
     acts.push_back([&] { EXPECT_FALSE(nameBlank()) << "the stop's name is shown again"; });
     script.run(acts);
-    EXPECT_EQ(DataIo::RouteNo, route);
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, route);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +200,7 @@ class StepInsideAStep : public ClearDisplay, public ::testing::WithParamInterfac
 TEST_P(StepInsideAStep, TheLaterStepOrTheClearIsWhatShows)
 {
     const Nested n = GetParam();
-    ASSERT_EQ(DataIo::CurStop, 0);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 0);
     // Row 3's name fits: no cycle is due, for it nor for row 2's long name it replaces. One
     // that runs is counted and ended, so that the test goes on.
     int frames = 0;
@@ -220,7 +221,7 @@ TEST_P(StepInsideAStep, TheLaterStepOrTheClearIsWhatShows)
     inside = false;
     ASSERT_TRUE(ran) << "the later step ran inside the first";
     EXPECT_EQ(frames, 0) << "no scroll cycle ran";
-    EXPECT_EQ(DataIo::CurStop, 2);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 2);
     if (n.clear) {
         expectCleared("after both steps");
         click(QStringLiteral("Check1"));
@@ -251,10 +252,10 @@ TEST_F(ClearDisplay, AnAutomaticTripRunsAfterARouteSettingWhoseFirstNameScrolls)
     QList<int> stops;
     clock.onFrame = [&] {
         frames->poll();
-        if (stops.isEmpty() || stops.last() != DataIo::CurStop)
-            stops.append(DataIo::CurStop);
+        if (stops.isEmpty() || stops.last() != Windows::ctl()->route().CurStop)
+            stops.append(Windows::ctl()->route().CurStop);
         // The end of the route: stop the last name's cycle, or give up on a trip that never moves.
-        if ((DataIo::CurStop == kStops - 1 && !trip->isRunning()) || clock.nowMs() > 60'000)
+        if ((Windows::ctl()->route().CurStop == kStops - 1 && !trip->isRunning()) || clock.nowMs() > 60'000)
             form->ChimeiCtl->SetChimei(ChimeiTest::kStop);
     };
     setRouteByKeypad(QStringLiteral("31"), QString());

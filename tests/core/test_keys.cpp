@@ -17,6 +17,7 @@
 #include "core/CtlKeys.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
 #include "route/FareFile.h"
@@ -68,7 +69,7 @@ protected:
         return {media.log,
                 ctl->Label2(0)->text(),
                 ctl->Label2(2)->text(),
-                DataIo::CurStop,
+                Windows::ctl()->route().CurStop,
                 form->Degit(1)->Value().toString(),
                 ctl->Check1->isChecked()};
     }
@@ -102,7 +103,7 @@ TEST_F(Keys, AKeyDoesWhatItsClickDoes)
         {Qt::Key_S, "CommandButton1(11)"}, {Qt::Key_Return, "Command1(1)"},  {Qt::Key_Right, "Command2(1)"},
         {Qt::Key_Space, "Command2(1)"},    {Qt::Key_Left, "Command2(0)"},    {Qt::Key_C, "Check1"},
     };
-    DataIo::CurStop = 0;
+    Windows::ctl()->route().CurStop = 0;
     const Outcome byMouse = run([&] {
         for (const auto &[key, name] : trip)
             click(QString::fromLatin1(name));
@@ -125,7 +126,7 @@ TEST_F(Keys, WhatTheMouseCannotReachNeitherCanTheKey)
     TestSupport::MessageBoxRecorder boxes;
     // No route yet: the step buttons are disabled.
     QTest::keyClick(form, Qt::Key_Right);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     EXPECT_FALSE(ctl->Check1->isChecked());
     QTest::keyClick(form, Qt::Key_C);
     EXPECT_FALSE(ctl->Check1->isChecked());
@@ -164,21 +165,21 @@ TEST_F(Keys, BackspaceTakesADigitOffAndSounds)
 TEST_F(Keys, AFocusedScrollBarKeepsItsArrowsAndHeldKeysDoNotRepeat)
 {
     setRouteByKeypad(QStringLiteral("12"), QString());
-    ASSERT_EQ(DataIo::CurStop, 0);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 0);
     QScrollBar *speed = ctl->HScroll1(0);
     speed->setValue(100);
     QTest::keyClick(speed, Qt::Key_Left);
     EXPECT_NE(speed->value(), 100);
-    EXPECT_EQ(DataIo::CurStop, 0) << "the arrow went to the scroll bar";
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0) << "the arrow went to the scroll bar";
     QTest::keyClick(speed, Qt::Key_Space);
-    EXPECT_EQ(DataIo::CurStop, 1) << "the other keys still drive";
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1) << "the other keys still drive";
 
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
     QCoreApplication::sendEvent(form, &held);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     // With Ctrl, Alt or Meta a key is not ours.
     QTest::keyClick(form, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
 }
 
 TEST_F(Keys, TooltipsNameTheKeys)

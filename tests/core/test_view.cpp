@@ -20,6 +20,7 @@
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
@@ -311,7 +312,7 @@ TEST_F(View, EnglishNamesAlternateOnlyWithTheRouteTheyBelongTo)
     EXPECT_FALSE(form->ChimeiCtl->isScrolling());
     EXPECT_EQ(form->ChimeiCtl->Picture1->image(), japanese);
     // The fare data stays what every other part sees.
-    EXPECT_EQ(DataIo::FareTable(1).Chimei, first.Chimei);
+    EXPECT_EQ(Windows::ctl()->route().FareTable(1).Chimei, first.Chimei);
 }
 
 TEST_F(View, TheSettingsFileIsTheSameWhateverTheView)

@@ -180,7 +180,7 @@ TEST_F(Windows_, RefusedEntriesLeaveTheRunningRouteWhole)
     ASSERT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
     click(QStringLiteral("Command2(1)"));
     click(QStringLiteral("Command2(1)"));
-    ASSERT_EQ(DataIo::CurStop, 2);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 2);
     const QStringList shown = cells();
     EXPECT_EQ(cell(1), QStringLiteral("301"));
     const QString date = ctl->SeiriDate;
@@ -202,10 +202,10 @@ TEST_F(Windows_, RefusedEntriesLeaveTheRunningRouteWhole)
         ASSERT_EQ(boxes.requests().size(), before + 1) << r.name;
         EXPECT_EQ(boxes.requests().last().text, r.message) << r.name;
         EXPECT_EQ(cells(), shown) << r.name;
-        EXPECT_EQ(DataIo::CurStop, 2) << r.name;
-        EXPECT_EQ(DataIo::StopCount, 5) << r.name;
-        EXPECT_EQ(DataIo::RouteNo, QStringLiteral("12")) << r.name;
-        EXPECT_EQ(DataIo::StartSection, 1) << r.name;
+        EXPECT_EQ(Windows::ctl()->route().CurStop, 2) << r.name;
+        EXPECT_EQ(Windows::ctl()->route().StopCount, 5) << r.name;
+        EXPECT_EQ(Windows::ctl()->route().RouteNo, QStringLiteral("12")) << r.name;
+        EXPECT_EQ(Windows::ctl()->route().StartSection, 1) << r.name;
         EXPECT_EQ(ctl->SeiriDate, date) << r.name;
         EXPECT_TRUE(ctlChild<QPushButton>(QStringLiteral("Command2(1)"))->isEnabled()) << r.name;
 
@@ -228,7 +228,7 @@ TEST_F(Windows_, FirstRouteRefusedKeepsSteppingLocked)
     EXPECT_FALSE(ctl->Check1->isEnabled());
     // A step asked for anyway (an announcement step) finds no route and does nothing.
     ctl->Command2_Click(1);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
 }
 
 TEST_F(Windows_, ListPanelWithNothingSelectedReadsRouteZeroAtSectionOne)
@@ -236,10 +236,10 @@ TEST_F(Windows_, ListPanelWithNothingSelectedReadsRouteZeroAtSectionOne)
     TestSupport::MessageBoxRecorder boxes;
     click(QStringLiteral("Command1(0)"));
     EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_EQ(DataIo::RouteNo, QString());
-    EXPECT_EQ(DataIo::StartSection, 1);
-    EXPECT_EQ(DataIo::StopCount, 3);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, QString());
+    EXPECT_EQ(Windows::ctl()->route().StartSection, 1);
+    EXPECT_EQ(Windows::ctl()->route().StopCount, 3);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     EXPECT_EQ(cell(1), QStringLiteral("1"));
     EXPECT_TRUE(ctlChild<QPushButton>(QStringLiteral("Command2(1)"))->isEnabled());
 }
@@ -256,9 +256,9 @@ TEST_F(Windows_, ListPanelKeepsLeadingZerosOfTheRoute)
     TestSupport::MessageBoxRecorder boxes;
     click(QStringLiteral("Command1(0)"));
     EXPECT_TRUE(boxes.requests().isEmpty());
-    EXPECT_EQ(DataIo::RouteNo, QStringLiteral("00012"));
-    EXPECT_EQ(DataIo::StartSection, 1);
-    EXPECT_EQ(DataIo::StopCount, 5); // 12.hy3
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, QStringLiteral("00012"));
+    EXPECT_EQ(Windows::ctl()->route().StartSection, 1);
+    EXPECT_EQ(Windows::ctl()->route().StopCount, 5); // 12.hy3
     EXPECT_EQ(cell(10), QStringLiteral("00012"));
 }
 
@@ -298,11 +298,11 @@ TEST_F(Windows_, SectionLimitsOfTheKeypad)
     ASSERT_TRUE(FareFile::write(m_data.filePath(QStringLiteral("301.hy3")), full));
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("0"));
-    EXPECT_EQ(DataIo::StartSection, 1);
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().StartSection, 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     setRouteByKeypad(QStringLiteral("301"), QStringLiteral("999"));
-    EXPECT_EQ(DataIo::StartSection, 300);
-    EXPECT_EQ(DataIo::CurStop, 299);
+    EXPECT_EQ(Windows::ctl()->route().StartSection, 300);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 299);
     EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
@@ -469,7 +469,7 @@ TEST_F(Windows_, LockedKeysAndPressedTogglesShowTheirState)
         return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
     };
     setRouteByKeypad(QStringLiteral("12"), QString());
-    ASSERT_EQ(DataIo::StopCount, 5);
+    ASSERT_EQ(Windows::ctl()->route().StopCount, 5);
     QList<QColor> unlocked;
     for (int i = 0; i < 12; ++i)
         unlocked << colourAt(ctl->CommandButton1(i), QPoint(5, 5));
@@ -574,7 +574,7 @@ TEST_F(Windows_, LateNightDoublesFaresButNotMinusOneNorTheDataColumn)
 TEST_F(Windows_, CellsBelowTheSectionKeepTheirZero)
 {
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("3"));
-    EXPECT_EQ(DataIo::CurStop, 2);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 2);
     EXPECT_EQ(cell(1), QStringLiteral("0"));
     EXPECT_EQ(cell(2), QStringLiteral("0"));
     EXPECT_EQ(cell(3), QStringLiteral("303"));
@@ -587,10 +587,10 @@ TEST_F(Windows_, StepEndsDoNothing)
 {
     setRouteByKeypad(QStringLiteral("12"), QStringLiteral("1"));
     click(QStringLiteral("Command2(0)"));
-    EXPECT_EQ(DataIo::CurStop, 0);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 0);
     for (int i = 0; i < 6; ++i)
         click(QStringLiteral("Command2(1)"));
-    EXPECT_EQ(DataIo::CurStop, 4);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 4);
     EXPECT_EQ(cell(1), QStringLiteral("501"));
 }
 
@@ -623,7 +623,7 @@ TEST_F(Windows_, StepClickedDuringAnUpdateShowsTheNameOfTheFaresShown)
     QMetaObject::invokeMethod(
         ctl, [this] { ctl->Command2_Click(1); }, Qt::QueuedConnection);
     ctl->Command2_Click(1);
-    EXPECT_EQ(DataIo::CurStop, 2);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 2);
     EXPECT_EQ(cell(1), QStringLiteral("301"));
     EXPECT_EQ(chimeiShown(), chimeiAs(QStringLiteral("三番"), 1));
 }

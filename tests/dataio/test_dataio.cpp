@@ -64,27 +64,26 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         folder = DataIo::normaliseFolder(dir.path());
-        DataIo::ClearFareData();
-        DataIo::StopCount = 0;
-        DataIo::CurStop = 0;
+        route = DataIo::RouteState();
         // A previous route that a refusal must leave in place: 3 stops, shown from row 2.
         ASSERT_TRUE(TestSupport::writeAll(folder + "900.hy3", fileOf(stops(3, QStringLiteral("前")))));
         MessageBoxRecorder quiet;
-        ASSERT_TRUE(DataIo::LoadFareData(folder, "900", 2));
+        ASSERT_TRUE(route.LoadFareData(folder, "900", 2));
         ASSERT_TRUE(quiet.requests().isEmpty());
     }
 
     void expectPreviousRouteKept() const
     {
-        EXPECT_EQ(DataIo::StopCount, 3);
-        EXPECT_EQ(DataIo::CurStop, 1);
-        EXPECT_EQ(DataIo::FareTable(1).Chimei, QStringLiteral("前1"));
-        EXPECT_EQ(DataIo::FareTable(3).Fare[150], 30 + 150);
-        EXPECT_EQ(DataIo::FareTable(4), StopRecord{});
+        EXPECT_EQ(route.StopCount, 3);
+        EXPECT_EQ(route.CurStop, 1);
+        EXPECT_EQ(route.FareTable(1).Chimei, QStringLiteral("前1"));
+        EXPECT_EQ(route.FareTable(3).Fare[150], 30 + 150);
+        EXPECT_EQ(route.FareTable(4), StopRecord{});
     }
 
     QTemporaryDir dir;
     QString folder;
+    DataIo::RouteState route;
 };
 
 struct LoadCase
@@ -130,17 +129,17 @@ TEST_F(DataIoTest, LoadCases)
             ASSERT_TRUE(TestSupport::writeAll(folder + "12.hy3", c.bytes));
         }
         MessageBoxRecorder boxes;
-        const bool ok = DataIo::LoadFareData(folder, "12", c.section);
+        const bool ok = route.LoadFareData(folder, "12", c.section);
         if (c.message.isEmpty()) {
             EXPECT_TRUE(ok);
             EXPECT_TRUE(boxes.requests().isEmpty());
-            EXPECT_EQ(DataIo::StopCount, c.stopCount);
-            EXPECT_EQ(DataIo::CurStop, c.section - 1);
-            EXPECT_EQ(DataIo::FareTable(c.stopCount).Chimei, QStringLiteral("停留所%1").arg(c.stopCount));
-            EXPECT_EQ(DataIo::FareTable(c.stopCount).SeiriNum, c.stopCount);
-            EXPECT_EQ(DataIo::FareTable(c.stopCount).Fare[150], c.stopCount * 10 + 150);
+            EXPECT_EQ(route.StopCount, c.stopCount);
+            EXPECT_EQ(route.CurStop, c.section - 1);
+            EXPECT_EQ(route.FareTable(c.stopCount).Chimei, QStringLiteral("停留所%1").arg(c.stopCount));
+            EXPECT_EQ(route.FareTable(c.stopCount).SeiriNum, c.stopCount);
+            EXPECT_EQ(route.FareTable(c.stopCount).Fare[150], c.stopCount * 10 + 150);
             for (int row = c.stopCount + 1; row <= DataIo::kFareRows; ++row)
-                ASSERT_EQ(DataIo::FareTable(row), StopRecord{}) << "row " << row << " not empty";
+                ASSERT_EQ(route.FareTable(row), StopRecord{}) << "row " << row << " not empty";
         } else {
             EXPECT_FALSE(ok);
             ASSERT_EQ(boxes.requests().size(), 1);
@@ -157,38 +156,38 @@ TEST_F(DataIoTest, LoadCases)
 TEST_F(DataIoTest, MissingFolderIsToldApartFromMissingFile)
 {
     MessageBoxRecorder boxes;
-    EXPECT_FALSE(DataIo::LoadFareData(folder + "nowhere/", "12", 1));
-    EXPECT_FALSE(DataIo::LoadFareData(folder, "12", 1));
+    EXPECT_FALSE(route.LoadFareData(folder + "nowhere/", "12", 1));
+    EXPECT_FALSE(route.LoadFareData(folder, "12", 1));
     ASSERT_TRUE(QDir(folder).mkdir("14.hy3")); // a folder where the file should be cannot be opened
-    EXPECT_FALSE(DataIo::LoadFareData(folder, "14", 1));
+    EXPECT_FALSE(route.LoadFareData(folder, "14", 1));
     EXPECT_EQ(boxes.texts(), QStringList({kPathNotFound, kNoData, QStringLiteral("パス名が無効です。")}));
     expectPreviousRouteKept();
 }
 
 TEST_F(DataIoTest, NamesLoadAsStoredIncludingEmptyAndShiftJis)
 {
-    QList<StopRecord> route = {stop(QString(), 1, 0), stop(QStringLiteral("髙島町～ｴｷﾏｴ①"), 2, 0),
-                               stop(QStringLiteral("終点"), 3, 0)};
-    ASSERT_TRUE(TestSupport::writeAll(folder + "5.hy3", fileOf(route)));
+    QList<StopRecord> records = {stop(QString(), 1, 0), stop(QStringLiteral("髙島町～ｴｷﾏｴ①"), 2, 0),
+                                 stop(QStringLiteral("終点"), 3, 0)};
+    ASSERT_TRUE(TestSupport::writeAll(folder + "5.hy3", fileOf(records)));
     MessageBoxRecorder boxes;
-    ASSERT_TRUE(DataIo::LoadFareData(folder, "5", 1));
-    EXPECT_EQ(DataIo::FareTable(1).Chimei, QString());
-    EXPECT_EQ(DataIo::FareTable(2).Chimei, route[1].Chimei);
-    EXPECT_EQ(DataIo::FareTable(2), route[1]);
+    ASSERT_TRUE(route.LoadFareData(folder, "5", 1));
+    EXPECT_EQ(route.FareTable(1).Chimei, QString());
+    EXPECT_EQ(route.FareTable(2).Chimei, records[1].Chimei);
+    EXPECT_EQ(route.FareTable(2), records[1]);
 }
 
 TEST_F(DataIoTest, FileIsFoundWithoutRegardToCase)
 {
     ASSERT_TRUE(TestSupport::writeAll(folder + "12.HY3", fileOf(stops(4))));
     MessageBoxRecorder boxes;
-    EXPECT_TRUE(DataIo::LoadFareData(folder, "12", 2));
+    EXPECT_TRUE(route.LoadFareData(folder, "12", 2));
     EXPECT_TRUE(boxes.requests().isEmpty());
-    EXPECT_EQ(DataIo::StopCount, 4);
+    EXPECT_EQ(route.StopCount, 4);
 
     // The exact name wins over a name that differs only in case.
     ASSERT_TRUE(TestSupport::writeAll(folder + "12.hy3", fileOf(stops(6))));
-    EXPECT_TRUE(DataIo::LoadFareData(folder, "12", 2));
-    EXPECT_EQ(DataIo::StopCount, 6);
+    EXPECT_TRUE(route.LoadFareData(folder, "12", 2));
+    EXPECT_EQ(route.StopCount, 6);
 }
 
 TEST_F(DataIoTest, EmptyFolderReadsFromTheCurrentFolder)
@@ -197,15 +196,15 @@ TEST_F(DataIoTest, EmptyFolderReadsFromTheCurrentFolder)
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
     MessageBoxRecorder boxes;
-    const bool ok = DataIo::LoadFareData(QString(), "7", 1);
+    const bool ok = route.LoadFareData(QString(), "7", 1);
     QDir::setCurrent(before);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(DataIo::StopCount, 2);
+    EXPECT_EQ(route.StopCount, 2);
 }
 
 TEST(DataIo, SetFareDataBounds)
 {
-    using DataIo::SetFareData;
+    DataIo::RouteState route;
     using R = DataIo::StoreResult;
     struct Case
     {
@@ -227,23 +226,23 @@ TEST(DataIo, SetFareDataBounds)
         {"fare -32769 overflows", 1, 5, -32769, R::Overflow},
         {"ticket number not a number", 1, 2, QStringLiteral("abc"), R::TypeMismatch},
     };
-    DataIo::ClearFareData();
+    route.ClearFareData();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SetFareData(c.row, c.item, c.value), c.want);
+        EXPECT_EQ(route.SetFareData(c.row, c.item, c.value), c.want);
     }
-    EXPECT_EQ(DataIo::FareTable(301).Fare[150], 7);
-    EXPECT_EQ(DataIo::FareTable(1).Chimei, QStringLiteral("始発"));
-    EXPECT_EQ(DataIo::FareTable(1).Fare[1], 32767);
-    EXPECT_EQ(DataIo::FareTable(1).Fare[2], -32768);
-    EXPECT_EQ(DataIo::FareTable(1).Fare[3], 0) << "a refused value was stored";
-    EXPECT_EQ(DataIo::FareTable(1).SeiriNum, 0) << "a refused value was stored";
-    EXPECT_EQ(DataIo::FareTable(0), StopRecord{});
-    EXPECT_EQ(DataIo::FareTable(302), StopRecord{});
+    EXPECT_EQ(route.FareTable(301).Fare[150], 7);
+    EXPECT_EQ(route.FareTable(1).Chimei, QStringLiteral("始発"));
+    EXPECT_EQ(route.FareTable(1).Fare[1], 32767);
+    EXPECT_EQ(route.FareTable(1).Fare[2], -32768);
+    EXPECT_EQ(route.FareTable(1).Fare[3], 0) << "a refused value was stored";
+    EXPECT_EQ(route.FareTable(1).SeiriNum, 0) << "a refused value was stored";
+    EXPECT_EQ(route.FareTable(0), StopRecord{});
+    EXPECT_EQ(route.FareTable(302), StopRecord{});
 
-    DataIo::ClearFareData();
-    EXPECT_EQ(DataIo::FareTable(301), StopRecord{});
-    EXPECT_EQ(DataIo::FareTable(1), StopRecord{});
+    route.ClearFareData();
+    EXPECT_EQ(route.FareTable(301), StopRecord{});
+    EXPECT_EQ(route.FareTable(1), StopRecord{});
 }
 
 TEST(DataIo, RouteTextHelpers)

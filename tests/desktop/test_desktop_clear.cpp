@@ -23,6 +23,7 @@
 #include "common/UnitShown.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
@@ -162,14 +163,14 @@ protected:
             // Past the name's start wait and a pass of its cycle.
             {[since] { return since->elapsed() > 2500; },
              [this, stop] {
-                 EXPECT_EQ(DataIo::CurStop, stop) << "データ送り is locked";
+                 EXPECT_EQ(Windows::ctl()->route().CurStop, stop) << "データ送り is locked";
                  EXPECT_TRUE(nameBlank()) << "no name comes back while cleared";
                  EXPECT_TRUE(faresBlank());
                  EXPECT_TRUE(press(QStringLiteral("Check1")));
              }},
             {[this] { return !ctl->Check1->isChecked() && !nameBlank(); },
              [this, stop] {
-                 EXPECT_EQ(form->Degit(5)->Value().toInt(), 100 * DataIo::RouteNo.toInt() + stop + 1);
+                 EXPECT_EQ(form->Degit(5)->Value().toInt(), 100 * Windows::ctl()->route().RouteNo.toInt() + stop + 1);
                  EXPECT_TRUE(ctl->Command2(1)->isEnabled());
              }},
         };
@@ -188,7 +189,7 @@ TEST_F(DesktopClear, ClickedWhileTheFirstNameScrolls)
         steps.push_back(std::move(s));
     EXPECT_TRUE(runScript([this] { EXPECT_TRUE(press(QStringLiteral("Command1(1)"))); }, steps))
         << "every step of the script ran";
-    EXPECT_EQ(DataIo::RouteNo, QStringLiteral("31"));
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, QStringLiteral("31"));
 }
 
 TEST_F(DesktopClear, ClickedDuringTheHoldOfARouteWhoseFirstNameScrolls)
@@ -197,7 +198,7 @@ TEST_F(DesktopClear, ClickedDuringTheHoldOfARouteWhoseFirstNameScrolls)
     typeRoute(QStringLiteral("32"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(press(QStringLiteral("Command1(1)")));
-    ASSERT_TRUE(waitUntil([] { return DataIo::StopCount == 3; }));
+    ASSERT_TRUE(waitUntil([] { return Windows::ctl()->route().StopCount == 3; }));
     ASSERT_TRUE(waitUntil([this] { return ctl->Check1->isEnabled(); }));
     typeRoute(QStringLiteral("31"));
     ASSERT_FALSE(HasFatalFailure());
@@ -218,7 +219,7 @@ TEST_F(DesktopClear, ClickedDuringTheHoldOfARouteWhoseFirstNameScrolls)
         EXPECT_TRUE(hand.startDetached());
     };
     EXPECT_TRUE(runScript(clicks, clearedThenReleased(0))) << "every step of the script ran";
-    EXPECT_EQ(DataIo::RouteNo, QStringLiteral("31"));
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, QStringLiteral("31"));
 }
 
 } // namespace

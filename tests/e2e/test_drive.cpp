@@ -14,6 +14,7 @@
 #include "core/AutoTrip.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "sound/mdlM_Tape.h"
@@ -48,18 +49,18 @@ protected:
 TEST_F(Drive, AWholeTripFromTheKeyboard)
 {
     keys({Qt::Key_R, Qt::Key_2, Qt::Key_1, Qt::Key_Return});
-    ASSERT_EQ(DataIo::StopCount, route.size());
+    ASSERT_EQ(Windows::ctl()->route().StopCount, route.size());
     for (int row = 2; row <= route.size(); ++row) {
         SCOPED_TRACE(row);
         const bool scrolled = endingScroll([&] { keys({Qt::Key_Right}); });
-        ASSERT_EQ(DataIo::CurStop, row - 1);
+        ASSERT_EQ(Windows::ctl()->route().CurStop, row - 1);
         EXPECT_EQ(cell(2), QString::number(route[row - 1].fares.value(1)));
         if (!scrolled) {
             EXPECT_EQ(chimeiShown(), chimeiAs(route[row - 1].name, prefixMode()));
         }
     }
     keys({Qt::Key_Right});
-    EXPECT_EQ(DataIo::CurStop, route.size() - 1) << "the last stop is the end";
+    EXPECT_EQ(Windows::ctl()->route().CurStop, route.size() - 1) << "the last stop is the end";
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(u'\n').toStdString();
 }
 
@@ -78,20 +79,20 @@ TEST_F(Drive, AWholeTripOnItsOwnWithTheAnnouncements)
     // stops it: the next step comes in one of its frames, and the end is watched there too.
     clock.onFrame = [&] {
         timer->poll();
-        if (!trip->isRunning() && DataIo::CurStop == route.size() - 1 && form->ChimeiCtl->isScrolling())
+        if (!trip->isRunning() && Windows::ctl()->route().CurStop == route.size() - 1 && form->ChimeiCtl->isScrolling())
             form->ChimeiCtl->SetChimei(QStringLiteral("止"));
     };
     keys({Qt::Key_R, Qt::Key_2, Qt::Key_1, Qt::Key_Return});
-    ASSERT_EQ(DataIo::StopCount, route.size());
+    ASSERT_EQ(Windows::ctl()->route().StopCount, route.size());
     EXPECT_TRUE(trip->isRunning());
     // A trip of 45 steps at 20 seconds, with time to spare.
     timer->runUntil([&] { return !trip->isRunning() && !form->ChimeiCtl->isScrolling(); }, 46 * 20'000);
     clock.onFrame = {};
-    EXPECT_EQ(DataIo::CurStop, route.size() - 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, route.size() - 1);
     EXPECT_FALSE(trip->isRunning());
     EXPECT_EQ(cell(2), QString::number(route.last().fares.value(1)));
     // Every stop's announcement was the step that moved the display.
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), route.size());
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), route.size());
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(u'\n').toStdString();
 }
 

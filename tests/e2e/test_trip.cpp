@@ -22,6 +22,7 @@
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/ChimeiSurface.h"
@@ -91,8 +92,8 @@ TEST_F(TripTest, Route00021FromTheKeypadStepsForwardAndBack)
     setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ctl->Label2(0)->text(), QStringLiteral("00021"));
-    EXPECT_EQ(DataIo::RouteNo, QStringLiteral("00021"));
-    ASSERT_EQ(DataIo::StopCount, src.size());
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, QStringLiteral("00021"));
+    ASSERT_EQ(Windows::ctl()->route().StopCount, src.size());
     EXPECT_TRUE(ctl->Command2(1)->isEnabled());
     shoot(form, QStringLiteral("route21-stop1"));
     shoot(ctl, QStringLiteral("ctl-route21-stop1"));
@@ -103,7 +104,7 @@ TEST_F(TripTest, Route00021FromTheKeypadStepsForwardAndBack)
         click(QStringLiteral("Command2(%1)").arg(step));
         row += step ? 1 : -1;
         SCOPED_TRACE(row);
-        ASSERT_EQ(DataIo::CurStop + 1, row);
+        ASSERT_EQ(Windows::ctl()->route().CurStop + 1, row);
         const SourceStop &s = src[row - 1];
         for (int k = 1; k <= 40; ++k)
             ASSERT_EQ(cell(k), expectedFare(s, k)) << "cell " << k;
@@ -194,21 +195,21 @@ TEST_F(TripTest, BacklightSwitchesThePanelAndTheLabels)
 TEST_F(TripTest, AnnouncementStepsTheDisplayWhenTheEntrySaysSo)
 {
     setRouteByKeypad(QStringLiteral("00021"), QStringLiteral("1"));
-    ASSERT_GT(mdlM_Tape::AnnounceCount(), 10);
+    ASSERT_GT(Windows::ctl()->tape().AnnounceCount(), 10);
     ASSERT_TRUE(ctl->grpM_Tape->isEnabled());
     const qsizetype chimesBefore = sounds->opened(QStringLiteral("S3")).size();
     for (int i = 1; i <= 4; ++i) {
-        const int stopBefore = DataIo::CurStop;
+        const int stopBefore = Windows::ctl()->route().CurStop;
         ctl->cmdTapeNext->click();
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), i);
-        ASSERT_NE(mdlM_Tape::Engine(), nullptr);
-        EXPECT_NE(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechFailed) << i;
-        EXPECT_EQ(DataIo::CurStop - stopBefore, mdlM_Tape::StepFlag(i) == 1 ? 1 : 0) << i;
+        EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), i);
+        ASSERT_NE(Windows::ctl()->tape().Engine(), nullptr);
+        EXPECT_NE(Windows::ctl()->tape().Engine()->State(), SpeechEngine::SpeechFailed) << i;
+        EXPECT_EQ(Windows::ctl()->route().CurStop - stopBefore, Windows::ctl()->tape().StepFlag(i) == 1 ? 1 : 0) << i;
     }
-    EXPECT_EQ(DataIo::CurStop, 3);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 3);
     EXPECT_GT(sounds->opened(QStringLiteral("S3")).size(), chimesBefore);
     ctl->cmdTapeBack->click();
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 3);
+    EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), 3);
     ctl->cmdTapeStop->click();
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
 }
@@ -311,7 +312,7 @@ TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
     ASSERT_EQ(src.size(), 12);
     choosePrefixMode(1);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("1"));
-    ASSERT_EQ(DataIo::StopCount, 12);
+    ASSERT_EQ(Windows::ctl()->route().StopCount, 12);
     // One-character name, spread: no scroll cycle.
     EXPECT_FALSE(form->ChimeiCtl->isScrolling());
     EXPECT_EQ(chimeiShown(), chimeiAs(src[0].name, 0));
@@ -356,7 +357,7 @@ TEST_F(TripTest, Route7ShowsShortNamesSpreadLongNamesScrollingAndItsZeroes)
     ASSERT_TRUE(scrolled);
     // The first scrolling name is the first one longer than the display with "次は" in front.
     EXPECT_GE(src[scrolledAt - 1].name.size(), 8);
-    EXPECT_EQ(DataIo::CurStop + 1, scrolledAt - 1);
+    EXPECT_EQ(Windows::ctl()->route().CurStop + 1, scrolledAt - 1);
     EXPECT_FALSE(form->ChimeiCtl->isScrolling());
 }
 
@@ -365,25 +366,25 @@ TEST_F(TripTest, Route310TheImportedRouteRunsToItsEnd)
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("310"), QStringLiteral("1"));
     EXPECT_TRUE(boxes.texts().isEmpty());
-    ASSERT_EQ(DataIo::StopCount, 39);
-    EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
+    ASSERT_EQ(Windows::ctl()->route().StopCount, 39);
+    EXPECT_GT(Windows::ctl()->tape().AnnounceCount(), 0);
     ChimeiTest::VirtualClock clock;
     // Long names scroll inside the step: the next step is clicked from inside the cycle.
     clock.onFrame = [&] {
         if (!form->ChimeiCtl->isScrolling())
             return;
-        if (DataIo::CurStop < 38)
+        if (Windows::ctl()->route().CurStop < 38)
             ctl->Command2_Click(1);
         else
             form->ChimeiCtl->SetChimei(QStringLiteral("止")); // the last name would scroll on
     };
-    while (DataIo::CurStop < 38)
+    while (Windows::ctl()->route().CurStop < 38)
         click(QStringLiteral("Command2(1)"));
     clock.onFrame = {};
-    EXPECT_EQ(DataIo::CurStop, 38);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 38);
     const QString last = cell(1);
     click(QStringLiteral("Command2(1)"));
-    EXPECT_EQ(DataIo::CurStop, 38);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 38);
     EXPECT_EQ(cell(1), last);
     shoot(form, QStringLiteral("route310-end"));
 }
@@ -403,8 +404,8 @@ TEST_F(TripTest, EverySampleRouteLoadsWithItsAnnouncements)
         TestSupport::MessageBoxRecorder boxes;
         endingScroll([&] { setRouteByKeypad(r.entered, QStringLiteral("1")); });
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(DataIo::StopCount, readRouteSource(r.source).size());
-        EXPECT_GT(mdlM_Tape::AnnounceCount(), 0);
+        EXPECT_EQ(Windows::ctl()->route().StopCount, readRouteSource(r.source).size());
+        EXPECT_GT(Windows::ctl()->tape().AnnounceCount(), 0);
         EXPECT_TRUE(ctl->grpM_Tape->isEnabled());
     }
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
@@ -482,7 +483,7 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
                                  QStringLiteral("12"), QStringLiteral("310")}) {
         SCOPED_TRACE(route.toStdString());
         endingScroll([&] { setRouteByKeypad(route, QStringLiteral("1")); });
-        ASSERT_GT(mdlM_Tape::AnnounceCount(), 0);
+        ASSERT_GT(Windows::ctl()->tape().AnnounceCount(), 0);
         QStringList mismatches;
         // The clock moves below while no name scrolls, and frame by frame inside a cycle.
         ChimeiTest::VirtualClock clock;
@@ -500,14 +501,15 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
             }
             if (pending)
                 return;
-            const int i = mdlM_Tape::AnnounceIndex();
-            if (i > 0 && mdlM_Tape::StepFlag(i) == 1) {
-                const QString text = mdlM_Tape::AnnounceList()[i - 1].Text;
-                const QString name = DataIo::FareTable(qint16(DataIo::CurStop + 1)).Chimei;
+            const int i = Windows::ctl()->tape().AnnounceIndex();
+            if (i > 0 && Windows::ctl()->tape().StepFlag(i) == 1) {
+                const QString text = Windows::ctl()->tape().AnnounceList()[i - 1].Text;
+                const QString name =
+                    Windows::ctl()->route().FareTable(qint16(Windows::ctl()->route().CurStop + 1)).Chimei;
                 if (text.startsWith(QStringLiteral("次は")) && !text.contains(name))
                     mismatches << QStringLiteral("%1: \"%2\" at %3").arg(i).arg(text, name);
             }
-            if (i >= mdlM_Tape::AnnounceCount()) {
+            if (i >= Windows::ctl()->tape().AnnounceCount()) {
                 done = true;
                 return;
             }
@@ -528,9 +530,10 @@ TEST_F(TripTest, AnnouncementsAloneCarryEverySampleTrip)
             QCoreApplication::processEvents();
         }
         clock.onFrame = {};
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), mdlM_Tape::AnnounceCount());
+        EXPECT_EQ(Windows::ctl()->tape().AnnounceIndex(), Windows::ctl()->tape().AnnounceCount());
         EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(DataIo::CurStop, DataIo::StopCount - 1) << "the announcements end before the last stop";
+        EXPECT_EQ(Windows::ctl()->route().CurStop, Windows::ctl()->route().StopCount - 1)
+            << "the announcements end before the last stop";
     }
     EXPECT_TRUE(sounds->failures().isEmpty()) << sounds->failures().join(QLatin1Char('\n')).toStdString();
 }
@@ -542,7 +545,7 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
     const QList<SourceStop> src = readRouteSource(QStringLiteral("7"));
     choosePrefixMode(1);
     setRouteByKeypad(QStringLiteral("7"), QStringLiteral("8"));
-    ASSERT_EQ(DataIo::CurStop + 1, 8); // "県庁丨市役所": fits
+    ASSERT_EQ(Windows::ctl()->route().CurStop + 1, 8); // "県庁丨市役所": fits
     ASSERT_FALSE(form->ChimeiCtl->isScrolling());
     // Posted twice: the first runs in the display update's own yield, the second, the step back,
     // in the stop-name display's yield before it draws row 9's long name.
@@ -564,7 +567,7 @@ TEST_F(TripTest, StepInsideTheNameDrawingLeavesTheNameOfTheFaresShown)
         }
     };
     click(QStringLiteral("Command2(1)"));
-    EXPECT_EQ(DataIo::CurStop + 1, 8);
+    EXPECT_EQ(Windows::ctl()->route().CurStop + 1, 8);
     for (int k = 8; k <= 12; ++k)
         EXPECT_EQ(cell(k), expectedFare(src[7], k)) << k;
     EXPECT_FALSE(scrolledStale) << "row 9's name scrolls over row 8's fares";
@@ -624,9 +627,9 @@ TEST_F(TripTest, RestartKeepsTheWindowPlacesAndTheListPanelSetsTheRoute)
     TestSupport::MessageBoxRecorder boxes;
     click(QStringLiteral("Command1(0)"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(DataIo::RouteNo, route);
-    EXPECT_EQ(DataIo::StartSection, 2);
-    EXPECT_EQ(DataIo::CurStop, 1);
+    EXPECT_EQ(Windows::ctl()->route().RouteNo, route);
+    EXPECT_EQ(Windows::ctl()->route().StartSection, 2);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 1);
     EXPECT_EQ(cell(1), QStringLiteral("0")); // below the section: route setting's zero
     EXPECT_EQ(cell(2), expectedFare(src[1], 2));
     EXPECT_EQ(chimeiShown(), chimeiAs(src[1].name, 1)); // a later section shows "次は" at once
@@ -704,7 +707,7 @@ TEST_F(TripTest, ZeroModeChosenOnACellShowsOnAllAndSurvivesARestart)
         ASSERT_EQ(form->Degit(k)->ZeroMode(), 2) << k;
 
     auto check = [&] {
-        ASSERT_EQ(DataIo::CurStop + 1, 5);
+        ASSERT_EQ(Windows::ctl()->route().CurStop + 1, 5);
         for (int k = 1; k <= 12; ++k) {
             SCOPED_TRACE(k);
             const int v = s.fares[k - 1];

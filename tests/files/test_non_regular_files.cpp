@@ -14,6 +14,7 @@
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "panel/mdlModel.h"
@@ -92,12 +93,13 @@ protected:
 TEST_P(SpecialFileTable, FareDataFile)
 {
     const QString fareFile = at(QStringLiteral("1.hy3"));
-    DataIo::StopCount = 4;
-    DataIo::CurStop = 2;
+    DataIo::RouteState route;
+    route.StopCount = 4;
+    route.CurStop = 2;
     QString said;
     {
         const TestSupport::AsOrdinaryUser user;
-        said = DataIo::loadFareDataQuietly(DataIo::normaliseFolder(folder()), QStringLiteral("1"), 1);
+        said = route.loadFareDataQuietly(DataIo::normaliseFolder(folder()), QStringLiteral("1"), 1);
     }
     const QHash<QString, QString> expected{
         {QStringLiteral("a folder"), FareFile::errFileAccess()},
@@ -105,8 +107,8 @@ TEST_P(SpecialFileTable, FareDataFile)
         {QStringLiteral("a 2 GiB sparse file"), FareFile::msgCountZero()},
     };
     EXPECT_EQ(said, expected.value(kind(), programWords(kind())));
-    EXPECT_EQ(DataIo::StopCount, 4) << "the route set before stays";
-    EXPECT_EQ(DataIo::CurStop, 2);
+    EXPECT_EQ(route.StopCount, 4) << "the route set before stays";
+    EXPECT_EQ(route.CurStop, 2);
 
     const TestSupport::ToolRun check = tool(QStringLiteral("ved4-hy3"), {QStringLiteral("check"), folder(), "1", "1"});
     EXPECT_EQ(check.exitCode, 1);
@@ -296,13 +298,13 @@ TEST_P(SpecialFilesInTheProgram, RoutesAreSetAndSteppedAndTheSettingsWritten)
     const QString kind = QString::fromLatin1(GetParam());
     TestSupport::MessageBoxRecorder boxes;
     setRouteByKeypad(QStringLiteral("2"), QString());
-    ASSERT_EQ(DataIo::StopCount, 5) << boxes.texts().join(u' ').toStdString();
+    ASSERT_EQ(Windows::ctl()->route().StopCount, 5) << boxes.texts().join(u' ').toStdString();
     EXPECT_FALSE(ctl->grpM_Tape->isEnabled()) << "no announcements from " << GetParam();
     for (int i = 0; i < 3; ++i)
         click(QStringLiteral("Command2(1)"));
-    EXPECT_EQ(DataIo::CurStop, 3);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 3);
     click(QStringLiteral("Command2(0)"));
-    EXPECT_EQ(DataIo::CurStop, 2);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 2);
 
     // The ON1 picture: the backlight's own error box, or nothing for a file that is not there. (The
     // program runs as root here: it reads the unreadable file, which is no picture.)
@@ -322,10 +324,10 @@ TEST_P(SpecialFilesInTheProgram, RoutesAreSetAndSteppedAndTheSettingsWritten)
 
     // Route 1, whose fare data file is the special file: refused with its message, route 2 stays.
     setRouteByKeypad(QStringLiteral("1"), QString());
-    EXPECT_EQ(DataIo::StopCount, 5);
-    EXPECT_EQ(DataIo::CurStop, 2);
+    EXPECT_EQ(Windows::ctl()->route().StopCount, 5);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 2);
     click(QStringLiteral("Command2(1)"));
-    EXPECT_EQ(DataIo::CurStop, 3);
+    EXPECT_EQ(Windows::ctl()->route().CurStop, 3);
 
     const qsizetype before = boxes.requests().size();
     mdlIniIoEx::WriteIniFile();
@@ -355,7 +357,7 @@ TEST_P(SpecialFilesInTheProgram, TheSettingsFileItself)
         EXPECT_TRUE(boxes.texts().first().contains(settings)) << boxes.texts().first().toStdString();
     }
     setRouteByKeypad(QStringLiteral("2"), QString());
-    EXPECT_EQ(DataIo::StopCount, 0) << "no fare folder was read";
+    EXPECT_EQ(Windows::ctl()->route().StopCount, 0) << "no fare folder was read";
 
     // The close: a pipe, a device, a folder, a loop or a file of /proc is never written over.
     const qsizetype before = boxes.requests().size();

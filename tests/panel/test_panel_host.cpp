@@ -14,7 +14,6 @@
 
 #include <memory>
 
-#include "app/Windows.h"
 #include "base/BgrColor.h"
 #include "common/TestSupport.h"
 
@@ -145,6 +144,4 @@ TEST(PanelHostWiring, ATestsHostStandsInFrontOfTheWindowsHostUntilCleared)
     applyBacklight(1);
     EXPECT_EQ(windows.pictures.size(), 1) << "no host: nothing reaches the windows";
     EXPECT_TRUE(boxes.requests().isEmpty());
-    Windows::connectModules();
-    EXPECT_EQ(&host(), &Windows::panelHost());
 }

@@ -250,3 +250,11 @@ TEST_F(PanelWindows, BadPictureIsToldOncePerAction)
     switchTo(0);
     EXPECT_EQ(boxes.requests().size(), 3);
 }
+
+// The wiring hands the module the windows' host (the module's own test proves how the hosts stand).
+TEST(PanelHostWiring, TheWiringHandsTheModuleTheWindowsHost)
+{
+    setWindowsHost(nullptr);
+    Windows::connectModules();
+    EXPECT_EQ(&host(), &Windows::panelHost());
+}

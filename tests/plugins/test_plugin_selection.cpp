@@ -303,27 +303,20 @@ protected:
         PluginSelection::SetUp();
         if (HasFatalFailure())
             return;
-        DataIo::ClearFareData();
+        Windows::ctl()->route().ClearFareData();
         const char16_t *names[] = {u"県庁前", u"市民病院", u"みなと公園"};
         for (int row = 1; row <= 3; ++row) {
-            ASSERT_EQ(DataIo::SetFareData(row, 1, QString::fromUtf16(names[row - 1])), DataIo::StoreResult::Stored);
-            ASSERT_EQ(DataIo::SetFareData(row, 2, qint16(row + 2)), DataIo::StoreResult::Stored);
+            ASSERT_EQ(Windows::ctl()->route().SetFareData(row, 1, QString::fromUtf16(names[row - 1])),
+                      DataIo::StoreResult::Stored);
+            ASSERT_EQ(Windows::ctl()->route().SetFareData(row, 2, qint16(row + 2)), DataIo::StoreResult::Stored);
         }
-        DataIo::StopCount = 3;
-        DataIo::CurStop = 0;
-        DataIo::StartSection = 41; // no fare cell is touched
-        DataIo::RouteNo = QStringLiteral("12");
+        Windows::ctl()->route().StopCount = 3;
+        Windows::ctl()->route().CurStop = 0;
+        Windows::ctl()->route().StartSection = 41; // no fare cell is touched
+        Windows::ctl()->route().RouteNo = QStringLiteral("12");
         // The fixed ticket date, so that two drawings of a stop are alike.
         optChild<QRadioButton>("Option4(2)")->setChecked(true);
         optChild<QLabel>("Label10")->setText(QStringLiteral("2026/12/20"));
-    }
-
-    void TearDown() override
-    {
-        DataIo::ClearFareData();
-        DataIo::StopCount = 0;
-        DataIo::RouteNo.clear();
-        PluginSelection::TearDown();
     }
 
     void choose(const char *plugin)
@@ -354,7 +347,7 @@ TEST_F(PluginPreview, EachDisplayUpdateDrawsTheStopsTicket)
     EXPECT_GT(darkPixels(first, chimeiBox), 30);
 
     ctl->Command2_Click(1); // データ送り
-    ASSERT_EQ(DataIo::CurStop, 1);
+    ASSERT_EQ(Windows::ctl()->route().CurStop, 1);
     const QImage second = shown();
     EXPECT_NE(first.copy(numberBox), second.copy(numberBox));
     EXPECT_NE(first.copy(chimeiBox), second.copy(chimeiBox));

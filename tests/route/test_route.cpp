@@ -14,6 +14,7 @@
 
 #include "base/OutputFile.h"
 #include "base/Sjis.h"
+#include "common/FileBytes.h"
 #include "common/TableRows.h"
 #include "route/Route.h"
 
@@ -48,16 +49,10 @@ QByteArray fareFile(const QStringList &names)
 
 void put(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(TestSupport::writeAll(path, bytes)) << path.toStdString();
 }
 
-QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readAll;
 
 QStringList filesIn(const QString &folder)
 {
@@ -110,7 +105,7 @@ TEST_P(SampleRoute, LoadsWithoutProblemsAndSavesEveryFileByteForByte)
         if (!QFile::exists(original))
             continue;
         ++present;
-        EXPECT_EQ(get(saved), get(original)) << saved.toStdString();
+        EXPECT_EQ(readAll(saved), readAll(original)) << saved.toStdString();
     }
     EXPECT_EQ(present, GetParam().files);
     EXPECT_EQ(filesIn(out.path()).size(), present); // no temporary file or journal left
@@ -136,8 +131,8 @@ TEST_P(SampleRoute, WrittenAfreshReadsBackAsTheSameRoute)
     QString error;
     ASSERT_TRUE(fresh.save(out.path(), number, &error)) << error.toStdString();
     // The fare data files of the samples were made by the same writer.
-    EXPECT_EQ(get(QDir(out.path()).filePath(number + QStringLiteral(".hy3"))),
-              get(QDir(kSamples).filePath(number + QStringLiteral(".hy3"))));
+    EXPECT_EQ(readAll(QDir(out.path()).filePath(number + QStringLiteral(".hy3"))),
+              readAll(QDir(kSamples).filePath(number + QStringLiteral(".hy3"))));
     const Route::Loaded again = Route::load(out.path(), number);
     EXPECT_TRUE(again.ok()) << again.problems.value(0).message.toStdString();
     EXPECT_EQ(again.route, loaded.route);
@@ -284,8 +279,8 @@ TEST(Route, AnUnchangedFileIsSavedAsItWasReadEvenWhereTheWriterWouldDiffer)
     EXPECT_EQ(loaded.route.stops[0].Chimei, QStringLiteral("駅前"));
     QTemporaryDir out;
     ASSERT_TRUE(loaded.route.save(out.path(), QStringLiteral("8")));
-    EXPECT_EQ(get(out.filePath(QStringLiteral("8.hy3"))), fare);
-    EXPECT_EQ(get(out.filePath(QStringLiteral("8tp.csv"))), tape);
+    EXPECT_EQ(readAll(out.filePath(QStringLiteral("8.hy3"))), fare);
+    EXPECT_EQ(readAll(out.filePath(QStringLiteral("8tp.csv"))), tape);
 }
 
 TEST(Route, FilesAreFoundInAnyCaseAndWrittenBackUnderTheirOwnNames)
@@ -299,7 +294,7 @@ TEST(Route, FilesAreFoundInAnyCaseAndWrittenBackUnderTheirOwnNames)
     loaded.route.tape->first().Text = QStringLiteral("次は、終点です");
     ASSERT_TRUE(loaded.route.save(dir.path(), QStringLiteral("8")));
     EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("8.HY3"), QStringLiteral("8TP.CSV")}));
-    EXPECT_EQ(get(dir.filePath(QStringLiteral("8TP.CSV"))),
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("8TP.CSV"))),
               "\"" + Sjis::encode(u"次は、終点です").bytes + "\",1,1\r\n");
 }
 
@@ -312,9 +307,10 @@ TEST(Route, AChangedPartIsWrittenAfreshAndTheOthersKeepTheirBytes)
     QTemporaryDir out;
     ASSERT_TRUE(loaded.route.save(out.path(), QStringLiteral("3")));
     for (const char *same : {"3.hy3", "3names.json"})
-        EXPECT_EQ(get(out.filePath(QLatin1String(same))), get(QDir(kSamples).filePath(QLatin1String(same)))) << same;
-    const QByteArray tape = get(out.filePath(QStringLiteral("3tp.csv")));
-    EXPECT_NE(tape, get(QDir(kSamples).filePath(QStringLiteral("3tp.csv"))));
+        EXPECT_EQ(readAll(out.filePath(QLatin1String(same))), readAll(QDir(kSamples).filePath(QLatin1String(same))))
+            << same;
+    const QByteArray tape = readAll(out.filePath(QStringLiteral("3tp.csv")));
+    EXPECT_NE(tape, readAll(QDir(kSamples).filePath(QStringLiteral("3tp.csv"))));
     const AnnounceFile::ReadResult back = AnnounceFile::parse(tape);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.entries, *loaded.route.tape);
@@ -341,15 +337,15 @@ TEST_P(UnwritableRoute, WritesNothingAndSaysWhy)
     QTemporaryDir dir;
     put(dir.filePath(QStringLiteral("8.hy3")), fareFile({QStringLiteral("駅前"), QStringLiteral("終点")}));
     put(dir.filePath(QStringLiteral("8tp.csv")), "\"次は終点\",1,1\r\n");
-    const QByteArray oldFare = get(dir.filePath(QStringLiteral("8.hy3")));
+    const QByteArray oldFare = readAll(dir.filePath(QStringLiteral("8.hy3")));
     Route::Loaded loaded = Route::load(dir.path(), QStringLiteral("8"));
     ASSERT_TRUE(loaded.ok());
     GetParam().spoil(loaded.route);
     QString error;
     EXPECT_FALSE(loaded.route.save(dir.path(), QStringLiteral("8"), &error));
     EXPECT_EQ(error, GetParam().error);
-    EXPECT_EQ(get(dir.filePath(QStringLiteral("8.hy3"))), oldFare);
-    EXPECT_EQ(get(dir.filePath(QStringLiteral("8tp.csv"))), "\"次は終点\",1,1\r\n");
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("8.hy3"))), oldFare);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("8tp.csv"))), "\"次は終点\",1,1\r\n");
     EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("8.hy3"), QStringLiteral("8tp.csv")}));
 }
 
@@ -381,7 +377,7 @@ TEST(Route, AFailedWriteKeepsEveryOldFile)
     const QStringList before = filesIn(dir.path());
     QList<QByteArray> old;
     for (const QString &name : before)
-        old << get(dir.filePath(name));
+        old << readAll(dir.filePath(name));
 
     Route::Loaded loaded = Route::load(dir.path(), QStringLiteral("8"));
     ASSERT_TRUE(loaded.ok());
@@ -390,7 +386,7 @@ TEST(Route, AFailedWriteKeepsEveryOldFile)
     loaded.route.names = RouteNames({{QStringLiteral("駅前"), QStringLiteral("Ekimae")}, {QStringLiteral("終点"), {}}});
     // The disk takes the first file whole and fails inside the second.
     qint64 passed = 0;
-    const qint64 limit = get(dir.filePath(QStringLiteral("8.hy3"))).size() + 4;
+    const qint64 limit = readAll(dir.filePath(QStringLiteral("8.hy3"))).size() + 4;
     OutputFile::setWriteHook([&](int fd, const char *data, size_t size) -> ssize_t {
         if (passed + qint64(size) > limit) {
             errno = ENOSPC;
@@ -406,7 +402,7 @@ TEST(Route, AFailedWriteKeepsEveryOldFile)
     EXPECT_TRUE(error.contains(QStringLiteral("disk full"))) << error.toStdString();
     EXPECT_EQ(filesIn(dir.path()), before);
     for (qsizetype i = 0; i < before.size(); ++i)
-        EXPECT_EQ(get(dir.filePath(before[i])), old[i]) << before[i].toStdString();
+        EXPECT_EQ(readAll(dir.filePath(before[i])), old[i]) << before[i].toStdString();
 }
 
 TEST(Route, AStopGathersWhatEveryFileSaysOfIt)

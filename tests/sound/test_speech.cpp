@@ -646,19 +646,19 @@ TEST(RouteReadings, AppliedWhenTheRouteIsSetAndDroppedOnTheNext)
     user.overrides = {{"高砂", "タカサゴ"}};
     ASSERT_TRUE(user.save(announcements.filePath("speech.json")));
 
-    mdlM_Tape::setHost(&host);
+    mdlM_Tape::Tape tape(&host);
     mdlM_Tape::setSpeechEngineFactory([&]() -> std::unique_ptr<SpeechEngine> {
         JaSpeechEngine::Paths paths;
         paths.settingsFile = announcements.filePath("speech.json");
         return JaSpeechEngine::create(paths);
     });
-    mdlM_Tape::InitSpeech();
-    auto *engine = dynamic_cast<JaSpeechEngine *>(mdlM_Tape::Engine());
+    tape.InitSpeech();
+    auto *engine = dynamic_cast<JaSpeechEngine *>(tape.Engine());
     ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     const QString text = QStringLiteral("次は、母恋駅前です。高砂");
     const QString own = engine->reading(text);
 
-    mdlM_Tape::LoadAnnounce(announcements.path(), "310");
+    tape.LoadAnnounce(announcements.path(), "310");
     EXPECT_EQ(engine->reading(text), QStringLiteral("ツギワ、ボコイエキマエデス。タカスナ"))
         << "the route's readings, over the user's for the same written form";
     EXPECT_EQ(QFileInfo(engine->routeReadingsSource()).fileName(), QStringLiteral("310READINGS.json"));
@@ -670,13 +670,12 @@ TEST(RouteReadings, AppliedWhenTheRouteIsSetAndDroppedOnTheNext)
     engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
     EXPECT_TRUE(shown.contains("310READINGS.json") && shown.contains(u'2')) << shown.toStdString();
 
-    mdlM_Tape::LoadAnnounce(announcements.path(), "12");
+    tape.LoadAnnounce(announcements.path(), "12");
     EXPECT_EQ(engine->reading(text), own) << "the next route has none: back to the user's list";
     EXPECT_TRUE(engine->routeReadingsSource().isEmpty());
     EXPECT_EQ(engine->reading(QStringLiteral("高砂")), QStringLiteral("タカサゴ"));
 
-    mdlM_Tape::ReleaseSpeech();
-    mdlM_Tape::setHost(nullptr);
+    tape.ReleaseSpeech();
     mdlM_Tape::setSpeechEngineFactory({});
 }
 

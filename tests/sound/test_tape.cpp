@@ -10,14 +10,11 @@
 #include <QTemporaryDir>
 
 #include "AudioProbe.h"
+#include "FakeEngine.h"
 #include "RecordingBackend.h"
-#include "app/Windows.h"
 #include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
-#include "core/DataIo.h"
-#include "core/frmCtl.h"
-#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
 namespace {
@@ -59,35 +56,12 @@ public:
     QString caption = QStringLiteral("音合使用不可");
 };
 
-class FakeEngine : public SpeechEngine
-{
-public:
-    explicit FakeEngine(QStringList *log, qint32 state) : m_log(log), m_state(state) {}
-    void Speak(const QString &text) override { *m_log << "speak " + text; }
-    void SpeakAnnouncement(const QString &text, const QString &english) override
-    {
-        *m_log << "speak " + text + (english.isEmpty() ? QString() : " / " + english);
-    }
-    void Stop() override { *m_log << "stop"; }
-    qint32 State() override
-    {
-        *m_log << "state";
-        return m_state;
-    }
-    void ShowSettingsDialog(QWidget *, const QString &title) override { *m_log << "dialog " + title; }
-
-private:
-    QStringList *m_log;
-    qint32 m_state;
-};
-
 class Tape : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        mdlM_Tape::setHost(&host);
         useEngine(SpeechEngine::SpeechSpeaking);
         for (int i = 3; i <= 6; ++i) {
             const QString path = dir.filePath(QStringLiteral("sound%1.wav").arg(i));
@@ -97,8 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        mdlM_Tape::ReleaseSpeech();
-        mdlM_Tape::setHost(nullptr);
+        tape.ReleaseSpeech();
         mdlM_Tape::setSpeechEngineFactory({});
     }
     void useEngine(qint32 state, bool create = true)
@@ -108,38 +81,39 @@ protected:
                 return nullptr;
             return std::make_unique<FakeEngine>(&speech, state);
         });
-        mdlM_Tape::InitSpeech();
+        tape.InitSpeech();
     }
     void load(const QByteArray &bytes, const QString &name = QStringLiteral("12tp.csv"))
     {
         ASSERT_TRUE(TestSupport::writeAll(dir.filePath(name), bytes));
-        mdlM_Tape::LoadAnnounce(dir.path() + "/", "12");
+        tape.LoadAnnounce(dir.path() + "/", "12");
     }
     QString soundName(const QString &command) const { return QFileInfo(command.section(u'"', 1, 1)).fileName(); }
 
     QTemporaryDir dir;
     FakeHost host;
+    mdlM_Tape::Tape tape{&host};
     QStringList speech;
 };
 
 TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
 {
-    EXPECT_TRUE(mdlM_Tape::SpeechUsable());
+    EXPECT_TRUE(tape.SpeechUsable());
     EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
     EXPECT_TRUE(host.groupEnabled);
     EXPECT_FALSE(host.buttonsEnabled) << "only a load enables the buttons";
 
     useEngine(0, false);
-    EXPECT_FALSE(mdlM_Tape::SpeechUsable());
+    EXPECT_FALSE(tape.SpeechUsable());
     EXPECT_EQ(host.caption, QStringLiteral("音合使用不可"));
     EXPECT_FALSE(host.groupEnabled);
     load("a,0,0\n");
     EXPECT_FALSE(host.buttonsEnabled) << "no speech, no buttons";
-    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+    EXPECT_EQ(tape.AnnounceCount(), 1);
 
     host.vista = true;
     useEngine(0);
-    EXPECT_FALSE(mdlM_Tape::SpeechUsable()) << "the Vista path never creates the engine";
+    EXPECT_FALSE(tape.SpeechUsable()) << "the Vista path never creates the engine";
     EXPECT_EQ(host.caption, QStringLiteral("音合使用不可"));
 }
 
@@ -165,14 +139,14 @@ TEST_P(Load, ReadsTheFileOrDisablesTheGroup)
     ASSERT_TRUE(host.groupEnabled);
     if (c.noFile) {
         QFile::remove(dir.filePath("12tp.csv"));
-        mdlM_Tape::LoadAnnounce(dir.path() + "/", "12");
+        tape.LoadAnnounce(dir.path() + "/", "12");
     } else {
         load(c.bytes);
     }
     EXPECT_EQ(host.groupEnabled, c.ok);
-    EXPECT_EQ(mdlM_Tape::AnnounceList(), c.entries);
+    EXPECT_EQ(tape.AnnounceList(), c.entries);
     if (c.ok) {
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 0);
+        EXPECT_EQ(tape.AnnounceIndex(), 0);
     }
 }
 
@@ -214,14 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Tape, FileNameFoundInAnyCaseAndFolderWithoutSeparator)
 {
     ASSERT_TRUE(TestSupport::writeAll(dir.filePath("12TP.CSV"), "x,0,0\n"));
-    mdlM_Tape::LoadAnnounce(dir.path(), "12");
+    tape.LoadAnnounce(dir.path(), "12");
     EXPECT_TRUE(host.groupEnabled);
-    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+    EXPECT_EQ(tape.AnnounceCount(), 1);
     // The same route twice gives the same length.
-    mdlM_Tape::LoadAnnounce(dir.path(), "12");
-    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+    tape.LoadAnnounce(dir.path(), "12");
+    EXPECT_EQ(tape.AnnounceCount(), 1);
     // A different route without a file disables the group even with speech working.
-    mdlM_Tape::LoadAnnounce(dir.path(), "13");
+    tape.LoadAnnounce(dir.path(), "13");
     EXPECT_FALSE(host.groupEnabled);
 }
 
@@ -231,9 +205,9 @@ TEST_F(Tape, VistaPathDoesNotTouchTheFolder)
     host.vista = true;
     host.groupEnabled = true;
     QFile::remove(dir.filePath("12tp.csv"));
-    mdlM_Tape::LoadAnnounce(dir.path(), "12");
+    tape.LoadAnnounce(dir.path(), "12");
     EXPECT_TRUE(host.groupEnabled);
-    EXPECT_EQ(mdlM_Tape::AnnounceCount(), 1);
+    EXPECT_EQ(tape.AnnounceCount(), 1);
 }
 
 // Presses on a tape of three: index, what was spoken, which way the display stepped.
@@ -257,10 +231,10 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
         speech.clear();
         host.steps.clear();
         if (QLatin1String(p.button) == "next")
-            mdlM_Tape::cmdTapeNext_Click();
+            tape.cmdTapeNext_Click();
         else
-            mdlM_Tape::cmdTapeBack_Click();
-        EXPECT_EQ(mdlM_Tape::AnnounceIndex(), p.index) << p.button << " to " << p.index;
+            tape.cmdTapeBack_Click();
+        EXPECT_EQ(tape.AnnounceIndex(), p.index) << p.button << " to " << p.index;
         const QStringList expected =
             p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
         EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
@@ -271,7 +245,7 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
 TEST_F(Tape, FirstPressAfterLoadSpeaksEntryOne)
 {
     load("one,0,0\ntwo,0,0\n");
-    mdlM_Tape::cmdTapeNext_Click();
+    tape.cmdTapeNext_Click();
     EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state"}));
 }
 
@@ -285,22 +259,22 @@ TEST_F(Tape, EnglishNameOfTheStopGoesWithItsAnnouncementWhenTheNamesBelongToTheR
                                                     {"name": "栄町", "en": ""}]})"));
     host.rows = QStringList{"工大", "栄町"};
     load(sjis("次は、工大です。,1,0\n次は、栄町です。,1,0\nご乗車ありがとうございます。,0,0\n"));
-    EXPECT_EQ(mdlM_Tape::Names().english(1), QStringLiteral("Institute of Technology"));
+    EXPECT_EQ(tape.Names().english(1), QStringLiteral("Institute of Technology"));
     for (int i = 0; i < 3; ++i)
-        mdlM_Tape::cmdTapeNext_Click();
+        tape.cmdTapeNext_Click();
     EXPECT_EQ(speech.filter("speak"), (QStringList{"speak 次は、工大です。 / Institute of Technology",
                                                    "speak 次は、栄町です。", "speak ご乗車ありがとうございます。"}));
 
     // A names file made for another fare table (an earlier import of the route) names nothing.
     speech.clear();
     host.rows = QStringList{"工大", "栄町", "港町"};
-    mdlM_Tape::SpeakAnnounce(1);
+    tape.SpeakAnnounce(1);
     EXPECT_EQ(speech.filter("speak"), QStringList{"speak 次は、工大です。"});
 
     // The next route has no names file: those of the route before go.
     ASSERT_TRUE(TestSupport::writeAll(dir.filePath("13tp.csv"), sjis("次は、工大です。,1,0\n")));
-    mdlM_Tape::LoadAnnounce(dir.path() + "/", "13");
-    EXPECT_TRUE(mdlM_Tape::Names().isEmpty());
+    tape.LoadAnnounce(dir.path() + "/", "13");
+    EXPECT_TRUE(tape.Names().isEmpty());
 }
 
 TEST_F(Tape, NoDisplayStepWithoutARoute)
@@ -308,9 +282,9 @@ TEST_F(Tape, NoDisplayStepWithoutARoute)
     // A tape loaded on its own, with no route set: the fare table has no stops to step to.
     host.route = false;
     load("one,1,0\n");
-    mdlM_Tape::cmdTapeNext_Click();
-    mdlM_Tape::cmdTapeBack_Click();
-    EXPECT_EQ(mdlM_Tape::AnnounceIndex(), 1);
+    tape.cmdTapeNext_Click();
+    tape.cmdTapeBack_Click();
+    EXPECT_EQ(tape.AnnounceIndex(), 1);
     EXPECT_TRUE(host.steps.isEmpty());
 }
 
@@ -335,14 +309,14 @@ TEST_P(SoundChoice, PlaysTheChosenSoundOnItsChannel)
     host.always = c.always;
     host.sync = c.sync;
     RecordingBackend backend;
-    mdlM_Tape::cmdTapeNext_Click();
+    tape.cmdTapeNext_Click();
     if (!c.forward)
-        mdlM_Tape::cmdTapeNext_Click();
+        tape.cmdTapeNext_Click();
     backend.log.clear();
     if (c.forward)
-        mdlM_Tape::cmdTapeNext_Click();
+        tape.cmdTapeNext_Click();
     else
-        mdlM_Tape::cmdTapeBack_Click();
+        tape.cmdTapeBack_Click();
     QStringList got;
     if (!backend.log.isEmpty()) {
         got << soundName(backend.log.value(1));
@@ -398,25 +372,26 @@ TEST_F(Tape, FailedStateAfterSpeakingStopsAgainAndNormalStateDoesNot)
 {
     load("one,0,0\n");
     useEngine(SpeechEngine::SpeechFailed);
-    mdlM_Tape::SpeakAnnounce(1);
+    tape.SpeakAnnounce(1);
     EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state", "stop"}));
     speech.clear();
     useEngine(SpeechEngine::SpeechIdle);
-    mdlM_Tape::SpeakAnnounce(1);
+    tape.SpeakAnnounce(1);
     EXPECT_EQ(speech, (QStringList{"stop", "speak one", "state"}));
 }
 
 TEST_F(Tape, StopAndSettingsButtons)
 {
-    mdlM_Tape::cmdTapeStop_Click();
-    mdlM_Tape::cmdTapeSet_Click();
+    tape.cmdTapeStop_Click();
+    tape.cmdTapeSet_Click();
     EXPECT_EQ(speech, (QStringList{"stop", QStringLiteral("dialog 音声の調節")}));
 }
 
 TEST(TapePlan, FlagsOutsideTheTapeAreZero)
 {
-    EXPECT_EQ(mdlM_Tape::StepFlag(0), 0);
-    EXPECT_EQ(mdlM_Tape::SoundFlag(-5), 0);
+    const mdlM_Tape::Tape tape;
+    EXPECT_EQ(tape.StepFlag(0), 0);
+    EXPECT_EQ(tape.SoundFlag(-5), 0);
     const auto p = mdlM_Tape::PlanNext({}, 0, true);
     EXPECT_EQ(p.index, 0);
     EXPECT_FALSE(p.speak);
@@ -429,73 +404,20 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
 {
     AudioProbe probe;
     mdlM_Tape::setSpeechEngineFactory({});
-    mdlM_Tape::InitSpeech();
-    ASSERT_TRUE(mdlM_Tape::SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
+    tape.InitSpeech();
+    ASSERT_TRUE(tape.SpeechUsable()) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
     EXPECT_EQ(host.caption, QStringLiteral("音合使用可"));
     load(sjis("次は、市役所前です。お降りの方はお知らせください。,0,0\n"));
     ASSERT_TRUE(host.buttonsEnabled);
-    mdlM_Tape::cmdTapeNext_Click();
-    ASSERT_NE(mdlM_Tape::Engine(), nullptr);
-    EXPECT_EQ(mdlM_Tape::Engine()->State(), SpeechEngine::SpeechSpeaking);
+    tape.cmdTapeNext_Click();
+    ASSERT_NE(tape.Engine(), nullptr);
+    EXPECT_EQ(tape.Engine()->State(), SpeechEngine::SpeechSpeaking);
     EXPECT_TRUE(probe.waitForPeak(4000)) << "the announcement is heard";
-    mdlM_Tape::cmdTapeStop_Click();
+    tape.cmdTapeStop_Click();
     const qint64 atStop = probe.totalBytes();
     sleepMs(200);
     EXPECT_EQ(probe.totalBytes(), atStop);
-    mdlM_Tape::ReleaseSpeech();
-}
-
-// The real host reaches the control panel and the options through the window registry.
-TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
-{
-    QTemporaryDir dir;
-    frmCtl ctl;
-    frmOption options;
-    Windows::setCtl(&ctl);
-    Windows::setOption(&options);
-    for (int i = 3; i <= 6; ++i) {
-        options.txtSelectSound(i)->setText(dir.filePath(QStringLiteral("s%1.wav").arg(i)));
-        TestSupport::writeAll(options.txtSelectSound(i)->text(), "RIFF");
-    }
-    options.Option2(2)->setChecked(true);
-    options.Option7(1)->setChecked(true);
-
-    QStringList speech;
-    mdlM_Tape::setHost(nullptr);
-    mdlM_Tape::setSpeechEngineFactory([&] { return std::make_unique<FakeEngine>(&speech, 1); });
-    mdlM_Tape::InitSpeech();
-    EXPECT_EQ(ctl.grpM_Tape->title(), QStringLiteral("音合使用可"));
-    EXPECT_TRUE(ctl.grpM_Tape->isEnabled());
-
-    ASSERT_TRUE(TestSupport::writeAll(dir.filePath("7tp.csv"), "one,0,2\ntwo,0,1\n"));
-    mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
-    for (QPushButton *b : {ctl.cmdTapeNext, ctl.cmdTapeBack, ctl.cmdTapeStop, ctl.cmdTapeSet})
-        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-
-    RecordingBackend backend;
-    mdlM_Tape::cmdTapeNext_Click();
-    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s3.wav")) << "Option2(2): always sound 3";
-    EXPECT_EQ(backend.log.value(2), QStringLiteral("stop ved4S3")) << "Option7(1): asynchronous";
-    EXPECT_EQ(speech.value(1), QStringLiteral("speak one"));
-
-    // Qt 6.4 looks for the exclusive partner among all descendants of the frame, where the
-    // Option7 pair sits too; set both buttons of this pair by hand.
-    options.Option2(2)->setAutoExclusive(false);
-    options.Option2(2)->setChecked(false);
-    options.Option2(3)->setChecked(true);
-    options.Option7(0)->setChecked(true);
-    backend.log.clear();
-    mdlM_Tape::cmdTapeNext_Click();
-    EXPECT_EQ(backend.log.value(1).section(u'"', 1, 1), dir.filePath("s4.wav")) << "flag 1 of entry two";
-    EXPECT_EQ(backend.log.value(2), QStringLiteral("play ved4S3 from 0 wait")) << "Option7(0): synchronous";
-
-    QFile::remove(dir.filePath("7tp.csv"));
-    mdlM_Tape::LoadAnnounce(dir.path() + "/", "7");
-    EXPECT_FALSE(ctl.grpM_Tape->isEnabled());
-    mdlM_Tape::ReleaseSpeech();
-    mdlM_Tape::setSpeechEngineFactory({});
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
+    tape.ReleaseSpeech();
 }
 
 } // namespace

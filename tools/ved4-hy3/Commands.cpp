@@ -115,25 +115,26 @@ int runCheck(const QCommandLineParser &parser)
     if (args.size() != 3)
         return 2;
     // As route setting does it: folder normalised, route read as a number for the file name,
-    // section read and clamped, then the load step with its message box.
+    // section read and clamped, then the load step with its message box, into a route of our own.
     const QString folder = DataIo::normaliseFolder(args[0]);
-    DataIo::RouteNo = args[1];
-    DataIo::StartSection = DataIo::startSectionFromText(args[2]);
+    DataIo::RouteState route;
+    route.RouteNo = args[1];
+    route.StartSection = DataIo::startSectionFromText(args[2]);
     QString shown;
     MsgBox::setHook([&shown](const MsgBox::Request &request) {
         shown = request.text;
         return QMessageBox::Ok;
     });
-    const bool ok = DataIo::LoadFareData(folder, DataIo::fareFileName(DataIo::RouteNo), DataIo::StartSection);
+    const bool ok = route.LoadFareData(folder, DataIo::fareFileName(route.RouteNo), route.StartSection);
     MsgBox::setHook({});
     if (!ok) {
         printOut(shown + QLatin1Char('\n'));
         return 1;
     }
-    if (DataIo::DroppedControls > 0)
-        printErr(droppedNote(folder + DataIo::fareFileName(DataIo::RouteNo) + QStringLiteral(".hy3"),
-                             DataIo::DroppedControls));
-    printOut(QStringLiteral("OK %1 %2\n").arg(DataIo::StopCount).arg(DataIo::CurStop + 1));
+    if (route.DroppedControls > 0)
+        printErr(
+            droppedNote(folder + DataIo::fareFileName(route.RouteNo) + QStringLiteral(".hy3"), route.DroppedControls));
+    printOut(QStringLiteral("OK %1 %2\n").arg(route.StopCount).arg(route.CurStop + 1));
     return 0;
 }
 

@@ -77,12 +77,12 @@ QList<Action> buildTimeline(const Options &options, const std::function<void(con
     now(click(ctl->Command1(1)));
 
     now([ctl, fail, trip, route = options.route, target] {
-        if (DataIo::StopCount <= 0 || !ctl->Command2(1)->isEnabled())
+        if (ctl->route().StopCount <= 0 || !ctl->Command2(1)->isEnabled())
             fail(QStringLiteral("route setting did not complete"));
-        else if (target > DataIo::StopCount)
+        else if (target > ctl->route().StopCount)
             fail(QStringLiteral("route %1 has %2 stops; --stop %3 is past its last stop")
                      .arg(route)
-                     .arg(DataIo::StopCount)
+                     .arg(ctl->route().StopCount)
                      .arg(target));
         else if (trip)
             trip->started(fail);

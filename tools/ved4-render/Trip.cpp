@@ -63,7 +63,7 @@ Trip::Trip(const Options &options, Recording &recording, AudioTrack &track)
     AutoTrip *trip = Windows::ctl()->autoTrip;
     trip->setTimer(std::make_unique<RecordingTimer>(recording));
     QObject::connect(trip, &AutoTrip::stepping, trip, [this](int from) {
-        if (from + 1 >= DataIo::StopCount - 1)
+        if (from + 1 >= Windows::ctl()->route().StopCount - 1)
             m_lastBegun = true;
     });
     // The first wait for a frame after the last step has begun comes once its sounds that hold
@@ -82,19 +82,19 @@ void Trip::switchOn()
 void Trip::started(const std::function<void(const QString &)> &fail)
 {
     if (m_options.pace.timetable) {
-        const QString expected = AutoTrip::timesFile();
+        const QString expected = Windows::ctl()->autoTrip->timesFile();
         const QString found = FileLookup::find(expected);
         if (found.isEmpty())
             fail(QStringLiteral("route %1 has no times for --every gtfs: there is no %2 (ved4-hy3 from-gtfs writes "
                                 "one); give --every SECONDS")
                      .arg(m_options.route, expected));
-        else if (AutoTrip::readTimes(found, DataIo::StopCount).isEmpty())
+        else if (AutoTrip::readTimes(found, Windows::ctl()->route().StopCount).isEmpty())
             fail(QStringLiteral("%1 cannot be used for --every gtfs: it is damaged, it does not hold %2 "
                                 "\"seconds\", one for each step of the route's %3 stops, or a step is longer than %4 "
                                 "hours")
                      .arg(found)
-                     .arg(DataIo::StopCount - 1)
-                     .arg(DataIo::StopCount)
+                     .arg(Windows::ctl()->route().StopCount - 1)
+                     .arg(Windows::ctl()->route().StopCount)
                      .arg(AutoTrip::kLongestStepSeconds / 3600));
     }
     const AutoTrip *trip = Windows::ctl()->autoTrip;
@@ -104,7 +104,7 @@ void Trip::started(const std::function<void(const QString &)> &fail)
         return;
     }
     qint64 ns = m_recording.nowNs() + kTailNs;
-    for (int from = DataIo::CurStop; from < DataIo::StopCount - 1; ++from)
+    for (int from = Windows::ctl()->route().CurStop; from < Windows::ctl()->route().StopCount - 1; ++from)
         ns += qint64(trip->waitFrom(from)) * 1'000'000;
     // The waits alone past the limit: refused now, not after hours of frames.
     if (ns > qint64(kMaxDurationSeconds) * 1'000'000'000)

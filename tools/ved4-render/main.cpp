@@ -25,6 +25,7 @@
 #include "base/AppInfo.h"
 #include "base/InputFile.h"
 #include "core/Form1.h"
+#include "core/frmCtl.h"
 #include "core/startup.h"
 #include "display/DotFont.h"
 #include "settings/mdlIniIoEx.h"
@@ -175,7 +176,7 @@ int main(int argc, char **argv)
         options.trip || std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
             return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
         });
-    if (announces && !mdlM_Tape::SpeechUsable())
+    if (announces && !Windows::ctl()->tape().SpeechUsable())
         std::fprintf(stderr, "ved4-render: the speech engine cannot start; the announcement buttons do nothing\n");
 
     if (!options.output.isEmpty())

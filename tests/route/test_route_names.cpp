@@ -4,8 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "common/TestSupport.h"
-#include "core/DataIo.h"
+#include "common/FileBytes.h"
 #include "route/FareFile.h"
 #include "route/RouteNames.h"
 
@@ -114,7 +113,8 @@ TEST(RouteNames, ReadsTheFormFromGtfsWritesAndRefusesOthers)
 // Latin face, so an announcement naming a stop finds its English name.
 struct BundledRoute
 {
-    const char *route; // as the driver enters it
+    const char *route;  // as the driver enters it
+    const char *number; // as its files are named
     int stops;
 };
 
@@ -130,7 +130,7 @@ class BundledNames : public ::testing::TestWithParam<BundledRoute>
 TEST_P(BundledNames, BelongToTheirRouteAndNameEveryStop)
 {
     const QString folder = QStringLiteral(VED4_BIN_DIR "/../data/routes/");
-    const QString file = DataIo::fareFileName(QString::fromLatin1(GetParam().route));
+    const QString file = QString::fromLatin1(GetParam().number);
     const FareFile::Loaded loaded = FareFile::load(folder + file + QStringLiteral(".hy3"));
     ASSERT_EQ(loaded.refusal, QString());
     const QList<StopRecord> &records = loaded.records;
@@ -152,7 +152,8 @@ TEST_P(BundledNames, BelongToTheirRouteAndNameEveryStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, BundledNames,
-                         ::testing::Values(BundledRoute{"3", 12}, BundledRoute{"12", 10}, BundledRoute{"00021", 46}),
+                         ::testing::Values(BundledRoute{"3", "3", 12}, BundledRoute{"12", "12", 10},
+                                           BundledRoute{"00021", "21", 46}),
                          [](const auto &info) { return "route_" + std::string(info.param.route); });
 
 } // namespace
