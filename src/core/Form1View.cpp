@@ -94,8 +94,10 @@ void Form1::buildViewMenu()
     edit->setObjectName(QStringLiteral("MnuRouteEdit"));
     edit->setToolTip(tr("設定中の系統（なければ新しい系統）を路線データの編集で開きます"));
     connect(edit, &QAction::triggered, this, [] {
-        if (Windows::RouteEditorLink *link = Windows::routeEditorLink())
-            link->openRouteEditor(DataIo::StopCount > 0 ? DataIo::RouteNo : QString());
+        Windows::RouteEditorLink *link = Windows::routeEditorLink();
+        const frmCtl *panel = Windows::ctl();
+        if (link)
+            link->openRouteEditor(panel && panel->route().StopCount > 0 ? panel->route().RouteNo : QString());
     });
 }
 

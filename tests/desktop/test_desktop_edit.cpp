@@ -73,7 +73,7 @@ TEST_F(DesktopEdit, NameAndFareChangedWithTheKeyboardShowOnTheUnit)
 {
     // The unit set on route 21 first: the menu opens the editor on it.
     ctl->setRouteByKeypad(QStringLiteral("21"), QStringLiteral("1"));
-    ASSERT_TRUE(waitUntil([] { return DataIo::StopCount == 46; }));
+    ASSERT_TRUE(waitUntil([this] { return ctl->route().StopCount == 46; }));
     ASSERT_TRUE(Desktop::clickAt(form, form->rect().center(), 3)) << "right click on the unit";
     ASSERT_TRUE(waitUntil([this] { return form->MnuForm->isVisible(); })) << "its menu";
     QAction *item = form->findChild<QAction *>(QStringLiteral("MnuRouteEdit"));
@@ -99,7 +99,7 @@ TEST_F(DesktopEdit, NameAndFareChangedWithTheKeyboardShowOnTheUnit)
     ASSERT_TRUE(Desktop::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
     ASSERT_TRUE(waitUntil([e] { return !e->isWindowModified(); })) << "saved";
     ASSERT_TRUE(Desktop::xdotool({QStringLiteral("key"), QStringLiteral("F5")})) << "運賃表示器で試す";
-    ASSERT_TRUE(waitUntil([] { return DataIo::FareTable(1).Chimei == QStringLiteral("Shinkawa"); }))
+    ASSERT_TRUE(waitUntil([this] { return ctl->route().FareTable(1).Chimei == QStringLiteral("Shinkawa"); }))
         << "the unit set the saved route";
 
     // The unit shows the new name as a twin of its display element shows it.

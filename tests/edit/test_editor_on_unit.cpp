@@ -60,7 +60,7 @@ protected:
 TEST_F(EditorOnUnit, MenuOpensTheRouteSetAndTryingSetsTheSavedRoute)
 {
     setRouteByKeypad(QStringLiteral("21"), QStringLiteral("1"));
-    ASSERT_EQ(DataIo::StopCount, 46);
+    ASSERT_EQ(ctl->route().StopCount, 46);
     QAction *item = form->findChild<QAction *>(QStringLiteral("MnuRouteEdit"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("路線データの編集…"));
@@ -79,9 +79,9 @@ TEST_F(EditorOnUnit, MenuOpensTheRouteSetAndTryingSetsTheSavedRoute)
     ASSERT_NE(tryIt, nullptr);
     tryIt->trigger();
     EXPECT_FALSE(e->isWindowModified()) << "saved first";
-    QTRY_COMPARE(DataIo::FareTable(1).Chimei, QStringLiteral("新川駅前"));
-    EXPECT_EQ(DataIo::FareTable(2).Fare[1], 220);
-    EXPECT_EQ(DataIo::RouteNo, QStringLiteral("21"));
+    QTRY_COMPARE(ctl->route().FareTable(1).Chimei, QStringLiteral("新川駅前"));
+    EXPECT_EQ(ctl->route().FareTable(2).Fare[1], 220);
+    EXPECT_EQ(ctl->route().RouteNo, QStringLiteral("21"));
     // The unit shows the saved route: a step on shows the changed fare in cell 1.
     click(QStringLiteral("Command2(1)"));
     QTRY_COMPARE(form->Degit(1)->Value().toInt(), 220);

@@ -239,5 +239,6 @@ QVariant TapeModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags TapeModel::flags(const QModelIndex &index) const
 {
-    return index.column() <= 2 ? DocumentTable::flags(index) : QAbstractTableModel::flags(index);
+    const Qt::ItemFlags f = DocumentTable::flags(index);
+    return index.column() <= 2 ? f : f & ~Qt::ItemIsEditable;
 }
