@@ -13,9 +13,12 @@
 #include "EditorWindow.h"
 #include "GridView.h"
 #include "GtfsImport.h"
+#include "Hy3Csv.h"
 #include "RouteChecks.h"
 #include "RouteFiles.h"
 #include "common/TestSupport.h"
+#include "route/FareFile.h"
+#include "route/RouteNames.h"
 
 namespace {
 
@@ -185,4 +188,74 @@ TEST(GtfsImportTest, SavesWhatFromGtfsWrites)
     EXPECT_TRUE(
         std::any_of(sample.stops.begin(), sample.stops.end(), [](const auto &s) { return !s.reading.isEmpty(); }));
     EXPECT_TRUE(sample.stops.first().secondsToNext.has_value());
+}
+
+// Route 00021 of the samples made from nothing as a user does: its names, ticket numbers and
+// English names pasted into the stops, its fares filled by distance from a ladder, its
+// announcements made from the stops, saved under its number. The fare data and the announcements
+// are the sample's byte for byte, and its English names are the sample's.
+TEST(FromNothing, MakesSampleRoute21)
+{
+    const Hy3Csv::ParseResult sample =
+        Hy3Csv::fromCsv(TestSupport::readAll(QStringLiteral(VED4_SOURCE_ROOT "/data/routes/21.csv")));
+    ASSERT_TRUE(sample.ok());
+    QString error;
+    const auto english = RouteNames::read(QStringLiteral(VED4_SOURCE_ROOT "/data/routes/21names.json"), &error);
+    ASSERT_TRUE(english) << error.toStdString();
+    // What the user types in a spreadsheet and pastes: name, ticket number, (no reading), English name.
+    QString typed;
+    for (int j = 0; j < sample.records.size(); ++j)
+        typed += QStringLiteral("%1\t%2\t\t%3\n")
+                     .arg(sample.records[j].Chimei)
+                     .arg(sample.records[j].SeiriNum)
+                     .arg(english->english(j + 1));
+
+    QTemporaryDir dir;
+    EditorWindow window{UnitSettings{}};
+    window.setFolder(dir.path());
+    window.openRoute(QStringLiteral("00021"));
+    EXPECT_TRUE(window.document().route().stops.isEmpty()) << "a new route";
+    auto *stops = static_cast<GridView *>(window.stopsView());
+    stops->setCurrentIndex(QModelIndex());
+    ASSERT_TRUE(stops->pasteText(typed));
+    ASSERT_EQ(window.document().route().stops.size(), 46);
+    // The sample's ladder: 170 yen, and 10 more every 39/32 sections, typed as the fares dialog takes it.
+    QStringList ladder;
+    for (int d = 0; d < 40; ++d)
+        ladder << QString::number(170 + 10 * (d * 32 / 39));
+    const auto steps = RouteEdit::parseLadder(ladder.join(u' '));
+    ASSERT_TRUE(steps);
+    QList<RouteEdit::Stop> filled = window.document().route().stops;
+    RouteEdit::faresByLadder(filled, *steps);
+    window.document().setStops(filled, QStringLiteral("距離別運賃"));
+    window.document().setTape(RouteEdit::generateTape(window.document().route().stops, {}),
+                              QStringLiteral("放送の作成"));
+    EXPECT_TRUE(RouteChecks::check(window.document().route()).isEmpty());
+    ASSERT_TRUE(window.save());
+
+    for (const char *f : {"21.hy3", "21tp.csv"})
+        EXPECT_EQ(TestSupport::readAll(dir.filePath(QString::fromLatin1(f))),
+                  TestSupport::readAll(kSamples + QLatin1Char('/') + QString::fromLatin1(f)))
+            << f;
+    const auto saved = RouteNames::read(dir.filePath(QStringLiteral("21names.json")), &error);
+    ASSERT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(saved->stops(), english->stops());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("21readings.json")))) << "no readings were typed";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("21times.json")))) << "no times were typed";
+}
+
+// A file the unit refuses: opened as far as it can be, with the unit's reason in the checks.
+TEST(OpenRefused, ShowsTheUnitsReason)
+{
+    QTemporaryDir dir;
+    const QByteArray fare = TestSupport::readAll(kSamples + QStringLiteral("/21.hy3"));
+    ASSERT_TRUE(TestSupport::writeAll(dir.filePath(QStringLiteral("21.hy3")), fare.left(fare.size() - 10)));
+    ASSERT_TRUE(QFile::copy(kSamples + QStringLiteral("/21tp.csv"), dir.filePath(QStringLiteral("21tp.csv"))));
+    EditorWindow window{UnitSettings{}};
+    window.setFolder(dir.path());
+    window.openRoute(QStringLiteral("21"));
+    EXPECT_EQ(window.document().route().tape.size(), 47) << "the announcements are read";
+    const QList<QListWidgetItem *> found =
+        window.checksList()->findItems(FareFile::msgShortFile(46, 46), Qt::MatchContains);
+    EXPECT_EQ(found.size(), 1);
 }
