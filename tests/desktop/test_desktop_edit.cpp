@@ -19,6 +19,7 @@
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
 #include "display/V_Edavo.h"
+#include "edit/EditorFixture.h"
 #include "settings/frmOption.h"
 
 using Desktop::waitUntil;
@@ -26,31 +27,19 @@ using Desktop::x11;
 
 namespace {
 
-const QString kSamples = QStringLiteral(VED4_BIN_DIR "/../data/routes");
-
 class DesktopEdit : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_data.isValid());
-        for (const char *f : {"21.hy3", "21tp.csv", "21names.json"})
-            ASSERT_TRUE(QFile::copy(kSamples + QLatin1Char('/') + QString::fromLatin1(f),
-                                    m_data.filePath(QString::fromLatin1(f))));
+        ASSERT_TRUE(EditorFixture::copyRoute21(m_data.path()));
         startProgram();
         ASSERT_FALSE(HasFatalFailure());
         opt->Text2(0)->setText(m_data.path());
         opt->Text2(1)->setText(m_data.path());
         form->show();
         ASSERT_TRUE(waitUntil([this] { return x11().viewable(xcb_window_t(form->winId())); })) << "the unit mapped";
-    }
-
-    static EditorWindow *editor()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *e = qobject_cast<EditorWindow *>(w); e && e->isVisible())
-                return e;
-        return nullptr;
     }
 
     // A real click on a cell of a table, then keys typed into it and Return.
@@ -79,9 +68,10 @@ TEST_F(DesktopEdit, NameAndFareChangedWithTheKeyboardShowOnTheUnit)
     QAction *item = form->findChild<QAction *>(QStringLiteral("MnuRouteEdit"));
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(Desktop::clickAt(form->MnuForm, form->MnuForm->actionGeometry(item).center()));
-    ASSERT_TRUE(waitUntil([] { return editor() && x11().viewable(xcb_window_t(editor()->winId())); }))
-        << "路線データの編集… opened the editor";
-    EditorWindow *e = editor();
+    ASSERT_TRUE(waitUntil([] {
+        return EditorFixture::shownEditor() && x11().viewable(xcb_window_t(EditorFixture::shownEditor()->winId()));
+    })) << "路線データの編集… opened the editor";
+    EditorWindow *e = EditorFixture::shownEditor();
     EXPECT_EQ(e->routeText(), QStringLiteral("21"));
     e->raise();
     e->activateWindow();

@@ -16,11 +16,10 @@
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "display/V_Edavo.h"
+#include "edit/EditorFixture.h"
 #include "settings/frmOption.h"
 
 namespace {
-
-const QString kSamples = QStringLiteral(VED4_BIN_DIR "/../data/routes");
 
 class EditorOnUnit : public TestSupport::ProgramTest
 {
@@ -28,20 +27,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_data.isValid());
-        for (const char *f : {"21.hy3", "21tp.csv", "21names.json"})
-            ASSERT_TRUE(QFile::copy(kSamples + QLatin1Char('/') + QString::fromLatin1(f),
-                                    m_data.filePath(QString::fromLatin1(f))));
+        ASSERT_TRUE(EditorFixture::copyRoute21(m_data.path()));
         startProgram();
         opt->Text2(0)->setText(m_data.path());
         opt->Text2(1)->setText(m_data.path());
-    }
-
-    EditorWindow *editor() const
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *e = qobject_cast<EditorWindow *>(w); e && e->isVisible())
-                return e;
-        return nullptr;
     }
 
     QAction *fileAction(EditorWindow *e, const QString &text) const
@@ -65,13 +54,13 @@ TEST_F(EditorOnUnit, MenuOpensTheRouteSetAndTryingSetsTheSavedRoute)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("路線データの編集…"));
     item->trigger();
-    EditorWindow *e = editor();
+    EditorWindow *e = EditorFixture::shownEditor();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->routeText(), QStringLiteral("21"));
     EXPECT_EQ(e->document().route().stops.size(), 46);
     // Triggered again, the same window comes forward.
     item->trigger();
-    EXPECT_EQ(editor(), e);
+    EXPECT_EQ(EditorFixture::shownEditor(), e);
 
     e->document().setStopField(0, EditDocument::Name, QStringLiteral("新川駅前"));
     e->document().setFare(1, 1, 220);
@@ -91,7 +80,7 @@ TEST_F(EditorOnUnit, MenuOpensTheRouteSetAndTryingSetsTheSavedRoute)
 TEST_F(EditorOnUnit, WithoutARouteTheEditorStartsANewOne)
 {
     form->findChild<QAction *>(QStringLiteral("MnuRouteEdit"))->trigger();
-    EditorWindow *e = editor();
+    EditorWindow *e = EditorFixture::shownEditor();
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->routeText().isEmpty());
     EXPECT_TRUE(e->document().route().stops.isEmpty());

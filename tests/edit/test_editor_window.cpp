@@ -17,13 +17,14 @@
 #include "RouteChecks.h"
 #include "RouteFiles.h"
 #include "common/TestSupport.h"
+#include "edit/EditorFixture.h"
 #include "route/FareFile.h"
 #include "route/RouteNames.h"
 
 namespace {
 
-const QString kSamples = QStringLiteral(VED4_BIN_DIR "/../data/routes");
-const QStringList kRoute21 = {QStringLiteral("21.hy3"), QStringLiteral("21tp.csv"), QStringLiteral("21names.json")};
+using EditorFixture::kRoute21;
+using EditorFixture::kSamples;
 
 class EditorWindowTest : public ::testing::Test
 {
@@ -31,8 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const QString &f : kRoute21)
-            ASSERT_TRUE(QFile::copy(kSamples + QLatin1Char('/') + f, dir.filePath(f))) << f.toStdString();
+        ASSERT_TRUE(EditorFixture::copyRoute21(dir.path()));
         window.setFolder(dir.path());
         window.openRoute(QStringLiteral("00021"));
         window.show();
