@@ -5,7 +5,6 @@
 #include "panel/PanelHost.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
-#include "sound/mdlM_Tape.h"
 
 namespace Windows {
 
@@ -40,7 +39,6 @@ void connectModules()
     setSettingsLink(&settings);
     setRouteEditorLink(&routeEditor());
     mdlModel::setWindowsHost(&panelHost());
-    mdlM_Tape::setWindowsHost(&tapeHost());
 }
 
 } // namespace Windows

@@ -8,9 +8,6 @@
 
 class frmOption;
 
-namespace mdlM_Tape {
-class TapeHost;
-}
 namespace mdlModel {
 class PanelHost;
 }
@@ -21,16 +18,15 @@ frmOption *option();
 // Registers the dialog both as itself and as core's OptionsView.
 void setOption(frmOption *w);
 
-// Hands the folders below the windows what they need from above: the panel's and the tape's
-// hosts over this registry and the control panel's settings link. startUp does it first; a test
+// Hands the folders below the windows what they need from above: the panel's host over this
+// registry and the control panel's settings link. startUp does it first; a test
 // or tool that registers windows by hand does it too. Doing it again changes nothing.
 void connectModules();
 
 // The route editor the unit's menu opens (app/RouteEditorWindows.cpp).
 RouteEditorLink &routeEditor();
 
-// The hosts connectModules hands over (app/PanelHostWindows.cpp, app/TapeHostWindows.cpp).
+// The host connectModules hands over (app/PanelHostWindows.cpp).
 mdlModel::PanelHost &panelHost();
-mdlM_Tape::TapeHost &tapeHost();
 
 } // namespace Windows

@@ -38,6 +38,10 @@ public:
     virtual bool stepSoundAlways() const = 0;
     virtual int stepSoundColumn() const = 0;
     virtual bool stepSoundSynchronous() const = 0;
+    // Announcement sounds: sound 3 before every announcement (Option2(2)), played to its end first
+    // (Option7(0)).
+    virtual bool announceSoundAlways() const = 0;
+    virtual bool announceSoundSynchronous() const = 0;
 
     // Shows the dialog modally; returns once it has been left.
     virtual void showModal() = 0;

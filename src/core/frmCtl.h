@@ -30,6 +30,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/CtlTapeHost.h"
 #include "core/DataIo.h"
 #include "core/PictureBox.h"
 #include "sound/mdlM_Tape.h"
@@ -198,7 +199,8 @@ private:
     std::array<QLabel *, 2> m_Label1{};
 
     DataIo::RouteState m_route;
-    mdlM_Tape::Tape m_tape;
+    CtlTapeHost m_tapeHost{*this};
+    mdlM_Tape::Tape m_tape{m_tapeHost};
     std::chrono::milliseconds m_resetHold{3000};
     quint64 m_dispGeneration = 0; // counts display updates, to notice one run inside another
     int m_routeSettingDepth = 0;  // route settings running (one inside another's yields)

@@ -144,12 +144,6 @@ EncodeResult encode(const QList<AnnounceEntry> &entries)
     EncodeResult r;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const AnnounceEntry &e = entries.at(i);
-        // A bare text loses its blanks at either end when read back.
-        const bool bare = e.Text.contains(QLatin1Char('"'));
-        if (writable(e.Text) != e.Text || (bare && e.Text.trimmed() != e.Text) || e.Text.size() > kMaxLineLength) {
-            r.error = QStringLiteral("announcement %1: no line can hold the text as it is").arg(i + 1);
-            return r;
-        }
         const Sjis::Encoded text = Sjis::encode(e.Text);
         if (!text.ok()) {
             r.error = QStringLiteral("announcement %1: a character Shift-JIS cannot hold: %2")
@@ -157,7 +151,15 @@ EncodeResult encode(const QList<AnnounceEntry> &entries)
                           .arg(Sjis::characterAt(e.Text, text.badIndex));
             return r;
         }
-        r.bytes += line(e.Text, e.StepFlag, e.SoundFlag);
+        // The reader is the judge: a line break, a quote it would end the text at, blanks it would
+        // trim or a character it drops make a line that reads back as another entry.
+        const QByteArray bytes = line(e.Text, e.StepFlag, e.SoundFlag);
+        const ReadResult back = parse(bytes);
+        if (!back.ok || back.entries.size() != 1 || back.entries.first() != e) {
+            r.error = QStringLiteral("announcement %1: no line can hold the text as it is").arg(i + 1);
+            return r;
+        }
+        r.bytes += bytes;
     }
     return r;
 }

@@ -75,7 +75,8 @@ struct EncodeResult
 };
 
 // The file's bytes for entries, one line each; parse() gives the entries back. Refuses a text that
-// is not writable() as it is, or that Shift-JIS cannot hold.
+// Shift-JIS cannot hold or whose line would not read back as it is (not writable(), blanks at the
+// ends of a bare text, a character the reader drops).
 EncodeResult encode(const QList<AnnounceEntry> &entries);
 
 } // namespace AnnounceFile

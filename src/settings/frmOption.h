@@ -167,6 +167,8 @@ public:
     bool stepSoundAlways() const override;
     int stepSoundColumn() const override;
     bool stepSoundSynchronous() const override;
+    bool announceSoundAlways() const override;
+    bool announceSoundSynchronous() const override;
     void showModal() override;
 
     // --- handlers -----------------------------------------------------------------------------

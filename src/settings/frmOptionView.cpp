@@ -106,6 +106,16 @@ bool frmOption::stepSoundSynchronous() const
     return checked(Option6(0));
 }
 
+bool frmOption::announceSoundAlways() const
+{
+    return checked(Option2(2));
+}
+
+bool frmOption::announceSoundSynchronous() const
+{
+    return checked(Option7(0));
+}
+
 void frmOption::showModal()
 {
     exec();

@@ -9,34 +9,12 @@ namespace mdlM_Tape {
 
 namespace {
 
-// What every tape shares: the wiring's host and the engine factory, set once at start-up.
-struct Wiring
+// What every tape shares, set once at start-up: how its engine is made.
+SpeechEngineFactory &engineFactory()
 {
-    SpeechEngineFactory factory;
-    TapeHost *windows = nullptr;
-};
-
-Wiring &wiring()
-{
-    static Wiring w;
-    return w;
+    static SpeechEngineFactory factory;
+    return factory;
 }
-
-// Nothing wired: no option chosen, no window to drive.
-class NoWindows final : public TapeHost
-{
-public:
-    bool isVista() override { return false; }
-    QString soundFile(int) override { return QString(); }
-    bool alwaysSound() override { return false; }
-    bool soundSynchronous() override { return false; }
-    bool routeLoaded() override { return false; }
-    void stepDisplay(int) override {}
-    void setGroupEnabled(bool) override {}
-    void setGroupCaption(const QString &) override {}
-    void setButtonsEnabled(bool) override {}
-    QWidget *owner() override { return nullptr; }
-};
 
 int soundForFlag(qint16 flag)
 {
@@ -45,35 +23,22 @@ int soundForFlag(qint16 flag)
 
 } // namespace
 
-void setWindowsHost(TapeHost *h)
-{
-    wiring().windows = h;
-}
-
 void setSpeechEngineFactory(SpeechEngineFactory factory)
 {
-    wiring().factory = std::move(factory);
+    engineFactory() = std::move(factory);
 }
 
 void PrepareSpeech()
 {
-    if (!wiring().factory)
+    if (!engineFactory())
         JaSpeechEngine::prepare();
 }
 
-Tape::Tape(TapeHost *host) : m_host(host)
+Tape::Tape(TapeHost &host) : m_host(host)
 {
 }
 
 Tape::~Tape() = default;
-
-TapeHost &Tape::host() const
-{
-    static NoWindows none;
-    if (m_host)
-        return *m_host;
-    return wiring().windows ? *wiring().windows : none;
-}
 
 const AnnounceEntry *Tape::entry(int index) const
 {
@@ -97,7 +62,7 @@ void Tape::InitSpeech()
 {
     m_engine.reset();
     if (!host().isVista()) {
-        const SpeechEngineFactory &factory = wiring().factory;
+        const SpeechEngineFactory &factory = engineFactory();
         m_engine = factory ? factory() : std::unique_ptr<SpeechEngine>(JaSpeechEngine::create());
     }
     m_speechUsable = m_engine != nullptr;

@@ -21,8 +21,8 @@ class QWidget;
 namespace mdlM_Tape {
 
 // What the tape needs of the windows, which sit above it: the options it reads, the display step
-// and the group it enables. The wiring hands it the real host (app/TapeHostWindows.cpp), which
-// reaches frmCtl and frmOption through the window registry; a test gives its own tape a fake.
+// and the group it enables. The control panel's tape has the panel's host (core/CtlTapeHost); a
+// test gives its own tape a fake.
 class TapeHost
 {
 public:
@@ -43,9 +43,6 @@ public:
     virtual QStringList routeStopNames() { return {}; }
 };
 
-// The wiring's host over the real windows (app/, at start-up): the host of a tape made without one.
-// The caller keeps ownership.
-void setWindowsHost(TapeHost *host);
 // Installs the factory InitSpeech uses (an empty one = the real Japanese engine).
 void setSpeechEngineFactory(SpeechEngineFactory factory);
 // Begins the real engine's groundwork on another thread when no factory replaces it, for
@@ -68,9 +65,8 @@ StepPlan PlanBack(const QList<AnnounceEntry> &list, int index);
 class Tape
 {
 public:
-    // host: what the tape reads and drives; nullptr for the windows' host (setWindowsHost), and
-    // without that, no window at all. The caller keeps ownership.
-    explicit Tape(TapeHost *host = nullptr);
+    // host: what the tape reads and drives, for as long as the tape lives.
+    explicit Tape(TapeHost &host);
     ~Tape();
     Tape(const Tape &) = delete;
     Tape &operator=(const Tape &) = delete;
@@ -122,12 +118,12 @@ public:
     void cmdTapeSet_Click();  // 調整: the engine's dialog "音声の調節", owned by the control panel
 
 private:
-    TapeHost &host() const;
+    TapeHost &host() const { return m_host; }
     const AnnounceEntry *entry(int index) const;
     const RouteNames *namesOfTheRoute();
     void runStep(const StepPlan &plan);
 
-    TapeHost *m_host;
+    TapeHost &m_host;
     QList<AnnounceEntry> m_list;
     int m_index = 0;
     bool m_speechUsable = false;

@@ -646,7 +646,7 @@ TEST(RouteReadings, AppliedWhenTheRouteIsSetAndDroppedOnTheNext)
     user.overrides = {{"高砂", "タカサゴ"}};
     ASSERT_TRUE(user.save(announcements.filePath("speech.json")));
 
-    mdlM_Tape::Tape tape(&host);
+    mdlM_Tape::Tape tape(host);
     mdlM_Tape::setSpeechEngineFactory([&]() -> std::unique_ptr<SpeechEngine> {
         JaSpeechEngine::Paths paths;
         paths.settingsFile = announcements.filePath("speech.json");

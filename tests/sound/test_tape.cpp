@@ -92,7 +92,7 @@ protected:
 
     QTemporaryDir dir;
     FakeHost host;
-    mdlM_Tape::Tape tape{&host};
+    mdlM_Tape::Tape tape{host};
     QStringList speech;
 };
 
@@ -389,7 +389,8 @@ TEST_F(Tape, StopAndSettingsButtons)
 
 TEST(TapePlan, FlagsOutsideTheTapeAreZero)
 {
-    const mdlM_Tape::Tape tape;
+    FakeHost host;
+    const mdlM_Tape::Tape tape(host);
     EXPECT_EQ(tape.StepFlag(0), 0);
     EXPECT_EQ(tape.SoundFlag(-5), 0);
     const auto p = mdlM_Tape::PlanNext({}, 0, true);
