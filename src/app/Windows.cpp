@@ -37,6 +37,7 @@ void connectModules()
 {
     static IniSettingsLink settings;
     setSettingsLink(&settings);
+    setRouteEditorLink(&routeEditor());
     mdlModel::setWindowsHost(&panelHost());
 }
 

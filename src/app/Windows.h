@@ -23,6 +23,9 @@ void setOption(frmOption *w);
 // or tool that registers windows by hand does it too. Doing it again changes nothing.
 void connectModules();
 
+// The route editor the unit's menu opens (app/RouteEditorWindows.cpp).
+RouteEditorLink &routeEditor();
+
 // The host connectModules hands over (app/PanelHostWindows.cpp).
 mdlModel::PanelHost &panelHost();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -35,6 +36,11 @@ int main(int argc, char **argv)
                        "route's timings from <route>times.json with gtfs, SPEEDUP times faster with gtfs:SPEEDUP."),
         QStringLiteral("SECONDS|gtfs[:SPEEDUP]"));
     parser.addOption(autoTrip);
+    const QCommandLineOption route(
+        QStringLiteral("route"),
+        QStringLiteral("Set ROUTE from section 1 once the unit has started, as the keypad does."),
+        QStringLiteral("ROUTE"));
+    parser.addOption(route);
     // Options of ours only; whatever else is given is left alone, as before there were any.
     parser.parse(QApplication::arguments());
     if (parser.isSet(QStringLiteral("help")))
@@ -75,5 +81,9 @@ int main(int argc, char **argv)
         Windows::ctl()->autoTrip->setOn(true);
     }
     form->show();
+    if (parser.isSet(route))
+        QTimer::singleShot(0, Windows::ctl(), [text = parser.value(route)] {
+            Windows::ctl()->setRouteByKeypad(text, QStringLiteral("1"));
+        });
     return QApplication::exec();
 }

@@ -17,6 +17,7 @@
 
 #include "base/BgrColor.h"
 #include "base/Twips.h"
+#include "core/DataIo.h"
 #include "core/Windows.h"
 #include "core/frmCtl.h"
 #include "display/ChimeiCtl_C2.h"
@@ -88,6 +89,16 @@ void Form1::buildViewMenu()
     english->setCheckable(true);
     english->setToolTip(tr("路線の英語名（<系統>names.json）があれば、停留所名と英語名を交互に表示します"));
     connect(english, &QAction::triggered, this, [this](bool on) { setEnglishNames(on); });
+
+    QAction *edit = MnuForm->addAction(tr("路線データの編集…"));
+    edit->setObjectName(QStringLiteral("MnuRouteEdit"));
+    edit->setToolTip(tr("設定中の系統（なければ新しい系統）を路線データの編集で開きます"));
+    connect(edit, &QAction::triggered, this, [] {
+        Windows::RouteEditorLink *link = Windows::routeEditorLink();
+        const frmCtl *panel = Windows::ctl();
+        if (link)
+            link->openRouteEditor(panel && panel->route().StopCount > 0 ? panel->route().RouteNo : QString());
+    });
 }
 
 // The scale's item, marked where the window at that scale would not fit the screen it is on.
@@ -136,6 +147,7 @@ void Form1::updateFaceItems()
 
 void Form1::contextMenuEvent(QContextMenuEvent *event)
 {
+    MnuForm->findChild<QAction *>(QStringLiteral("MnuRouteEdit"))->setVisible(Windows::routeEditorLink() != nullptr);
     updateViewMenu();
     updateFaceItems();
     MnuForm->popup(event->globalPos());

@@ -10,6 +10,7 @@ Form1 *g_form1 = nullptr;
 frmCtl *g_ctl = nullptr;
 OptionsView *g_options = nullptr;
 SettingsLink *g_settings = nullptr;
+RouteEditorLink *g_routeEditor = nullptr;
 } // namespace
 
 Form1 *form1()
@@ -50,6 +51,16 @@ void setSettingsLink(SettingsLink *link)
 SettingsLink *settingsLink()
 {
     return g_settings;
+}
+
+void setRouteEditorLink(RouteEditorLink *link)
+{
+    g_routeEditor = link;
+}
+
+RouteEditorLink *routeEditorLink()
+{
+    return g_routeEditor;
 }
 
 void writeSettingsFile()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+
 class Form1;
 class frmCtl;
 class OptionsView;
@@ -36,6 +38,20 @@ public:
 // nullptr: none, as in a test without the wiring; the panel's halves and the write then do nothing.
 void setSettingsLink(SettingsLink *link);
 SettingsLink *settingsLink();
+
+// What the unit's menu item 路線データの編集… opens: the route editor, which sits above the windows.
+// The wiring implements it and hands it over (app/RouteEditorWindows.cpp); without one the item is
+// not offered.
+class RouteEditorLink
+{
+public:
+    virtual ~RouteEditorLink() = default;
+    // The editor on routeText (the route that is set), or on a new route when it is empty.
+    virtual void openRouteEditor(const QString &routeText) = 0;
+};
+
+void setRouteEditorLink(RouteEditorLink *link);
+RouteEditorLink *routeEditorLink();
 
 // The settings file written through the link (frmCtl::queryUnload).
 void writeSettingsFile();

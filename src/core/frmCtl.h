@@ -130,6 +130,10 @@ public:
     // Returns false on No.
     bool queryUnload();
 
+    // Sets routeText from section sectionText as the driver does on the keypad: 系統, the digits,
+    // 区間, the digits, then 系統設定 (Command1(1)). The route editor's "try on the unit".
+    void setRouteByKeypad(const QString &routeText, const QString &sectionText);
+
     // Text of the version box, lines ending in CR LF.
     static QString versionText();
 

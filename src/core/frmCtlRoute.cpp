@@ -174,6 +174,19 @@ void frmCtl::CommandButton1_Click(int index)
     }
 }
 
+void frmCtl::setRouteByKeypad(const QString &routeText, const QString &sectionText)
+{
+    auto keys = [this](int mode, const QString &digits) {
+        CommandButton1_Click(mode);
+        for (const QChar d : digits)
+            if (d.isDigit())
+                CommandButton1_Click(d.digitValue());
+    };
+    keys(10, routeText);
+    keys(11, sectionText);
+    Command1_Click(1);
+}
+
 // The two kinds of list sound different on purpose.
 void frmCtl::List2_Click(int)
 {

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$tmp/root" cmake --install "$BUILD_DIR" --prefix /usr >/dev/null
 usr="$tmp/root/usr"
-for f in bin/ved4 bin/ved4-hy3 bin/ved4-in4 bin/ved4-render bin/ved4-say share/ved4/first-run.json \
+for f in bin/ved4 bin/ved4-edit bin/ved4-hy3 bin/ved4-in4 bin/ved4-render bin/ved4-say share/ved4/first-run.json \
   share/ved4/routes/3.hy3 share/ved4/routes/310.hy3 share/ved4/sounds/chime.wav share/ved4/plugins/date-route-stop.4SP \
   share/ved4/panels/panel-navy.bmp share/applications/org.ved4.ved4.desktop share/metainfo/org.ved4.ved4.metainfo.xml \
   share/icons/hicolor/scalable/apps/org.ved4.ved4.svg share/icons/hicolor/48x48/apps/org.ved4.ved4.png \

@@ -147,22 +147,11 @@ std::optional<QList<std::pair<QString, QByteArray>>> filesOf(const Gtfs::Import 
                                                              QString *error)
 {
     Route route;
+    route.stops = Gtfs::records(result);
     QList<RouteNames::Stop> names;
-    for (int i = 0; i < result.rows.size(); ++i) {
-        const Gtfs::Row &row = result.rows[i];
-        StopRecord r;
-        r.Chimei = row.chimei;
-        r.SeiriNum = row.seiriNum;
-        for (int k = 0; k < kFareColumns; ++k)
-            r.Fare[k + 1] = row.fares.value(k);
-        route.stops << r;
-        names << RouteNames::Stop{row.chimei, result.englishNames.value(i)};
-    }
-    // Every announcement steps the display (flag 1) after chime 1.
-    QList<AnnounceEntry> tape;
-    for (const QString &text : result.announcements)
-        tape << AnnounceEntry{text, 1, 1};
-    route.tape = tape;
+    for (int i = 0; i < result.rows.size(); ++i)
+        names << RouteNames::Stop{result.rows[i].chimei, result.englishNames.value(i)};
+    route.tape = Gtfs::tape(result);
     // The readings in the form of the speech engine's settings file, which its dialog reads in.
     route.readings = result.readings;
     route.names = RouteNames(names);

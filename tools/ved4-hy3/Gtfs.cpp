@@ -254,4 +254,26 @@ std::optional<Import> importRoute(const Tables &tables, const Options &options, 
     return out;
 }
 
+QList<StopRecord> records(const Import &import)
+{
+    QList<StopRecord> out;
+    for (const Row &row : import.rows) {
+        StopRecord r;
+        r.Chimei = row.chimei;
+        r.SeiriNum = row.seiriNum;
+        for (int k = 0; k < kFareColumns; ++k)
+            r.Fare[k + 1] = row.fares.value(k);
+        out << r;
+    }
+    return out;
+}
+
+QList<AnnounceEntry> tape(const Import &import)
+{
+    QList<AnnounceEntry> out;
+    for (const QString &text : import.announcements)
+        out << AnnounceEntry{text, 1, 1};
+    return out;
+}
+
 } // namespace Gtfs

@@ -13,6 +13,9 @@
 
 #include <optional>
 
+#include "route/AnnounceFile.h"
+#include "route/FareFile.h"
+
 namespace Gtfs {
 
 class Table;
@@ -102,6 +105,11 @@ struct Import
     QList<int> seconds;                      // entry k: from row k + 1 to row k + 2; empty without times
     QStringList summary;
 };
+
+// The import's fare data records, row 1 first, and its announcement lines: each steps the display
+// (StepFlag 1) after chime 1 (SoundFlag 1). What from-gtfs writes and the editor imports.
+QList<StopRecord> records(const Import &import);
+QList<AnnounceEntry> tape(const Import &import);
 
 // The feed's tables, read and indexed once for every route imported from them.
 struct Tables
