@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/Clock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -28,6 +29,10 @@ public:
 
     bool wait() override
     {
+        // Qt drops the posted quits when a loop starts: one posted since the last wait (the last
+        // window closed in a handler that ran there) would be lost, and the program would never end.
+        // Delivered here, it is handled as the main loop would: accepted, it ends this loop at once.
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::Quit);
         m_due = false;
         m_loop.exec();
         return m_due;

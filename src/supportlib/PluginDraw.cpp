@@ -162,7 +162,10 @@ QFont fontOf(const Item &item)
     font.setWeight(QFont::Weight(item.weight));
     if (item.spacing)
         font.setLetterSpacing(QFont::AbsoluteSpacing, item.spacing);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    // Fully hinted: a face's text larger than Qt caches as glyphs is filled from the face's
+    // outlines, which FreeType hints from state that an unhinted text of another size leaves
+    // behind; so an unhinted small text would change the pixels of every large one drawn after it.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

@@ -393,6 +393,42 @@ TEST(TicketDrawing, OddFieldsDoNotHurt)
     QV4_DrawSeiriken(samplePath("barcode-company.4SP"), &tiny, "", "", "", 1, 1, 1, 0);
 }
 
+// A ticket draws the same pixels whatever texts were drawn before it: the fuzzer's layout (a number
+// larger than Qt caches as glyphs, in a face we do not know, so the fallback face) drawn fresh and
+// through a kept cache after small texts of that face at sizes that each left the face otherwise.
+TEST(TicketDrawing, DrawsAlikeWhateverWasDrawnBefore)
+{
+    const std::optional<TicketPlugin::Plugin> plugin =
+        TicketPlugin::loadPlugin(QStringLiteral(VED4_SOURCE_ROOT "/fuzz/seeds/plugin_draw/unknown-face.4SP"));
+    ASSERT_TRUE(plugin);
+    TicketPlugin::Fields fields;
+    fields.chimei = QStringLiteral("市立病院前");
+    fields.seiriNum = 7;
+    auto render = [](const TicketPlugin::Plugin &p, const TicketPlugin::Fields &f, TicketPlugin::DrawCache *cache) {
+        QImage image(200, 330, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TicketPlugin::drawTicket(painter, p, f, cache);
+        return image;
+    };
+    const QImage before = render(*plugin, fields, nullptr);
+    TicketPlugin::Fields words;
+    words.chimei = QStringLiteral("降りるときに運賃と一緒に");
+    TicketPlugin::DrawCache cache;
+    for (int size : {8, 12, 20, 9, 14, 24}) {
+        TicketPlugin::Plugin small;
+        TicketPlugin::Item item;
+        item.rect = QRectF(0, 0, 200, 40);
+        item.text = {TicketPlugin::Segment{TicketPlugin::Segment::Field::Chimei, {}, 0}};
+        item.face = QStringLiteral("pgothic");
+        item.size = size;
+        small.items = {item};
+        render(small, words, nullptr);
+        EXPECT_EQ(render(*plugin, fields, nullptr), before) << "fresh, after a text of " << size << " px";
+        EXPECT_EQ(render(*plugin, fields, &cache), before) << "kept, after a text of " << size << " px";
+    }
+}
+
 using TestSupport::PrintTo;
 
 struct DateCase

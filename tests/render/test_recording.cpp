@@ -72,7 +72,7 @@ QByteArray chimeWav(QList<qint16> &samples)
 struct Decoded
 {
     int frames = 0;
-    QByteArray pictures; // a hash of every frame's pixels in turn
+    QList<QByteArray> pictures; // a hash of each frame's pixels
     QList<qint16> left;
 };
 
@@ -82,7 +82,8 @@ Decoded decodeVideo(const QString &path)
     gst_init(nullptr, nullptr);
     const QByteArray description =
         "filesrc location=\"" + QFile::encodeName(path) +
-        "\" ! matroskademux name=d d.video_0 ! queue ! vp8dec ! appsink name=v sync=false d.audio_0 ! queue ! "
+        "\" ! matroskademux name=d d.video_0 ! queue ! vp8dec threads=1 ! appsink name=v sync=false d.audio_0 ! queue "
+        "! "
         "vorbisdec ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=2,rate=48000 ! "
         "appsink name=a sync=false";
     GstElement *pipeline = gst_parse_launch(description.constData(), nullptr);
@@ -92,7 +93,6 @@ Decoded decodeVideo(const QString &path)
     GstElement *a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     bool videoDone = false, audioDone = false;
-    QCryptographicHash pictures(QCryptographicHash::Sha1);
     while (!videoDone || !audioDone) {
         if (!videoDone) {
             if (GstSample *s = gst_app_sink_try_pull_sample(GST_APP_SINK(v), 10 * GST_MSECOND)) {
@@ -100,7 +100,9 @@ Decoded decodeVideo(const QString &path)
                 GstMapInfo map;
                 GstBuffer *buffer = gst_sample_get_buffer(s);
                 if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                    pictures.addData(QByteArrayView(reinterpret_cast<const char *>(map.data), qsizetype(map.size)));
+                    d.pictures << QCryptographicHash::hash(
+                        QByteArrayView(reinterpret_cast<const char *>(map.data), qsizetype(map.size)),
+                        QCryptographicHash::Sha1);
                     gst_buffer_unmap(buffer, &map);
                 }
                 gst_sample_unref(s);
@@ -131,7 +133,6 @@ Decoded decodeVideo(const QString &path)
             break;
         }
     }
-    d.pictures = pictures.result();
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(v);
     gst_object_unref(a);
@@ -306,7 +307,13 @@ TEST_F(Recording, TwoVideosOfTheSameInputDecodeAlike)
     }
     EXPECT_EQ(runs[0].frames, 180);
     EXPECT_EQ(runs[0].frames, runs[1].frames);
-    EXPECT_EQ(runs[0].pictures, runs[1].pictures);
+    ASSERT_EQ(runs[0].pictures.size(), runs[1].pictures.size());
+    for (qsizetype k = 0; k < runs[0].pictures.size(); ++k) {
+        if (runs[0].pictures[k] != runs[1].pictures[k]) {
+            ADD_FAILURE() << "frame " << k << " and on decode otherwise";
+            break;
+        }
+    }
     EXPECT_EQ(runs[0].left, runs[1].left);
 }
 

@@ -55,10 +55,11 @@ QByteArray describe(const QString &path, int fps)
     if (isMp4(path))
         return video + h264Encoder(fps) + " ! h264parse ! " + kQueue + " ! mp4mux name=mux faststart=true ! " +
                "appsink name=file" + sound + "voaacenc bitrate=192000 ! " + kQueue + " ! mux.";
-    // The dots of the unit are fine detail: a high rate. In real-time mode a cpu-used of 0 or more
-    // lets the encoder pick its speed by how long each frame took, which differs from run to run
-    // on a busy machine; a negative one is a fixed speed, so that every run encodes alike.
-    return video + "vp8enc deadline=1 cpu-used=-4 end-usage=vbr target-bitrate=6000000 min-quantizer=0 " +
+    // The dots of the unit are fine detail: a high rate. The good-quality deadline (longer than a
+    // frame) keeps the encoder out of its real-time mode, which times its frames and adapts to
+    // them, so every run encodes alike on a busy machine too; at cpu-used 5 it costs what the
+    // real-time mode did.
+    return video + "vp8enc deadline=1000000 cpu-used=5 end-usage=vbr target-bitrate=6000000 min-quantizer=0 " +
            "max-quantizer=32 threads=1 keyframe-max-dist=" + QByteArray::number(fps * 2) + " ! " + kQueue +
            " ! webmmux name=mux ! appsink name=file" + sound + "vorbisenc quality=0.6 ! " + kQueue + " ! mux.";
 }
