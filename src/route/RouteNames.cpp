@@ -55,10 +55,19 @@ RouteNames RouteNames::load(const QString &path)
 
 QByteArray RouteNames::toJson() const
 {
-    QJsonArray stops;
-    for (const Stop &stop : m_stops)
-        stops.append(QJsonObject{{QStringLiteral("name"), stop.name}, {QStringLiteral("en"), stop.en}});
-    return QJsonDocument(QJsonObject{{QStringLiteral("stops"), stops}}).toJson();
+    // One stop a line, the name first, as people write the file by hand: a route written by the
+    // tools reads as the samples do and diffs line by line.
+    const auto text = [](const QString &s) {
+        const QByteArray one = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+        return one.mid(1, one.size() - 2); // the quoted, escaped string without the array's brackets
+    };
+    QByteArray out = "{\n    \"stops\": [";
+    for (qsizetype i = 0; i < m_stops.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        out += "        {\"name\": " + text(m_stops.at(i).name) + ", \"en\": " + text(m_stops.at(i).en) + '}';
+    }
+    out += m_stops.isEmpty() ? "]\n}\n" : "\n    ]\n}\n";
+    return out;
 }
 
 bool RouteNames::matches(const QStringList &rows) const

@@ -192,8 +192,8 @@ TEST(GtfsImportTest, SavesWhatFromGtfsWrites)
 
 // Route 00021 of the samples made from nothing as a user does: its names, ticket numbers and
 // English names pasted into the stops, its fares filled by distance from a ladder, its
-// announcements made from the stops, saved under its number. The fare data and the announcements
-// are the sample's byte for byte, and its English names are the sample's.
+// announcements made from the stops, saved under its number. The fare data, the announcements and
+// the English names are the sample's byte for byte.
 TEST(FromNothing, MakesSampleRoute21)
 {
     const Hy3Csv::ParseResult sample =
@@ -233,7 +233,7 @@ TEST(FromNothing, MakesSampleRoute21)
     EXPECT_TRUE(RouteChecks::check(window.document().route()).isEmpty());
     ASSERT_TRUE(window.save());
 
-    for (const char *f : {"21.hy3", "21tp.csv"})
+    for (const char *f : {"21.hy3", "21tp.csv", "21names.json"})
         EXPECT_EQ(TestSupport::readAll(dir.filePath(QString::fromLatin1(f))),
                   TestSupport::readAll(kSamples + QLatin1Char('/') + QString::fromLatin1(f)))
             << f;

@@ -149,6 +149,28 @@ TEST_P(BundledNames, BelongToTheirRouteAndNameEveryStop)
         EXPECT_EQ(QString::fromLatin1(en.toLatin1()), en) << "row " << row << ": the Latin face has it";
         EXPECT_EQ(names->englishFor(QStringLiteral("次は、%1です。").arg(rows[row - 1])), en) << "row " << row;
     }
+    // The tools write the form the samples are written in, so a route saved unchanged or made
+    // anew with the same names is the same file.
+    EXPECT_EQ(names->toJson(), TestSupport::readAll(folder + file + QStringLiteral("names.json")));
+}
+
+// What the writer makes reads back as the same names, whatever they hold.
+TEST(RouteNames, WritesWhatReadsBack)
+{
+    const QList<RouteNames::Stop> cases[] = {
+        {},
+        {{"工大", "Muroran Institute of Technology"}},
+        {{"\"引用\"", "back\\slash"}, {"a/b", "Caf\u00e9"}, {"空", ""}},
+    };
+    QTemporaryDir dir;
+    for (const QList<RouteNames::Stop> &stops : cases) {
+        const QString path = dir.filePath("names.json");
+        ASSERT_TRUE(TestSupport::writeAll(path, RouteNames(stops, path).toJson()));
+        QString why;
+        const std::optional<RouteNames> read = RouteNames::read(path, &why);
+        ASSERT_TRUE(read) << why.toStdString();
+        EXPECT_EQ(read->stops(), stops);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, BundledNames,
