@@ -84,7 +84,8 @@ ReadResult read(QIODevice &device)
         if (!ok) {
             r.status = failed ? ReadStatus::ReadError : ReadStatus::Truncated;
             r.truncatedRecord = i;
-            r.records.clear();
+            if (failed)
+                r.records.clear();
             return r;
         }
         StopRecord rec;
@@ -202,7 +203,11 @@ Loaded load(const QString &wanted, bool sectionTest, qint16 startSection)
     case ReadStatus::Ok:
         break;
     case ReadStatus::NoCountField:
+        return refuse(msgShortFile(n, read.truncatedRecord));
     case ReadStatus::Truncated:
+        // The unit refuses it; an editor opens what can be read.
+        out.records = std::move(read.records);
+        out.dropped = read.dropped;
         return refuse(msgShortFile(n, read.truncatedRecord));
     case ReadStatus::ReadError:
         return refuse(errDeviceIo());

@@ -43,7 +43,7 @@ struct ReadResult
 {
     ReadStatus status = ReadStatus::Ok;
     qint16 count = 0;          // N as stored (may be 0 or negative)
-    QList<StopRecord> records; // max(N, 0) records when status is Ok
+    QList<StopRecord> records; // max(N, 0) records when status is Ok; those before the end when Truncated
     int truncatedRecord = 0;   // 1-based record the file ended in (Truncated)
     // Control characters dropped from the names (PlainText): a file that held them is written
     // back without them.
@@ -83,7 +83,7 @@ inline constexpr qint64 kMaxFileBytes = 2 + qint64(kFareRows) * (2 + 0xFFFF + 2 
 struct Loaded
 {
     QString refusal;           // empty on success, else the message the unit shows
-    QList<StopRecord> records; // on success
+    QList<StopRecord> records; // on success; for a file that ends early, the records before its end
     int dropped = 0;           // control characters dropped from the names
     QString path;              // the file found
     QByteArray bytes;          // as read, at most kMaxFileBytes

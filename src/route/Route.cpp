@@ -83,6 +83,7 @@ Route::Loaded Route::load(const QString &folder, const QString &number)
         route.stops = fare.records;
         read.fareData = fare.bytes;
     } else {
+        route.stops = fare.records; // what could be read of a broken file, no more
         out.problems << Problem{File::FareData, path(folder, number, File::FareData), fare.refusal};
     }
 

@@ -255,6 +255,12 @@ TEST(OpenRefused, ShowsTheUnitsReason)
     window.setFolder(dir.path());
     window.openRoute(QStringLiteral("21"));
     EXPECT_EQ(window.document().route().tape.size(), 47) << "the announcements are read";
+    const QList<StopRecord> whole = FareFile::parse(fare).records;
+    ASSERT_EQ(whole.size(), 46);
+    const auto &stops = window.document().route().stops;
+    ASSERT_EQ(stops.size(), 45) << "the stops before the file's end";
+    for (int i = 0; i < 45; ++i)
+        EXPECT_EQ(stops[i].name, whole[i].Chimei) << "row " << i + 1;
     const QList<QListWidgetItem *> found =
         window.checksList()->findItems(FareFile::msgShortFile(46, 46), Qt::MatchContains);
     EXPECT_EQ(found.size(), 1);

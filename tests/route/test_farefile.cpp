@@ -57,12 +57,13 @@ TEST(FareFile, ReportsWhereAShortFileEnds)
     const FareFile::ReadResult r = FareFile::parse(bytes);
     EXPECT_EQ(r.status, FareFile::ReadStatus::Truncated);
     EXPECT_EQ(r.truncatedRecord, 3);
-    EXPECT_TRUE(r.records.isEmpty());
+    EXPECT_EQ(r.records, (QList<StopRecord>{s, s})) << "the records before the end, for an editor";
 
     const QByteArray two = FareFile::encode({s, s}).bytes;
     const FareFile::ReadResult cut = FareFile::parse(two.left(two.size() - 1)); // last fare cut in half
     EXPECT_EQ(cut.status, FareFile::ReadStatus::Truncated);
     EXPECT_EQ(cut.truncatedRecord, 2);
+    EXPECT_EQ(cut.records, QList<StopRecord>{s});
     EXPECT_EQ(FareFile::parse(QByteArray(1, '\x01')).status, FareFile::ReadStatus::NoCountField);
     const FareFile::ReadResult empty = FareFile::parse(QByteArray());
     EXPECT_EQ(empty.status, FareFile::ReadStatus::Ok);

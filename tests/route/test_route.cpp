@@ -153,6 +153,7 @@ struct Refusal
     QByteArray bytes; // the fare data file; empty with noFile for none
     bool noFile;
     QString message;
+    QStringList readable = {}; // the names of the stops read before a file's early end
 };
 
 class FareDataRefusal : public ::testing::TestWithParam<Refusal>
@@ -161,7 +162,7 @@ class FareDataRefusal : public ::testing::TestWithParam<Refusal>
 
 } // namespace
 
-TEST_P(FareDataRefusal, IsTheUnitsMessageAndLeavesTheRouteEmpty)
+TEST_P(FareDataRefusal, IsTheUnitsMessageAndKeepsOnlyTheStopsBeforeAnEarlyEnd)
 {
     QTemporaryDir dir;
     if (!GetParam().noFile)
@@ -171,7 +172,10 @@ TEST_P(FareDataRefusal, IsTheUnitsMessageAndLeavesTheRouteEmpty)
     ASSERT_EQ(loaded.problems.size(), 1);
     EXPECT_EQ(loaded.problems[0].file, Route::File::FareData);
     EXPECT_EQ(loaded.problems[0].message, GetParam().message);
-    EXPECT_TRUE(loaded.route.stops.isEmpty());
+    QStringList names;
+    for (const StopRecord &r : loaded.route.stops)
+        names << r.Chimei;
+    EXPECT_EQ(names, GetParam().readable);
     // The other files are read all the same.
     ASSERT_TRUE(loaded.route.tape);
     EXPECT_EQ(loaded.route.tape->size(), 1);
@@ -190,9 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("指定した系統のデータファイルが壊れています（データの数が -3 です）...")},
         Refusal{"count 302", le16(302) + record(QStringLiteral("駅"), 1), false,
                 QStringLiteral("インデックスが有効範囲にありません。")},
-        Refusal{
-            "ends inside record 2 of 2", le16(2) + record(QStringLiteral("駅"), 1) + le16(4), false,
-            QStringLiteral("指定した系統のデータファイルが壊れています（2 件中 2 件目の途中で終わっています）...")}),
+        Refusal{"ends inside record 2 of 2",
+                le16(2) + record(QStringLiteral("駅"), 1) + le16(4),
+                false,
+                QStringLiteral("指定した系統のデータファイルが壊れています（2 件中 2 件目の途中で終わっています）..."),
+                {QStringLiteral("駅")}}),
     rowName);
 
 TEST(Route, AFolderThatIsNotThereIsThePlatformsWords)
