@@ -101,7 +101,7 @@ SpeechSettings fromObject(const QJsonObject &o)
 QList<ReadingOverride> SpeechSettings::defaultOverrides()
 {
     // Words of announcements the dictionary misreads (お降り as オフリ, 方 as ホー, 行き of a
-    // destination as イキ).
+    // destination as イキ). Stop names have no place here: they are read as places.
     return {
         {QStringLiteral("お降りの方"), QStringLiteral("オオリノカタ")},
         {QStringLiteral("お降り"), QStringLiteral("オオリ")},
@@ -109,11 +109,6 @@ QList<ReadingOverride> SpeechSettings::defaultOverrides()
         {QStringLiteral("後扉"), QStringLiteral("ウシロトビラ")},
         {QStringLiteral("後払い"), QStringLiteral("アトバライ")},
         {QStringLiteral("行きです"), QStringLiteral("ユキデス")},
-        // Stop names of the sample routes.
-        {QStringLiteral("松原橋"), QStringLiteral("マツバラバシ")},
-        {QStringLiteral("山田上"), QStringLiteral("ヤマダカミ")},
-        {QStringLiteral("峠下"), QStringLiteral("トーゲシタ")},
-        {QStringLiteral("高原口"), QStringLiteral("コーゲングチ")},
         {QStringLiteral("Mall"), QStringLiteral("モール")},
     };
 }

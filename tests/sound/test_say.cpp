@@ -151,7 +151,7 @@ TEST(Ved4Say, EnglishSentenceFollowsAnAnnouncementNamingAStopWithAnEnglishName)
     EXPECT_EQ(english.out.split(u'\n'),
               (QStringList{"1\tゴジョーシャアリガトーゴザイマス。",
                            "2\tツギワ、コーダイデス。\tThe next stop is Institute of Technology.",
-                           "3\tツギワ、サカエマチデス。", ""}))
+                           "3\tツギワ、サカエチョーデス。", ""}))
         << "only the stop with an English name, only after its own announcement";
     const TestSupport::ToolRun plain = say({"--route", route.path(), "12", "--reading"});
     EXPECT_FALSE(plain.out.contains("The next stop")) << "off unless asked for";

@@ -147,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"destination_yuki", "山の上車庫行きです。", "ヤマノウエシャコユキデス。"},
         ReadingCase{"sample_long_name", "次は、総合運動公園・市民体育館前です。",
                     "ツギワ、ソーゴーウンドーコーエン、シミンタイイクカンマエデス。"},
+        // stop names read as places, by the rule for their last word
+        ReadingCase{"machi_after_a_name_reads_cho", "港南町", "コーナンチョー"},
+        ReadingCase{"machi_after_a_direction_or_shin_reads_machi", "南町、中島新町", "ミナミマチ、ナカジマシンマチ"},
+        ReadingCase{"machi_of_a_name_the_dictionary_holds_whole", "次は、栄町4丁目です。",
+                    "ツギワ、サカエチョーヨンチョーメデス。"},
+        ReadingCase{"hashi_with_rendaku", "春雨橋、伊能橋", "ハルサメバシ、イノーバシ"},
+        ReadingCase{"kuchi_with_rendaku", "病院口", "ビョーイングチ"},
+        ReadingCase{"kami_after_a_name", "山田上", "ヤマダカミ"},
+        ReadingCase{"dai_after_no", "千代の台団地", "チヨノダイダンチ"},
+        ReadingCase{"son_after_a_name", "すずかけ地蔵尊", "スズカケジゾーソン"},
+        ReadingCase{"higashi_first_in_a_place", "東町ターミナル", "ヒガシマチターミナル"},
+        ReadingCase{"first_word_read_as_a_place", "春日通り", "カスガドーリ"},
+        ReadingCase{"name_alone_as_in_the_sentence", "次は、南高平です。南高平",
+                    "ツギワ、ミナミタカヒラデス。ミナミタカヒラ"},
         ReadingCase{"empty_text", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
