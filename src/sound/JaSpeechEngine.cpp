@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <mutex>
 
@@ -146,7 +147,7 @@ std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
 }
 
 JaSpeechEngine::JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRate, const Paths &paths)
-    : m_reading(std::move(reading)), m_sampleRate(sampleRate), m_paths(paths)
+    : m_reading(std::move(reading)), m_sampleRate(sampleRate), m_espeakRate(sampleRate), m_paths(paths)
 {
 }
 
@@ -204,6 +205,22 @@ void JaSpeechEngine::applyVoice()
     }
 }
 
+void JaSpeechEngine::applyVoiceFile()
+{
+    const QString &file = m_settings.voiceFile;
+    if (file.isEmpty()) {
+        m_hts.reset();
+        m_voiceProblem.clear();
+    } else if (!m_hts || m_hts->path() != file) {
+        QString why;
+        m_hts = HtsVoice::load(file, &why);
+        m_voiceProblem = m_hts ? QString() : QStringLiteral("%1: %2").arg(file, why);
+        if (!m_hts)
+            qCWarning(lcSpeech).noquote() << "the HTS voice" << m_voiceProblem << "- espeak-ng speaks instead";
+    }
+    m_sampleRate = m_hts ? m_hts->sampleRate() : m_espeakRate;
+}
+
 void JaSpeechEngine::compileOverrides()
 {
     // The route's readings come last, so they win over the user's for the same written form.
@@ -214,6 +231,7 @@ std::optional<OutputFile::Error> JaSpeechEngine::setSettings(const SpeechSetting
 {
     m_settings = settings;
     applyVoice();
+    applyVoiceFile();
     compileOverrides();
     OutputFile::Error error;
     if (save && !m_settings.save(m_paths.settingsFile, &error))
@@ -238,9 +256,34 @@ QString JaSpeechEngine::phonemes(const QString &text) const
     return JaPhonemes::phonemes(m_reading->parts(text, m_overrides));
 }
 
+QStringList JaSpeechEngine::labels(const QString &text) const
+{
+    return HtsVoice::labels(m_reading->parts(text, m_overrides));
+}
+
 QByteArray JaSpeechEngine::synthesize(const QString &text)
 {
     m_cut = false;
+    if (m_hts) {
+        // Speed, pitch and volume as espeak-ng takes them: 175 words a minute, pitch 50 and volume
+        // 100 are the voice as made; ten pitch steps make a half tone.
+        constexpr double kPlainRate = 175, kPitchStepsPerHalfTone = 10;
+        const double speed = m_settings.rate / kPlainRate, halfTones = (m_settings.pitch - 50) / kPitchStepsPerHalfTone,
+                     gain = m_settings.volume / 100.0;
+        QByteArray pcm;
+        const qsizetype maxSamples = maxSpeechBytes() / 2;
+        for (const QList<ReadingPart> &piece :
+             HtsVoice::pieces(m_reading->parts(text, m_overrides), HtsVoice::kPieceMorae)) {
+            bool cut = false;
+            pcm +=
+                m_hts->synthesize(HtsVoice::labels(piece), speed, halfTones, gain, maxSamples - pcm.size() / 2, &cut);
+            if (cut || pcm.size() / 2 >= maxSamples) {
+                m_cut = true;
+                break;
+            }
+        }
+        return pcm;
+    }
     // Phoneme input only: espeak-ng's own reading of text never runs.
     const QByteArray input = phonemes(text).toUtf8();
     if (input.isEmpty())
@@ -288,7 +331,28 @@ QByteArray JaSpeechEngine::synthesizeEnglish(const QString &sentence)
     if (e != EE_OK && !sink.cut)
         return {};
     m_cut = m_cut || sink.cut;
-    return sink.pcm;
+    return toOurRate(sink.pcm);
+}
+
+QByteArray JaSpeechEngine::toOurRate(const QByteArray &espeakPcm) const
+{
+    if (m_sampleRate == m_espeakRate)
+        return espeakPcm;
+    // Linear interpolation: English after an HTS voice at that voice's rate.
+    const auto *in = reinterpret_cast<const qint16 *>(espeakPcm.constData());
+    const qsizetype n = espeakPcm.size() / 2;
+    if (n == 0)
+        return {};
+    const qsizetype outCount = qsizetype(double(n) * m_sampleRate / m_espeakRate);
+    QByteArray out(outCount * 2, Qt::Uninitialized);
+    auto *o = reinterpret_cast<qint16 *>(out.data());
+    for (qsizetype i = 0; i < outCount; ++i) {
+        const double at = double(i) * m_espeakRate / m_sampleRate;
+        const qsizetype a = std::min(qsizetype(at), n - 1), b = std::min(a + 1, n - 1);
+        const double f = at - double(a);
+        o[i] = qint16(std::lround(in[a] * (1 - f) + in[b] * f));
+    }
+    return out;
 }
 
 QString JaSpeechEngine::englishPhonemes(const QString &sentence)

@@ -84,6 +84,12 @@ SpeechSettings fromObject(const QJsonObject &o)
     const QString voice = o.value(QLatin1String("voice")).toString();
     if (plainVoiceName(voice))
         s.voice = voice;
+    const QJsonValue voiceFile = o.value(QLatin1String("hts_voice"));
+    if (voiceFile.isString()) {
+        const QString file = PlainText::cleaned(voiceFile.toString());
+        if (file.size() <= SpeechSettings::kMaxVoiceFileLength)
+            s.voiceFile = file;
+    }
     s.rate = clampedInt(o, "rate", SpeechSettings::kMinRate, SpeechSettings::kMaxRate, s.rate);
     s.pitch = clampedInt(o, "pitch", SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch, s.pitch);
     s.volume = clampedInt(o, "volume", SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume, s.volume);
@@ -156,9 +162,10 @@ QByteArray SpeechSettings::toJson() const
     QJsonArray list;
     for (const ReadingOverride &o : overrides)
         list.append(QJsonArray{o.first, o.second});
-    const QJsonObject o{{QStringLiteral("voice"), voice},     {QStringLiteral("rate"), rate},
-                        {QStringLiteral("pitch"), pitch},     {QStringLiteral("volume"), volume},
-                        {QStringLiteral("english"), english}, {QStringLiteral("overrides"), list}};
+    const QJsonObject o{{QStringLiteral("hts_voice"), voiceFile}, {QStringLiteral("voice"), voice},
+                        {QStringLiteral("rate"), rate},           {QStringLiteral("pitch"), pitch},
+                        {QStringLiteral("volume"), volume},       {QStringLiteral("english"), english},
+                        {QStringLiteral("overrides"), list}};
     return QJsonDocument(o).toJson();
 }
 
