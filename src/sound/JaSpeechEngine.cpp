@@ -514,15 +514,20 @@ qint32 JaSpeechEngine::State()
 void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
 {
     bool previewed = false;
+    SpeechSettingsDialog *shown = nullptr;
     SpeechSettingsDialog dialog(owner, m_settings, voices(),
-                                [this, &previewed](const SpeechSettings &s, const QString &sample) {
+                                [this, &previewed, &shown](const SpeechSettings &s, const QString &sample) {
                                     previewed = true;
-                                    // Try the settings in the dialog without keeping them.
+                                    // Try the settings in the dialog, with its voice, without keeping them.
                                     const SpeechSettings kept = m_settings;
                                     setSettings(s, false);
+                                    if (shown)
+                                        shown->setVoiceProblem(m_voiceProblem);
                                     Speak(sample);
                                     setSettings(kept, false);
                                 });
+    shown = &dialog;
+    dialog.setVoiceProblem(m_voiceProblem);
     dialog.setRouteReadings(m_routeSource, int(m_routeReadings.size()));
     dialog.setWindowTitle(title);
     if (dialog.exec() == QDialog::Accepted) {

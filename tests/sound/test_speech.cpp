@@ -796,6 +796,38 @@ TEST_F(Engine, SettingsDialogEditsAndSavesTheSettings)
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("speech.json")) == engine->settings()) << "saved beside";
 }
 
+TEST_F(Engine, DialogChoosesTheVoiceStoresItAndShowsWhyAFileCannotBeUsed)
+{
+    const QString bad = dir.filePath("mine.htsvoice");
+    ASSERT_TRUE(TestSupport::writeAll(bad, "not a voice"));
+    QString shownProblem;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *dialog = qobject_cast<SpeechSettingsDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->chooseVoiceFile(bad);
+        w->findChild<QPushButton *>("cmdPreview")->click();
+        shownProblem = w->findChild<QLabel *>("lblVoiceProblem")->text();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_TRUE(shownProblem.contains(QStringLiteral("not an HTS voice"))) << shownProblem.toStdString();
+    EXPECT_EQ(engine->settings().voiceFile, bad);
+    EXPECT_EQ(SpeechSettings::load(dir.filePath("speech.json")).voiceFile, bad) << "stored";
+    EXPECT_EQ(engine->htsVoice(), nullptr) << "applied: espeak-ng speaks";
+    EXPECT_FALSE(engine->voiceProblem().isEmpty());
+
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *files = w->findChild<QComboBox *>("cboVoiceFile");
+        EXPECT_EQ(files->currentData().toString(), bad) << "the stored choice shown";
+        files->setCurrentIndex(files->findData(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)));
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_EQ(SpeechSettings::load(dir.filePath("speech.json")).voiceFile,
+              QString::fromLatin1(SpeechSettings::kInstalledHtsVoice));
+    EXPECT_EQ(engine->htsVoice() != nullptr, QFile::exists(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)));
+}
+
 TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)
 {
     SpeechSettings changed;
