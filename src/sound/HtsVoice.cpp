@@ -9,6 +9,10 @@
 #include <cmath>
 
 #include <HTS_engine.h>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/InputFile.h"
 #include "sound/JaPhonemes.h"
@@ -116,6 +120,53 @@ const QString kXX = QStringLiteral("xx");
 
 // The word classes of Open JTalk's labels: every accent phrase is taken as one noun (02).
 const QString kNoun = QStringLiteral("02");
+
+// The HTS engine ends the whole process on some damaged models (HTS_error calls exit) and has no
+// limit on its work: a voice is first loaded, and speaks a word, in a child process of its own, so
+// that only the child goes when the voice is bad. Empty when the trial went well, else why not.
+QString trialRun(const QByteArray &file)
+{
+    constexpr int kTrialSeconds = 20;
+    const pid_t child = fork();
+    if (child < 0)
+        return QStringLiteral("cannot start the trial of the voice");
+    if (child == 0) {
+        // Handlers run last registered first: the engine's exit() ends the child here, before any
+        // handler of the parent's it inherited.
+        std::atexit([] { _exit(4); });
+        HTS_Engine engine;
+        HTS_Engine_initialize(&engine);
+        QByteArray name = file;
+        char *names[] = {name.data()};
+        int status = 2;
+        if (HTS_Engine_load(&engine, names, 1) == TRUE) {
+            QList<QByteArray> lines;
+            for (const QString &l : HtsVoice::labels({{QStringLiteral("ア"), 1}}))
+                lines << l.toLatin1();
+            std::vector<char *> pointers;
+            for (QByteArray &l : lines)
+                pointers.push_back(l.data());
+            status = HTS_Engine_synthesize_from_strings(&engine, pointers.data(), pointers.size()) == TRUE ? 0 : 3;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    for (int waited = 0; waited < kTrialSeconds * 100; ++waited) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return QString();
+            return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? QStringLiteral("the HTS engine refuses the voice")
+                                                                 : QStringLiteral("the HTS engine fails on the voice");
+        }
+        if (done < 0)
+            return QStringLiteral("the trial of the voice was lost");
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return QStringLiteral("the HTS engine takes more than %1 s over the voice").arg(kTrialSeconds);
+}
 
 } // namespace
 
@@ -387,10 +438,12 @@ std::unique_ptr<HtsVoice> HtsVoice::load(const QString &path, QString *error)
     QTemporaryFile copy;
     if (!copy.open() || copy.write(file.bytes) != file.bytes.size() || !copy.flush())
         return fail(QStringLiteral("cannot make a private copy of the voice"));
+    QByteArray name = QFile::encodeName(copy.fileName());
+    if (const QString why = trialRun(name); !why.isEmpty())
+        return fail(why);
     std::unique_ptr<HtsVoice> voice(new HtsVoice);
     voice->m_engine = std::make_unique<Engine>();
     HTS_Engine_initialize(&voice->m_engine->hts);
-    QByteArray name = QFile::encodeName(copy.fileName());
     char *names[] = {name.data()};
     if (HTS_Engine_load(&voice->m_engine->hts, names, 1) != TRUE) {
         HTS_Engine_clear(&voice->m_engine->hts);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sound/JaSpeechEngine.h"
 
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -153,6 +154,14 @@ JaSpeechEngine::JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRat
 
 JaSpeechEngine::~JaSpeechEngine()
 {
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        m_quit = true;
+        m_ahead.clear();
+    }
+    m_aheadChanged.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
     closePipeline();
 }
 
@@ -261,27 +270,110 @@ QStringList JaSpeechEngine::labels(const QString &text) const
     return HtsVoice::labels(m_reading->parts(text, m_overrides));
 }
 
+JaSpeechEngine::HtsJob JaSpeechEngine::htsJob(const QString &text) const
+{
+    // Speed, pitch and volume as espeak-ng takes them: 175 words a minute, pitch 50 and volume 100
+    // are the voice as made; ten pitch steps make a half tone.
+    constexpr double kPlainRate = 175, kPitchStepsPerHalfTone = 10;
+    HtsJob job;
+    job.voicePath = m_hts ? m_hts->path() : QString();
+    job.speed = m_settings.rate / kPlainRate;
+    job.halfTones = (m_settings.pitch - 50) / kPitchStepsPerHalfTone;
+    job.gain = m_settings.volume / 100.0;
+    job.maxSamples = maxSpeechBytes() / 2;
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(QStringLiteral("%1\n%2 %3 %4 %5\n")
+                    .arg(job.voicePath)
+                    .arg(job.speed)
+                    .arg(job.halfTones)
+                    .arg(job.gain)
+                    .arg(job.maxSamples)
+                    .toUtf8());
+    for (const QList<ReadingPart> &piece :
+         HtsVoice::pieces(m_reading->parts(text, m_overrides), HtsVoice::kPieceMorae)) {
+        job.pieces << HtsVoice::labels(piece);
+        key.addData(job.pieces.back().join(u'\n').toUtf8());
+        key.addData("\f");
+    }
+    job.key = QString::fromLatin1(key.result().toHex());
+    return job;
+}
+
+QByteArray JaSpeechEngine::runJob(HtsVoice &voice, const HtsJob &job, bool *cut)
+{
+    QByteArray pcm;
+    *cut = false;
+    for (const QStringList &labels : job.pieces) {
+        bool pieceCut = false;
+        pcm += voice.synthesize(labels, job.speed, job.halfTones, job.gain, job.maxSamples - pcm.size() / 2, &pieceCut);
+        if (pieceCut || pcm.size() / 2 >= job.maxSamples) {
+            *cut = true;
+            break;
+        }
+    }
+    return pcm;
+}
+
+void JaSpeechEngine::prepareAhead(const QStringList &texts)
+{
+    if (!m_hts)
+        return;
+    QList<HtsJob> jobs;
+    for (const QString &text : texts) {
+        HtsJob job = htsJob(text);
+        if (!job.pieces.isEmpty() && !m_cache.contains(job.key))
+            jobs << std::move(job);
+    }
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        m_ahead = std::move(jobs); // only what is reachable now
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { workAhead(); });
+    }
+    m_aheadChanged.notify_all();
+}
+
+void JaSpeechEngine::workAhead()
+{
+    // The thread's own voice: one HTS engine is not for two threads at once.
+    std::unique_ptr<HtsVoice> voice;
+    std::unique_lock lock(m_aheadMutex);
+    for (;;) {
+        m_aheadChanged.wait(lock, [this] { return m_quit || !m_ahead.isEmpty(); });
+        if (m_quit)
+            return;
+        const HtsJob job = m_ahead.takeFirst();
+        m_aheadBusy = true;
+        lock.unlock();
+        if (!voice || voice->path() != job.voicePath)
+            voice = HtsVoice::load(job.voicePath, nullptr);
+        bool cut = false;
+        const QByteArray pcm = voice && !m_cache.contains(job.key) ? runJob(*voice, job, &cut) : QByteArray();
+        if (!pcm.isEmpty() && !cut)
+            m_cache.insert(job.key, pcm);
+        lock.lock();
+        m_aheadBusy = false;
+        m_aheadChanged.notify_all();
+    }
+}
+
+bool JaSpeechEngine::waitPrepared(int timeoutMs)
+{
+    std::unique_lock lock(m_aheadMutex);
+    return m_aheadChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_ahead.isEmpty() && !m_aheadBusy; });
+}
+
 QByteArray JaSpeechEngine::synthesize(const QString &text)
 {
     m_cut = false;
     if (m_hts) {
-        // Speed, pitch and volume as espeak-ng takes them: 175 words a minute, pitch 50 and volume
-        // 100 are the voice as made; ten pitch steps make a half tone.
-        constexpr double kPlainRate = 175, kPitchStepsPerHalfTone = 10;
-        const double speed = m_settings.rate / kPlainRate, halfTones = (m_settings.pitch - 50) / kPitchStepsPerHalfTone,
-                     gain = m_settings.volume / 100.0;
-        QByteArray pcm;
-        const qsizetype maxSamples = maxSpeechBytes() / 2;
-        for (const QList<ReadingPart> &piece :
-             HtsVoice::pieces(m_reading->parts(text, m_overrides), HtsVoice::kPieceMorae)) {
-            bool cut = false;
-            pcm +=
-                m_hts->synthesize(HtsVoice::labels(piece), speed, halfTones, gain, maxSamples - pcm.size() / 2, &cut);
-            if (cut || pcm.size() / 2 >= maxSamples) {
-                m_cut = true;
-                break;
-            }
-        }
+        const HtsJob job = htsJob(text);
+        if (std::optional<QByteArray> cached = m_cache.find(job.key))
+            return *cached;
+        const QByteArray pcm = runJob(*m_hts, job, &m_cut);
+        if (!m_cut)
+            m_cache.insert(job.key, pcm);
         return pcm;
     }
     // Phoneme input only: espeak-ng's own reading of text never runs.

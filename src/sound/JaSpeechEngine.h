@@ -5,11 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "sound/HtsVoice.h"
 #include "sound/JaReading.h"
+#include "sound/SpeechCache.h"
 #include "sound/SpeechEngine.h"
 #include "sound/SpeechSettings.h"
 
@@ -52,6 +56,12 @@ public:
     qint32 State() override;
     void ShowSettingsDialog(QWidget *owner, const QString &title) override;
     void setRouteReadings(const QList<ReadingOverride> &readings, const QString &source) override;
+    // With an HTS voice, the texts' speech is made on a thread of the engine's own (its own copy of
+    // the voice) into the cache that synthesize() looks in first.
+    void prepareAhead(const QStringList &texts) override;
+    // Waits until the speech asked for ahead is made; false when timeoutMs passed first.
+    bool waitPrepared(int timeoutMs);
+    SpeechCache::Stats cacheStats() const { return m_cache.stats(); }
 
     // What Speak makes of text: its reading in katakana (overrides and route readings applied),
     // and the phoneme input that goes to espeak-ng.
@@ -109,7 +119,27 @@ private:
     void compileOverrides();
     void closePipeline();
 
+    // One synthesis of the HTS voice: its labels piece by piece and the settings that go with them.
+    struct HtsJob
+    {
+        QString key;
+        QString voicePath;
+        QList<QStringList> pieces;
+        double speed = 1, halfTones = 0, gain = 1;
+        qsizetype maxSamples = 0;
+    };
+    HtsJob htsJob(const QString &text) const;
+    static QByteArray runJob(HtsVoice &voice, const HtsJob &job, bool *cut);
+    void workAhead();
+
     std::unique_ptr<JaReading> m_reading;
+    SpeechCache m_cache;
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadChanged;
+    QList<HtsJob> m_ahead;
+    bool m_aheadBusy = false;
+    bool m_quit = false;
+    std::thread m_worker;
     int m_sampleRate = 22050; // of the voice in use
     int m_espeakRate = 22050;
     std::unique_ptr<HtsVoice> m_hts;

@@ -62,6 +62,20 @@ int soundForFlag(qint16 flag)
     return flag >= 1 && flag <= 3 ? 3 + flag : -1; // txtSelectSound(4) … (6)
 }
 
+// What 送り and 戻し would say from where the tape stands, made ahead by the engine.
+void prepareAhead()
+{
+    SpeechEngine *engine = tape().engine.get();
+    if (!engine)
+        return;
+    QStringList texts;
+    for (const StepPlan &p :
+         {PlanNext(tape().list, tape().index, host().alwaysSound()), PlanBack(tape().list, tape().index)})
+        if (const AnnounceEntry *e = p.speak ? entry(p.index) : nullptr)
+            texts << e->Text;
+    engine->prepareAhead(texts);
+}
+
 void runStep(const StepPlan &plan)
 {
     tape().index = plan.index;
@@ -73,6 +87,7 @@ void runStep(const StepPlan &plan)
     // without a route the display has no stop to move to.
     if (plan.displayStep >= 0 && host().routeLoaded())
         host().stepDisplay(plan.displayStep);
+    prepareAhead();
 }
 
 } // namespace
@@ -157,6 +172,7 @@ void LoadAnnounce(const QString &folder, const QString &fareFileName)
         host().setButtonsEnabled(true);
     }
     t.index = 0;
+    prepareAhead();
 }
 
 const RouteNames &Names()

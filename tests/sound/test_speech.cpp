@@ -32,6 +32,7 @@
 #include "sound/JaPhonemes.h"
 #include "sound/JaReading.h"
 #include "sound/JaSpeechEngine.h"
+#include "sound/SpeechCache.h"
 #include "sound/SpeechSettings.h"
 #include "sound/SpeechSettingsDialog.h"
 #include "sound/mdlM_Tape.h"
@@ -826,6 +827,52 @@ TEST_F(Engine, DialogChoosesTheVoiceStoresItAndShowsWhyAFileCannotBeUsed)
     EXPECT_EQ(SpeechSettings::load(dir.filePath("speech.json")).voiceFile,
               QString::fromLatin1(SpeechSettings::kInstalledHtsVoice));
     EXPECT_EQ(engine->htsVoice() != nullptr, QFile::exists(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)));
+}
+
+TEST(SpeechCacheBounds, HitMissAndTheOldestEntryEvicted)
+{
+    SpeechCache cache(100);
+    cache.insert("a", QByteArray(40, 'a'));
+    cache.insert("b", QByteArray(40, 'b'));
+    EXPECT_EQ(cache.find("a"), QByteArray(40, 'a')) << "a hit, and a is now the newer";
+    EXPECT_EQ(cache.find("c"), std::nullopt);
+    cache.insert("c", QByteArray(40, 'c')); // 120 bytes: b, used longest ago, goes
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_TRUE(cache.contains("c"));
+    cache.insert("c", QByteArray(10, 'C')); // replaced, not counted twice
+    cache.insert("huge", QByteArray(101, 'h'));
+    EXPECT_FALSE(cache.contains("huge")) << "larger than the whole cache";
+    const SpeechCache::Stats st = cache.stats();
+    EXPECT_EQ(st.hits, 1);
+    EXPECT_EQ(st.misses, 1);
+    EXPECT_EQ(st.evictions, 1);
+    EXPECT_EQ(st.entries, 2);
+    EXPECT_EQ(st.bytes, 50);
+}
+
+TEST_F(Engine, SpeechMadeAheadIsUsedAndAChangedSettingMakesItAgain)
+{
+    if (!engine->htsVoice())
+        GTEST_SKIP() << "no HTS voice installed: espeak-ng makes speech at once, nothing ahead";
+    const QString next = QStringLiteral("次は、母恋駅前です。"), back = QStringLiteral("次は、市役所前です。");
+    engine->prepareAhead({next, back});
+    ASSERT_TRUE(engine->waitPrepared(30000));
+    EXPECT_EQ(engine->cacheStats().entries, 2);
+    const qint64 hits = engine->cacheStats().hits;
+    const QByteArray ahead = engine->synthesize(next);
+    EXPECT_EQ(engine->cacheStats().hits, hits + 1) << "made ahead";
+    EXPECT_FALSE(ahead.isEmpty());
+
+    SpeechSettings s = engine->settings();
+    s.volume = 60;
+    engine->setSettings(s, false);
+    const qint64 misses = engine->cacheStats().misses;
+    const QByteArray quieter = engine->synthesize(next);
+    EXPECT_EQ(engine->cacheStats().misses, misses + 1) << "the volume is part of the key";
+    EXPECT_NE(quieter, ahead);
+    EXPECT_EQ(engine->synthesize(next), quieter) << "and kept for next time";
+    EXPECT_EQ(engine->cacheStats().misses, misses + 1);
 }
 
 TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)

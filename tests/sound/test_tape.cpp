@@ -75,10 +75,18 @@ public:
         return m_state;
     }
     void ShowSettingsDialog(QWidget *, const QString &title) override { *m_log << "dialog " + title; }
+    void prepareAhead(const QStringList &texts) override
+    {
+        if (m_ahead)
+            *m_ahead = texts;
+    }
 
 private:
     QStringList *m_log;
     qint32 m_state;
+
+public:
+    QStringList *m_ahead = nullptr;
 };
 
 class Tape : public ::testing::Test
@@ -106,7 +114,9 @@ protected:
         mdlM_Tape::setSpeechEngineFactory([this, state, create]() -> std::unique_ptr<SpeechEngine> {
             if (!create)
                 return nullptr;
-            return std::make_unique<FakeEngine>(&speech, state);
+            auto engine = std::make_unique<FakeEngine>(&speech, state);
+            engine->m_ahead = &ahead;
+            return engine;
         });
         mdlM_Tape::InitSpeech();
     }
@@ -120,6 +130,7 @@ protected:
     QTemporaryDir dir;
     FakeHost host;
     QStringList speech;
+    QStringList ahead; // what the engine was last asked to make ahead
 };
 
 TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
@@ -265,6 +276,26 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
             p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
         EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
         EXPECT_EQ(vec(host.steps), vec(p.steps)) << p.button << " to " << p.index;
+    }
+}
+
+TEST_F(Tape, WhatTheNextAndBackButtonsWouldSayIsMadeAheadAfterTheLoadAndEveryStep)
+{
+    load("one,1,0\ntwo,0,0\nthree,1,0\n");
+    EXPECT_EQ(ahead, QStringList{"one"}) << "after the load: 送り says one, 戻し nothing";
+    const struct
+    {
+        const char *button;
+        QStringList ahead; // 送り's, then 戻し's
+    } presses[] = {
+        {"next", {"two"}}, {"next", {"three", "one"}}, {"next", {"two"}}, {"back", {"three", "one"}}, {"back", {"two"}},
+    };
+    for (const auto &p : presses) {
+        if (QLatin1String(p.button) == "next")
+            mdlM_Tape::cmdTapeNext_Click();
+        else
+            mdlM_Tape::cmdTapeBack_Click();
+        EXPECT_EQ(ahead, p.ahead) << p.button << " to " << mdlM_Tape::AnnounceIndex();
     }
 }
 
