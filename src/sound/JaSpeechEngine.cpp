@@ -2,6 +2,7 @@
 #include "sound/JaSpeechEngine.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -214,6 +215,13 @@ void JaSpeechEngine::applyVoice()
     }
 }
 
+bool JaSpeechEngine::voiceProblemWorthSaying() const
+{
+    // The default voice not installed (its package is in contrib) is the plain fallback.
+    return !m_voiceProblem.isEmpty() && (m_settings.voiceFile != QLatin1String(SpeechSettings::kInstalledHtsVoice) ||
+                                         QFile::exists(m_settings.voiceFile));
+}
+
 void JaSpeechEngine::applyVoiceFile()
 {
     const QString &file = m_settings.voiceFile;
@@ -224,7 +232,7 @@ void JaSpeechEngine::applyVoiceFile()
         QString why;
         m_hts = HtsVoice::load(file, &why);
         m_voiceProblem = m_hts ? QString() : QStringLiteral("%1: %2").arg(file, why);
-        if (!m_hts)
+        if (!m_hts && voiceProblemWorthSaying())
             qCWarning(lcSpeech).noquote() << "the HTS voice" << m_voiceProblem << "- espeak-ng speaks instead";
     }
     m_sampleRate = m_hts ? m_hts->sampleRate() : m_espeakRate;

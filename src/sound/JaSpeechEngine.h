@@ -73,6 +73,8 @@ public:
     // voice file is not in use (empty when it is, or when none is chosen).
     const HtsVoice *htsVoice() const { return m_hts.get(); }
     const QString &voiceProblem() const { return m_voiceProblem; }
+    // Whether that is worth a warning: not for the default voice that is not installed.
+    bool voiceProblemWorthSaying() const;
     // However long the reading a text and its overrides make, its speech stops after this (and
     // so does the English sentence after it).
     static constexpr int kMaxSpeechSeconds = 60;

@@ -3,6 +3,7 @@
 # sources lack it, from the source that has main; it leaves everything alone with contrib already
 # there, with no source to copy, and with VED4_NO_CONTRIB=1 (the machine then speaks with espeak-ng).
 set -uo pipefail
+unset VED4_NO_CONTRIB # each case sets it where it is the case
 SCRIPT=$1/scripts/apt-contrib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

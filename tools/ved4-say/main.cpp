@@ -137,7 +137,7 @@ std::optional<Options> parse(const QCommandLineParser &parser, QString &why)
 bool chooseVoice(JaSpeechEngine &engine, const QString &voice)
 {
     if (voice.isEmpty()) {
-        if (!engine.voiceProblem().isEmpty())
+        if (engine.voiceProblemWorthSaying())
             std::fprintf(stderr, "ved4-say: note: the HTS voice %s; espeak-ng speaks instead\n",
                          engine.voiceProblem().toUtf8().constData());
         return true;
