@@ -16,6 +16,7 @@ function(ved4_deps_array name out)
 endfunction()
 ved4_deps_array(RUNTIME runtime_depends)
 ved4_deps_array(RECOMMENDS runtime_recommends)
+ved4_deps_array(SUGGESTS runtime_suggests)
 
 set(VED4_MAINTAINER "ved4 project <maintainers@ved4.invalid>" CACHE STRING "Maintainer field of the Debian package")
 
@@ -45,6 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${runtime_depends}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${runtime_recommends}")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${runtime_suggests}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

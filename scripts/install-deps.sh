@@ -32,6 +32,12 @@ RECOMMENDS=(
   # the 16-dot JIS bitmap face of the dot display; the view menu says when it is missing
   xfonts-shinonome
 )
+# The announcements' HTS voice: in Debian's contrib component, which this script adds to the apt
+# sources when they lack it (scripts/apt-contrib.sh; VED4_NO_CONTRIB=1 leaves the sources and the
+# voice alone, and espeak-ng speaks instead). The package suggests it.
+SUGGESTS=(
+  hts-voice-nitech-jp-atr503-m001
+)
 
 PACKAGES=(
   "${RUNTIME[@]}" "${RECOMMENDS[@]}"
@@ -41,8 +47,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   # media commands
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  # speech: MeCab, espeak-ng
-  libmecab-dev libespeak-ng-dev
+  # speech: MeCab, espeak-ng, the HTS engine
+  libmecab-dev libespeak-ng-dev libhtsengine-dev
   # bar codes on tickets
   libzint-dev
   # the tests' hand-made zip archives (damaged and overlapping ones among them)
@@ -67,23 +73,43 @@ PACKAGES=(
   librsvg2-bin desktop-file-utils appstream
 )
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+voice=()
+if [ "${VED4_NO_CONTRIB:-0}" != 1 ]; then
+  for p in "${SUGGESTS[@]}"; do
+    installed "$p" || voice+=("$p")
+  done
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#voice[@]} -eq 0 ] && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "install-deps: missing ${missing[*]}; run this script as root (sudo is not installed)" >&2
+    echo "install-deps: missing ${missing[*]} ${voice[*]}; run this script as root (sudo is not installed)" >&2
     exit 1
   fi
   SUDO="sudo"
 fi
-echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ ${#voice[@]} -gt 0 ]; then
+  # Prints its one line when it adds contrib.
+  $SUDO bash "$(dirname "$0")/apt-contrib.sh" || true
+fi
+[ ${#missing[@]} -gt 0 ] && echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[ ${#missing[@]} -eq 0 ] || $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The voice only where the sources offer it: without it the program speaks with espeak-ng.
+if [ ${#voice[@]} -gt 0 ]; then
+  if [ -n "$(apt-cache policy "${voice[@]}" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ]; then
+    echo "install-deps: installing ${voice[*]}"
+    $SUDO apt-get install -y -qq --no-install-recommends "${voice[@]}" >/dev/null
+  else
+    echo "install-deps: ${voice[*]} is not in the apt sources: the announcements use espeak-ng"
+  fi
+fi

@@ -30,6 +30,8 @@ constexpr char kDicrc[] = "cost-factor = 800\n"
                           "config-charset = UTF-8\n";
 
 constexpr qsizetype kMaxDigits = 9; // longer digit runs are read digit by digit
+// The dictionary's best analyses of a name that are weighed for reading it as a place.
+constexpr int kPlaceCandidates = 6;
 
 bool isKatakana(QChar c)
 {
@@ -298,6 +300,153 @@ struct Token
     bool isAsciiDigits() const { return !surface.isEmpty() && std::all_of(surface.begin(), surface.end(), isDigit); }
 };
 
+bool hasKanji(const QString &s)
+{
+    const QList<uint> codes = s.toUcs4();
+    return std::any_of(codes.begin(), codes.end(), [](uint c) { return isKanji(c); });
+}
+
+// A word of a name: a noun that is no number, counter, pronoun or dependent noun, or a prefix.
+bool isNameWord(const Token &t)
+{
+    const QString &pos = t.features.value(0), &sub = t.features.value(1), &sub2 = t.features.value(2);
+    if (pos == u"接頭詞")
+        return true;
+    return pos == u"名詞" && sub != u"数" && sub != u"代名詞" && sub != u"非自立" && sub2 != u"助数詞";
+}
+
+bool isPlace(const Token &t)
+{
+    return t.features.value(1) == u"固有名詞" && t.features.value(2) == u"地域";
+}
+
+// The first mora of kana voiced (ハシ → バシ).
+QString withRendaku(const QString &kana)
+{
+    return kana.isEmpty() ? kana : JaReadingTables::voiced(kana.front()) + kana.mid(1);
+}
+
+void setPronunciation(Token &t, const QString &kana)
+{
+    while (t.features.size() <= kPronunciationField)
+        t.features << QStringLiteral("*");
+    t.features[kPronunciationField] = kana;
+}
+
+// The words of a name read as a place: a suffix after a name as places read it, 町 as チョー or マチ,
+// a first kanji as places read it.
+void readAsPlace(QList<Token> &name)
+{
+    for (qsizetype j = 0; j < name.size(); ++j) {
+        Token &t = name[j];
+        const QString pron = t.features.value(kPronunciationField);
+        if (j == 0 && isPlace(t) == false && t.features.value(1) == u"固有名詞") {
+            for (const JaReadingTables::PlacePrefix &p : JaReadingTables::placePrefixes()) {
+                const QString word = QString::fromUtf16(p.wordReading);
+                if (t.surface.startsWith(QChar(p.written)) && t.surface.size() > 1 && pron.startsWith(word))
+                    setPronunciation(t, QString::fromUtf16(p.placeReading) + pron.mid(word.size()));
+            }
+        }
+        // A name the dictionary holds whole with 町 reads it as the suffix does (栄町 サカエチョー).
+        if (isPlace(t) && t.surface.size() > 1 && t.surface.endsWith(u'町') && pron.endsWith(u"マチ") &&
+            !JaReadingTables::takesMachi(QStringView(t.surface).chopped(1)))
+            setPronunciation(t, pron.chopped(2) + QStringLiteral("チョー"));
+        if (j == 0 || t.features.value(0) != u"名詞")
+            continue;
+        const Token &before = name.at(j - 1);
+        if (!isNameWord(before) && before.surface != u"の")
+            continue;
+        if (t.surface == u"町") {
+            setPronunciation(t, JaReadingTables::takesMachi(before.surface) ? QStringLiteral("マチ")
+                                                                            : QStringLiteral("チョー"));
+            continue;
+        }
+        for (const JaReadingTables::PlaceSuffix &s : JaReadingTables::placeSuffixes()) {
+            if (t.surface != QStringView(s.written))
+                continue;
+            const QString kana = QString::fromUtf16(s.reading);
+            setPronunciation(t, s.rendaku ? withRendaku(kana) : kana);
+        }
+    }
+}
+
+QList<QList<Token>> parseTokens(MeCab::Model &model, MeCab::Tagger &tagger, const QString &text, int candidates)
+{
+    const QByteArray input = text.toUtf8();
+    std::unique_ptr<MeCab::Lattice> lattice(model.createLattice());
+    if (candidates > 1)
+        lattice->set_request_type(MECAB_NBEST);
+    lattice->set_sentence(input.constData());
+    QList<QList<Token>> out;
+    if (!tagger.parse(lattice.get()))
+        return out;
+    do {
+        QList<Token> tokens;
+        for (const MeCab::Node *node = lattice->bos_node(); node; node = node->next) {
+            if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+                continue;
+            tokens << Token{QString::fromUtf8(node->surface, int(node->length)),
+                            QString::fromUtf8(node->feature).split(u',')};
+        }
+        out << tokens;
+    } while (int(out.size()) < candidates && lattice->next());
+    return out;
+}
+
+QList<Token> placeName(MeCab::Model &model, MeCab::Tagger &tagger, const QString &name)
+{
+    // Of the dictionary's best analyses that split the name as the best does, the first whose first
+    // word is a place, where the best reads it as a common word (春日通り as カスガ, not シュンジツ);
+    // not for one kanji, which has too many readings as a place of its own.
+    const QList<QList<Token>> found = parseTokens(model, tagger, name, kPlaceCandidates);
+    if (found.isEmpty())
+        return {};
+    const QList<Token> *chosen = &found.first();
+    auto sameSplit = [&](const QList<Token> &c) {
+        return std::equal(c.begin(), c.end(), chosen->begin(), chosen->end(),
+                          [](const Token &a, const Token &b) { return a.surface == b.surface; });
+    };
+    if (chosen->front().features.value(1) == u"一般" && chosen->front().surface.size() > 1) {
+        for (const QList<Token> &c : found) {
+            if (sameSplit(c) && isPlace(c.front())) {
+                chosen = &c;
+                break;
+            }
+        }
+    }
+    QList<Token> out = *chosen;
+    readAsPlace(out);
+    return out;
+}
+
+// The tokens with every run of name words (with の between them) read as a place name, and alone,
+// so that a stop name reads the same in every announcement as by itself.
+QList<Token> withPlaceNames(MeCab::Model &model, MeCab::Tagger &tagger, const QList<Token> &all)
+{
+    QList<Token> tokens;
+    for (qsizetype i = 0; i < all.size();) {
+        qsizetype end = i;
+        while (end < all.size() && (isNameWord(all.at(end)) || (all.at(end).surface == u"の" && end > i &&
+                                                                end + 1 < all.size() && isNameWord(all.at(end + 1)))))
+            ++end;
+        if (end == i) {
+            tokens << all.at(i++);
+            continue;
+        }
+        QString name;
+        for (qsizetype k = i; k < end; ++k)
+            name += all.at(k).surface;
+        const QList<Token> read = hasKanji(name) ? placeName(model, tagger, name) : QList<Token>{};
+        if (read.isEmpty())
+            tokens << all.mid(i, end - i);
+        else
+            tokens << read;
+        i = end;
+    }
+
+    return tokens;
+}
+
 } // namespace
 
 bool ReadingPart::isPause() const
@@ -475,20 +624,11 @@ QString JaReading::readAlone(const QString &text) const
 
 QList<JaReading::Word> JaReading::analyse(const QString &text) const
 {
-    const QByteArray input = text.toUtf8();
-    std::unique_ptr<MeCab::Lattice> lattice(m_model->createLattice());
-    lattice->set_sentence(input.constData());
     QList<Word> words;
-    if (!m_tagger->parse(lattice.get()))
+    const QList<QList<Token>> best = parseTokens(*m_model, *m_tagger, text, 1);
+    if (best.isEmpty())
         return words;
-    QList<Token> tokens;
-    for (const MeCab::Node *node = lattice->bos_node(); node; node = node->next) {
-        if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
-            continue;
-        tokens << Token{QString::fromUtf8(node->surface, int(node->length)),
-                        QString::fromUtf8(node->feature).split(u',')};
-    }
-
+    const QList<Token> tokens = withPlaceNames(*m_model, *m_tagger, best.first());
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens.at(i);
         if (t.isNumeral()) {

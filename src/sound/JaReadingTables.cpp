@@ -132,7 +132,48 @@ constexpr Symbol kSymbols[] = {
     {U'+', u"プラス"}, {U'＋', u"プラス"}, {U'@', u"アット"},     {U'＠', u"アット"},
 };
 
+// Suffixes read as places read them. A suffix that the dictionary already reads as a place does
+// (通り ドーリ, 団地, 入口) needs no row.
+constexpr PlaceSuffix kPlaceSuffixes[] = {
+    {u"橋", u"ハシ", true},  {u"口", u"クチ", true},  {u"島", u"シマ", true},  {u"台", u"ダイ", false},
+    {u"丘", u"オカ", false}, {u"上", u"カミ", false}, {u"下", u"シモ", false}, {u"前", u"マエ", false},
+    {u"尊", u"ソン", false}, {u"沢", u"サワ", false}, {u"坂", u"サカ", true},  {u"谷", u"タニ", false},
+    {u"森", u"モリ", false}, {u"浜", u"ハマ", false}, {u"原", u"ハラ", false},
+};
+
+constexpr const char16_t *kMachiNames[] = {u"東", u"西", u"南", u"北", u"中", u"新", u"元", u"仲"};
+
+constexpr PlacePrefix kPlacePrefixes[] = {
+    {u'東', u"アズマ", u"ヒガシ"},
+};
+
 } // namespace
+
+std::span<const PlaceSuffix> placeSuffixes()
+{
+    return kPlaceSuffixes;
+}
+
+bool takesMachi(QStringView name)
+{
+    for (const char16_t *m : kMachiNames) {
+        if (name.endsWith(QStringView(m)))
+            return name.size() == 1 || name.size() > 2; // 中島新町 as 新町; 港南 is no 南
+    }
+    return false;
+}
+
+std::span<const PlacePrefix> placePrefixes()
+{
+    return kPlacePrefixes;
+}
+
+QChar voiced(QChar kana)
+{
+    static const QString plain = QStringLiteral("カキクケコサシスセソタチツテトハヒフヘホ");
+    const qsizetype at = plain.indexOf(kana);
+    return at < 0 ? kana : QChar(kana.unicode() + 1);
+}
 
 std::span<const CounterForm> counters()
 {

@@ -42,4 +42,31 @@ bool isSeparator(char32_t c);
 // The reading of a symbol that is spoken (＆ アンド, ％ パーセント); empty for others.
 QString symbolReading(char32_t c);
 
+// How a word that ends a place name reads after the name before it (松原 + 橋 → マツバラバシ, 高原
+// + 口 → コーゲングチ), where the dictionary gives it the reading of a common word (キョー, コー).
+// rendaku: the reading's first mora is voiced after the name (ハシ → バシ).
+struct PlaceSuffix
+{
+    const char16_t *written;
+    const char16_t *reading;
+    bool rendaku;
+};
+std::span<const PlaceSuffix> placeSuffixes();
+
+// 町 after a name reads チョー; after these one-kanji names (a direction, 中, 新) it reads マチ.
+bool takesMachi(QStringView name);
+
+// A place name's first kanji read as places read it where a word of its own reads otherwise
+// (東 as ヒガシ, not the given name アズマ): the written kanji, the reading to replace, the place's.
+struct PlacePrefix
+{
+    char16_t written;
+    const char16_t *wordReading;
+    const char16_t *placeReading;
+};
+std::span<const PlacePrefix> placePrefixes();
+
+// The voiced form of a kana (カ → ガ, ハ → バ); the kana itself when it has none.
+QChar voiced(QChar kana);
+
 } // namespace JaReadingTables

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "sound/JaSpeechEngine.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <mutex>
 
@@ -146,12 +149,20 @@ std::unique_ptr<JaSpeechEngine> JaSpeechEngine::create(const Paths &paths)
 }
 
 JaSpeechEngine::JaSpeechEngine(std::unique_ptr<JaReading> reading, int sampleRate, const Paths &paths)
-    : m_reading(std::move(reading)), m_sampleRate(sampleRate), m_paths(paths)
+    : m_reading(std::move(reading)), m_sampleRate(sampleRate), m_espeakRate(sampleRate), m_paths(paths)
 {
 }
 
 JaSpeechEngine::~JaSpeechEngine()
 {
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        m_quit = true;
+        m_ahead.clear();
+    }
+    m_aheadChanged.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
     closePipeline();
 }
 
@@ -204,6 +215,29 @@ void JaSpeechEngine::applyVoice()
     }
 }
 
+bool JaSpeechEngine::voiceProblemWorthSaying() const
+{
+    // The default voice not installed (its package is in contrib) is the plain fallback.
+    return !m_voiceProblem.isEmpty() && (m_settings.voiceFile != QLatin1String(SpeechSettings::kInstalledHtsVoice) ||
+                                         QFile::exists(m_settings.voiceFile));
+}
+
+void JaSpeechEngine::applyVoiceFile()
+{
+    const QString &file = m_settings.voiceFile;
+    if (file.isEmpty()) {
+        m_hts.reset();
+        m_voiceProblem.clear();
+    } else if (!m_hts || m_hts->path() != file) {
+        QString why;
+        m_hts = HtsVoice::load(file, &why);
+        m_voiceProblem = m_hts ? QString() : QStringLiteral("%1: %2").arg(file, why);
+        if (!m_hts && voiceProblemWorthSaying())
+            qCWarning(lcSpeech).noquote() << "the HTS voice" << m_voiceProblem << "- espeak-ng speaks instead";
+    }
+    m_sampleRate = m_hts ? m_hts->sampleRate() : m_espeakRate;
+}
+
 void JaSpeechEngine::compileOverrides()
 {
     // The route's readings come last, so they win over the user's for the same written form.
@@ -214,6 +248,7 @@ std::optional<OutputFile::Error> JaSpeechEngine::setSettings(const SpeechSetting
 {
     m_settings = settings;
     applyVoice();
+    applyVoiceFile();
     compileOverrides();
     OutputFile::Error error;
     if (save && !m_settings.save(m_paths.settingsFile, &error))
@@ -238,9 +273,117 @@ QString JaSpeechEngine::phonemes(const QString &text) const
     return JaPhonemes::phonemes(m_reading->parts(text, m_overrides));
 }
 
+QStringList JaSpeechEngine::labels(const QString &text) const
+{
+    return HtsVoice::labels(m_reading->parts(text, m_overrides));
+}
+
+JaSpeechEngine::HtsJob JaSpeechEngine::htsJob(const QString &text) const
+{
+    // Speed, pitch and volume as espeak-ng takes them: 175 words a minute, pitch 50 and volume 100
+    // are the voice as made; ten pitch steps make a half tone.
+    constexpr double kPlainRate = 175, kPitchStepsPerHalfTone = 10;
+    HtsJob job;
+    job.voicePath = m_hts ? m_hts->path() : QString();
+    job.speed = m_settings.rate / kPlainRate;
+    job.halfTones = (m_settings.pitch - 50) / kPitchStepsPerHalfTone;
+    job.gain = m_settings.volume / 100.0;
+    job.maxSamples = maxSpeechBytes() / 2;
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(QStringLiteral("%1\n%2 %3 %4 %5\n")
+                    .arg(job.voicePath)
+                    .arg(job.speed)
+                    .arg(job.halfTones)
+                    .arg(job.gain)
+                    .arg(job.maxSamples)
+                    .toUtf8());
+    for (const QList<ReadingPart> &piece :
+         HtsVoice::pieces(m_reading->parts(text, m_overrides), HtsVoice::kPieceMorae)) {
+        job.pieces << HtsVoice::labels(piece);
+        key.addData(job.pieces.back().join(u'\n').toUtf8());
+        key.addData("\f");
+    }
+    job.key = QString::fromLatin1(key.result().toHex());
+    return job;
+}
+
+QByteArray JaSpeechEngine::runJob(HtsVoice &voice, const HtsJob &job, bool *cut)
+{
+    QByteArray pcm;
+    *cut = false;
+    for (const QStringList &labels : job.pieces) {
+        bool pieceCut = false;
+        pcm += voice.synthesize(labels, job.speed, job.halfTones, job.gain, job.maxSamples - pcm.size() / 2, &pieceCut);
+        if (pieceCut || pcm.size() / 2 >= job.maxSamples) {
+            *cut = true;
+            break;
+        }
+    }
+    return pcm;
+}
+
+void JaSpeechEngine::prepareAhead(const QStringList &texts)
+{
+    if (!m_hts)
+        return;
+    QList<HtsJob> jobs;
+    for (const QString &text : texts) {
+        HtsJob job = htsJob(text);
+        if (!job.pieces.isEmpty() && !m_cache.contains(job.key))
+            jobs << std::move(job);
+    }
+    {
+        const std::lock_guard lock(m_aheadMutex);
+        m_ahead = std::move(jobs); // only what is reachable now
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { workAhead(); });
+    }
+    m_aheadChanged.notify_all();
+}
+
+void JaSpeechEngine::workAhead()
+{
+    // The thread's own voice: one HTS engine is not for two threads at once.
+    std::unique_ptr<HtsVoice> voice;
+    std::unique_lock lock(m_aheadMutex);
+    for (;;) {
+        m_aheadChanged.wait(lock, [this] { return m_quit || !m_ahead.isEmpty(); });
+        if (m_quit)
+            return;
+        const HtsJob job = m_ahead.takeFirst();
+        m_aheadBusy = true;
+        lock.unlock();
+        if (!voice || voice->path() != job.voicePath)
+            voice = HtsVoice::load(job.voicePath, nullptr);
+        bool cut = false;
+        const QByteArray pcm = voice && !m_cache.contains(job.key) ? runJob(*voice, job, &cut) : QByteArray();
+        if (!pcm.isEmpty() && !cut)
+            m_cache.insert(job.key, pcm);
+        lock.lock();
+        m_aheadBusy = false;
+        m_aheadChanged.notify_all();
+    }
+}
+
+bool JaSpeechEngine::waitPrepared(int timeoutMs)
+{
+    std::unique_lock lock(m_aheadMutex);
+    return m_aheadChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_ahead.isEmpty() && !m_aheadBusy; });
+}
+
 QByteArray JaSpeechEngine::synthesize(const QString &text)
 {
     m_cut = false;
+    if (m_hts) {
+        const HtsJob job = htsJob(text);
+        if (std::optional<QByteArray> cached = m_cache.find(job.key))
+            return *cached;
+        const QByteArray pcm = runJob(*m_hts, job, &m_cut);
+        if (!m_cut)
+            m_cache.insert(job.key, pcm);
+        return pcm;
+    }
     // Phoneme input only: espeak-ng's own reading of text never runs.
     const QByteArray input = phonemes(text).toUtf8();
     if (input.isEmpty())
@@ -288,7 +431,28 @@ QByteArray JaSpeechEngine::synthesizeEnglish(const QString &sentence)
     if (e != EE_OK && !sink.cut)
         return {};
     m_cut = m_cut || sink.cut;
-    return sink.pcm;
+    return toOurRate(sink.pcm);
+}
+
+QByteArray JaSpeechEngine::toOurRate(const QByteArray &espeakPcm) const
+{
+    if (m_sampleRate == m_espeakRate)
+        return espeakPcm;
+    // Linear interpolation: English after an HTS voice at that voice's rate.
+    const auto *in = reinterpret_cast<const qint16 *>(espeakPcm.constData());
+    const qsizetype n = espeakPcm.size() / 2;
+    if (n == 0)
+        return {};
+    const qsizetype outCount = qsizetype(double(n) * m_sampleRate / m_espeakRate);
+    QByteArray out(outCount * 2, Qt::Uninitialized);
+    auto *o = reinterpret_cast<qint16 *>(out.data());
+    for (qsizetype i = 0; i < outCount; ++i) {
+        const double at = double(i) * m_espeakRate / m_sampleRate;
+        const qsizetype a = std::min(qsizetype(at), n - 1), b = std::min(a + 1, n - 1);
+        const double f = at - double(a);
+        o[i] = qint16(std::lround(in[a] * (1 - f) + in[b] * f));
+    }
+    return out;
 }
 
 QString JaSpeechEngine::englishPhonemes(const QString &sentence)
@@ -450,15 +614,20 @@ qint32 JaSpeechEngine::State()
 void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
 {
     bool previewed = false;
+    SpeechSettingsDialog *shown = nullptr;
     SpeechSettingsDialog dialog(owner, m_settings, voices(),
-                                [this, &previewed](const SpeechSettings &s, const QString &sample) {
+                                [this, &previewed, &shown](const SpeechSettings &s, const QString &sample) {
                                     previewed = true;
-                                    // Try the settings in the dialog without keeping them.
+                                    // Try the settings in the dialog, with its voice, without keeping them.
                                     const SpeechSettings kept = m_settings;
                                     setSettings(s, false);
+                                    if (shown)
+                                        shown->setVoiceProblem(m_voiceProblem);
                                     Speak(sample);
                                     setSettings(kept, false);
                                 });
+    shown = &dialog;
+    dialog.setVoiceProblem(m_voiceProblem);
     dialog.setRouteReadings(m_routeSource, int(m_routeReadings.size()));
     dialog.setWindowTitle(title);
     if (dialog.exec() == QDialog::Accepted) {

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -36,6 +37,10 @@ public:
     virtual qint32 State() = 0;
     // Modal dialog with owner as parent and title as its caption.
     virtual void ShowSettingsDialog(QWidget *owner, const QString &title) = 0;
+    // The announcements that may be spoken next (those 送り and 戻し reach): an engine may make
+    // their speech ahead, in the background, so that speaking them starts at once. Each call
+    // replaces the one before.
+    virtual void prepareAhead(const QStringList &texts) { Q_UNUSED(texts); }
     // The readings of the route now set, read from source (empty: the route has none); they
     // replace those of the route before. An engine without readings ignores them.
     virtual void setRouteReadings(const QList<ReadingOverride> &readings, const QString &source)

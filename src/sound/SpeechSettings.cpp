@@ -9,6 +9,7 @@
 
 #include "base/AppInfo.h"
 #include "base/InputFile.h"
+#include "base/PlainText.h"
 #include "route/RouteExtras.h"
 
 namespace {
@@ -34,16 +35,18 @@ bool plainVoiceName(const QString &voice)
     });
 }
 
-} // namespace
-
-namespace {
-
 SpeechSettings fromObject(const QJsonObject &o)
 {
     SpeechSettings s;
     const QString voice = o.value(QLatin1String("voice")).toString();
     if (plainVoiceName(voice))
         s.voice = voice;
+    const QJsonValue voiceFile = o.value(QLatin1String("hts_voice"));
+    if (voiceFile.isString()) {
+        const QString file = PlainText::cleaned(voiceFile.toString());
+        if (file.size() <= SpeechSettings::kMaxVoiceFileLength)
+            s.voiceFile = file;
+    }
     s.rate = clampedInt(o, "rate", SpeechSettings::kMinRate, SpeechSettings::kMaxRate, s.rate);
     s.pitch = clampedInt(o, "pitch", SpeechSettings::kMinPitch, SpeechSettings::kMaxPitch, s.pitch);
     s.volume = clampedInt(o, "volume", SpeechSettings::kMinVolume, SpeechSettings::kMaxVolume, s.volume);
@@ -61,7 +64,7 @@ SpeechSettings fromObject(const QJsonObject &o)
 QList<ReadingOverride> SpeechSettings::defaultOverrides()
 {
     // Words of announcements the dictionary misreads (お降り as オフリ, 方 as ホー, 行き of a
-    // destination as イキ).
+    // destination as イキ). Stop names have no place here: they are read as places.
     return {
         {QStringLiteral("お降りの方"), QStringLiteral("オオリノカタ")},
         {QStringLiteral("お降り"), QStringLiteral("オオリ")},
@@ -69,11 +72,6 @@ QList<ReadingOverride> SpeechSettings::defaultOverrides()
         {QStringLiteral("後扉"), QStringLiteral("ウシロトビラ")},
         {QStringLiteral("後払い"), QStringLiteral("アトバライ")},
         {QStringLiteral("行きです"), QStringLiteral("ユキデス")},
-        // Stop names of the sample routes.
-        {QStringLiteral("松原橋"), QStringLiteral("マツバラバシ")},
-        {QStringLiteral("山田上"), QStringLiteral("ヤマダカミ")},
-        {QStringLiteral("峠下"), QStringLiteral("トーゲシタ")},
-        {QStringLiteral("高原口"), QStringLiteral("コーゲングチ")},
         {QStringLiteral("Mall"), QStringLiteral("モール")},
     };
 }
@@ -116,9 +114,10 @@ std::optional<QList<ReadingOverride>> SpeechSettings::readOverrides(const QStrin
 QByteArray SpeechSettings::toJson() const
 {
     const QJsonArray list = RouteExtras::overridesJson(overrides);
-    const QJsonObject o{{QStringLiteral("voice"), voice},     {QStringLiteral("rate"), rate},
-                        {QStringLiteral("pitch"), pitch},     {QStringLiteral("volume"), volume},
-                        {QStringLiteral("english"), english}, {QStringLiteral("overrides"), list}};
+    const QJsonObject o{{QStringLiteral("hts_voice"), voiceFile}, {QStringLiteral("voice"), voice},
+                        {QStringLiteral("rate"), rate},           {QStringLiteral("pitch"), pitch},
+                        {QStringLiteral("volume"), volume},       {QStringLiteral("english"), english},
+                        {QStringLiteral("overrides"), list}};
     return QJsonDocument(o).toJson();
 }
 

@@ -29,6 +29,12 @@ struct SpeechSettings
     static constexpr int kMaxVoiceLength = 40;
     static constexpr qint64 kMaxFileBytes = RouteExtras::kMaxFileBytes;
 
+    // The HTS voice file that speaks Japanese; empty for espeak-ng's voice below. A file that cannot
+    // be used means espeak-ng too (the engine says why).
+    QString voiceFile = QString::fromLatin1(kInstalledHtsVoice);
+    static constexpr const char *kInstalledHtsVoice =
+        "/usr/share/hts-voice/nitech-jp-atr503-m001/nitech_jp_atr503_m001.htsvoice";
+    static constexpr int kMaxVoiceFileLength = 4096;
     QString voice = QStringLiteral("ja"); // espeak-ng voice, with an optional variant ("ja+f3")
     int rate = 175;                       // words per minute
     int pitch = 50;

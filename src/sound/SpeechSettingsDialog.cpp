@@ -85,6 +85,25 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
 
     auto *voiceBox = new QGroupBox(tr("声"), this);
     auto *form = new QFormLayout(voiceBox);
+    // The voice that speaks: the installed HTS voice, a voice file of the user's, or espeak-ng.
+    m_voiceFile = new QComboBox(voiceBox);
+    m_voiceFile->setObjectName(QStringLiteral("cboVoiceFile"));
+    m_voiceFile->addItem(tr("HTS 音声（標準）"), QString::fromLatin1(SpeechSettings::kInstalledHtsVoice));
+    m_voiceFile->addItem(tr("espeak-ng"), QString());
+    auto *pick = new QPushButton(tr("ファイル..."), voiceBox);
+    pick->setObjectName(QStringLiteral("cmdVoiceFile"));
+    connect(pick, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("HTS 音声の選択"), QString(),
+                                                          tr("HTS 音声 (*.htsvoice);;すべてのファイル (*)"));
+        if (!path.isEmpty())
+            chooseVoiceFile(path);
+    });
+    form->addRow(tr("話す声"), row(voiceBox, m_voiceFile, pick));
+    m_voiceProblem = new QLabel(voiceBox);
+    m_voiceProblem->setObjectName(QStringLiteral("lblVoiceProblem"));
+    m_voiceProblem->setWordWrap(true);
+    m_voiceProblem->hide();
+    form->addRow(m_voiceProblem);
     m_voice = new QComboBox(voiceBox);
     m_voice->setObjectName(QStringLiteral("cboVoice"));
     // Captioned voices first, in the order of their captions, then the rest as espeak-ng lists them.
@@ -99,7 +118,7 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     }
     for (const QString &v : std::as_const(ordered))
         m_voice->addItem(voiceCaption(v), v);
-    form->addRow(tr("声の種類"), m_voice);
+    form->addRow(tr("espeak-ng の声"), m_voice);
     QLabel *rateShown, *pitchShown, *volumeShown;
     m_rate = slider(voiceBox, "sldRate", SpeechSettings::kMinRate, SpeechSettings::kMaxRate, settings.rate, rateShown);
     m_pitch =
@@ -188,8 +207,26 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     showSettings(settings);
 }
 
+void SpeechSettingsDialog::chooseVoiceFile(const QString &path)
+{
+    int at = m_voiceFile->findData(path);
+    if (at < 0) {
+        m_voiceFile->addItem(QFileInfo(path).fileName(), path);
+        at = m_voiceFile->count() - 1;
+        m_voiceFile->setItemData(at, path, Qt::ToolTipRole);
+    }
+    m_voiceFile->setCurrentIndex(at);
+}
+
+void SpeechSettingsDialog::setVoiceProblem(const QString &problem)
+{
+    m_voiceProblem->setText(tr("この声は使えません（espeak-ng の声で話します）: %1").arg(problem));
+    m_voiceProblem->setVisible(!problem.isEmpty());
+}
+
 void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)
 {
+    chooseVoiceFile(settings.voiceFile);
     int at = m_voice->findData(settings.voice);
     if (at < 0) {
         m_voice->addItem(settings.voice, settings.voice);
@@ -246,6 +283,7 @@ void SpeechSettingsDialog::addOverride(const QString &written, const QString &re
 SpeechSettings SpeechSettingsDialog::settings() const
 {
     SpeechSettings s;
+    s.voiceFile = m_voiceFile->currentData().toString();
     s.voice = m_voice->currentData().toString();
     s.rate = m_rate->value();
     s.pitch = m_pitch->value();

@@ -39,6 +39,12 @@ public:
     // name), or none when source is empty.
     void setRouteReadings(const QString &source, int count);
 
+    // Adds an HTS voice file to the voices that may be chosen and chooses it (what the file button
+    // does with the file picked).
+    void chooseVoiceFile(const QString &path);
+    // Shows why the chosen voice file is not in use (empty: nothing to show).
+    void setVoiceProblem(const QString &problem);
+
     // The caption of a voice name ("ja+f2" 女声 1); the name itself for one without a caption.
     static QString voiceCaption(const QString &voice);
 
@@ -47,6 +53,8 @@ private:
     void showSettings(const SpeechSettings &settings);
     void addOverride(const QString &written, const QString &reading);
 
+    QComboBox *m_voiceFile = nullptr;
+    QLabel *m_voiceProblem = nullptr;
     QComboBox *m_voice = nullptr;
     QSlider *m_rate = nullptr;
     QSlider *m_pitch = nullptr;

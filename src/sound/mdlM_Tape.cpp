@@ -56,6 +56,19 @@ void Tape::runStep(const StepPlan &plan)
     // without a route the display has no stop to move to.
     if (plan.displayStep >= 0 && host().routeLoaded())
         host().stepDisplay(plan.displayStep);
+    prepareAhead();
+}
+
+// What 送り and 戻し would say from where the tape stands, made ahead by the engine.
+void Tape::prepareAhead()
+{
+    if (!m_engine)
+        return;
+    QStringList texts;
+    for (const StepPlan &p : {PlanNext(m_list, m_index, host().alwaysSound()), PlanBack(m_list, m_index)})
+        if (const AnnounceEntry *e = p.speak ? entry(p.index) : nullptr)
+            texts << e->Text;
+    m_engine->prepareAhead(texts);
 }
 
 void Tape::InitSpeech()
@@ -106,6 +119,7 @@ void Tape::LoadAnnounce(const QString &folder, const QString &fareFileName)
         host().setButtonsEnabled(true);
     }
     m_index = 0;
+    prepareAhead();
 }
 
 // A names file of another route (or of an earlier import) names no stop of this one.

@@ -122,6 +122,7 @@ private:
     const AnnounceEntry *entry(int index) const;
     const RouteNames *namesOfTheRoute();
     void runStep(const StepPlan &plan);
+    void prepareAhead();
 
     TapeHost &m_host;
     QList<AnnounceEntry> m_list;

@@ -2,6 +2,7 @@
 #pragma once
 
 // A speech engine that notes what it is asked into a log, and answers State() with a fixed state.
+// What it is asked to make ahead goes to m_ahead.
 
 #include <QStringList>
 
@@ -23,6 +24,13 @@ public:
         return m_state;
     }
     void ShowSettingsDialog(QWidget *, const QString &title) override { *m_log << "dialog " + title; }
+    void prepareAhead(const QStringList &texts) override
+    {
+        if (m_ahead)
+            *m_ahead = texts;
+    }
+
+    QStringList *m_ahead = nullptr; // where what it is asked to make ahead goes, when set
 
 private:
     QStringList *m_log;

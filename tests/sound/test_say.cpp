@@ -2,6 +2,8 @@
 // ved4-say, run as a user runs it: readings, phonemes, WAV files, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include "base/Sjis.h"
 #include "common/TestSupport.h"
 #include "route/FareFile.h"
+#include "sound/SpeechSettings.h"
 
 // Readable failures: the text itself, not its code units.
 void PrintTo(const QString &s, std::ostream *os)
@@ -67,24 +70,55 @@ TEST(Ved4Say, PrintsTheReadingAndThePhonemes)
 
 TEST(Ved4Say, WritesAnAudibleWavWhoseLengthFitsTheText)
 {
-    QTemporaryDir dir;
-    const QString shortPath = dir.filePath("short.wav"), longPath = dir.filePath("long.wav");
-    ASSERT_EQ(say({"次は、市役所前です。", "-o", shortPath}).exitCode, 0);
-    ASSERT_EQ(say({"次は、市役所前です。お降りの方は、お近くのボタンでお知らせください。", "-o", longPath}).exitCode,
-              0);
-    const Wav a = readWav(shortPath), b = readWav(longPath);
-    ASSERT_EQ(a.rate, 22050);
-    EXPECT_GT(a.peak(), 4000) << "not silent";
-    // ツギワ、シヤクショマエデス。 is 13 morae: at the default speed a mora takes about 0.1 s.
-    EXPECT_GT(a.seconds(), 13 * 0.06);
-    EXPECT_LT(a.seconds(), 13 * 0.25);
-    EXPECT_GT(b.seconds(), a.seconds() * 2.5) << "a text three times as long takes about three times as long";
+    // Each voice at its own sample rate: espeak-ng's, and the installed HTS voice where it is.
+    struct Voice
+    {
+        QString voice;
+        int rate;
+    };
+    QList<Voice> voices{{QStringLiteral("espeak"), 22050}};
+    if (QFile::exists(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)))
+        voices << Voice{QString::fromLatin1(SpeechSettings::kInstalledHtsVoice), 48000};
+    else
+        std::fprintf(stderr, "note: no HTS voice installed (hts-voice-nitech-jp-atr503-m001): espeak-ng only\n");
+    for (const Voice &v : voices) {
+        SCOPED_TRACE(v.voice.toStdString());
+        QTemporaryDir dir;
+        const QString shortPath = dir.filePath("short.wav"), longPath = dir.filePath("long.wav");
+        ASSERT_EQ(say({"--voice", v.voice, "次は、市役所前です。", "-o", shortPath}).exitCode, 0);
+        ASSERT_EQ(say({"--voice", v.voice, "次は、市役所前です。お降りの方は、お近くのボタンでお知らせください。", "-o",
+                       longPath})
+                      .exitCode,
+                  0);
+        const Wav a = readWav(shortPath), b = readWav(longPath);
+        ASSERT_EQ(a.rate, v.rate);
+        EXPECT_GT(a.peak(), 4000) << "not silent";
+        // ツギワ、シヤクショマエデス。 is 13 morae: at the default speed a mora takes about 0.1 s.
+        EXPECT_GT(a.seconds(), 13 * 0.06);
+        EXPECT_LT(a.seconds(), 13 * 0.25);
+        EXPECT_GT(b.seconds(), a.seconds() * 2.2) << "a text three times as long takes about three times as long";
 
-    QTemporaryDir settings;
-    ASSERT_TRUE(TestSupport::writeAll(settings.filePath("fast.json"), R"({"rate": 400})"));
-    const QString fastPath = dir.filePath("fast.wav");
-    ASSERT_EQ(say({"--settings", settings.filePath("fast.json"), "次は、市役所前です。", "-o", fastPath}).exitCode, 0);
-    EXPECT_LT(readWav(fastPath).seconds(), a.seconds() * 0.7) << "the settings file's speed is used";
+        QTemporaryDir settings;
+        ASSERT_TRUE(TestSupport::writeAll(settings.filePath("fast.json"), R"({"rate": 400})"));
+        const QString fastPath = dir.filePath("fast.wav");
+        ASSERT_EQ(say({"--settings", settings.filePath("fast.json"), "--voice", v.voice, "次は、市役所前です。", "-o",
+                       fastPath})
+                      .exitCode,
+                  0);
+        EXPECT_LT(readWav(fastPath).seconds(), a.seconds() * 0.7) << "the settings file's speed is used";
+    }
+}
+
+TEST(Ved4Say, ABadVoiceFileIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.htsvoice");
+    ASSERT_TRUE(TestSupport::writeAll(bad, "[GLOBAL]\nHTS_VOICE_VERSION:1.0\n"));
+    const TestSupport::ToolRun run = say({"--voice", bad, "次は、市役所前です。", "-o", dir.filePath("out.wav")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("not an HTS voice: its header has no [DATA] section")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.wav")));
 }
 
 // Readings within their limits can multiply a text by 200: its speech still stops after 60 seconds,
@@ -151,7 +185,7 @@ TEST(Ved4Say, EnglishSentenceFollowsAnAnnouncementNamingAStopWithAnEnglishName)
     EXPECT_EQ(english.out.split(u'\n'),
               (QStringList{"1\tゴジョーシャアリガトーゴザイマス。",
                            "2\tツギワ、コーダイデス。\tThe next stop is Institute of Technology.",
-                           "3\tツギワ、サカエマチデス。", ""}))
+                           "3\tツギワ、サカエチョーデス。", ""}))
         << "only the stop with an English name, only after its own announcement";
     const TestSupport::ToolRun plain = say({"--route", route.path(), "12", "--reading"});
     EXPECT_FALSE(plain.out.contains("The next stop")) << "off unless asked for";

@@ -29,8 +29,11 @@
 #include "core/DataIo.h"
 #include "route/AnnounceFile.h"
 #include "sound/ApiLib.h"
+#include "sound/HtsVoice.h"
+#include "sound/JaPhonemes.h"
 #include "sound/JaReading.h"
 #include "sound/JaSpeechEngine.h"
+#include "sound/SpeechCache.h"
 #include "sound/SpeechSettings.h"
 #include "sound/SpeechSettingsDialog.h"
 #include "sound/mdlM_Tape.h"
@@ -76,79 +79,230 @@ TEST_P(Reading, IsWhatAJapaneseListenerExpects)
     EXPECT_EQ(reader().reading(QString::fromUtf8(c.text), defaultOverrides()), QString::fromUtf8(c.reading));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Announcements, Reading,
-    ::testing::Values(
-        // particles and long vowels as spoken
-        ReadingCase{"particle_ha_reads_wa_and_pauses_kept", "次は、市役所前です。", "ツギワ、シヤクショマエデス。"},
-        ReadingCase{"particle_he_reads_e", "東京へ行く", "トーキョーエイク"},
-        ReadingCase{"ha_inside_a_word_stays_ha", "母は花を見る", "ハハワハナヲミル"},
-        ReadingCase{"long_vowels_as_spoken", "停留所の料金と両替", "テーリュージョノリョーキントリョーガエ"},
-        ReadingCase{"name_in_context", "次は、春日通りです。", "ツギワ、カスガドーリデス。"},
-        // numbers and fares
-        ReadingCase{"fare_in_ascii_digits", "180円です", "ヒャクハチジューエンデス"},
-        ReadingCase{"fare_in_full_width_digits", "２１０円", "ニヒャクジューエン"},
-        ReadingCase{"hundreds_change", "300円、600円、800円", "サンビャクエン、ロッピャクエン、ハッピャクエン"},
-        ReadingCase{"thousands_change", "1000円、3000円、8000円", "センエン、サンゼンエン、ハッセンエン"},
-        ReadingCase{"ten_thousands", "10000円", "イチマンエン"},
-        ReadingCase{"nine_digits", "123456789円",
-                    "イチオクニセンサンビャクヨンジューゴマンロクセンナナヒャクハチジューキューエン"},
-        ReadingCase{"grouped_digits", "1,000円", "センエン"}, ReadingCase{"zero", "0円", "ゼロエン"},
-        ReadingCase{"leading_zeros_read_digit_by_digit", "00021", "ゼロゼロゼロニーイチ"},
-        ReadingCase{"ten_digits_read_digit_by_digit", "1234567890", "イチニーサンヨンゴーロクナナハチキューゼロ"},
-        ReadingCase{"decimal", "1.5", "イッテンゴ"}, ReadingCase{"clock_time", "10:30発", "ジュージサンジュップンハツ"},
-        ReadingCase{"number_without_counter", "12のりば", "ジューニノリバ"},
-        // each counter's sound changes
-        ReadingCase{"chome", "1丁目、4丁目、8丁目、10丁目", "イッチョーメ、ヨンチョーメ、ハッチョーメ、ジュッチョーメ"},
-        ReadingCase{"ban_and_bansen", "12番のりば、3番線", "ジューニバンノリバ、サンバンセン"},
-        ReadingCase{"go_and_gosha", "4号、2号車", "ヨンゴー、ニゴーシャ"},
-        ReadingCase{"fun", "1分、3分、4分、6分、10分、20分",
-                    "イップン、サンプン、ヨンプン、ロップン、ジュップン、ニジュップン"},
-        ReadingCase{"fun_plain", "2分、5分、9分、45分", "ニフン、ゴフン、キューフン、ヨンジューゴフン"},
-        ReadingCase{"ji", "4時、7時、9時、14時", "ヨジ、シチジ、クジ、ジューヨジ"},
-        ReadingCase{"jikan_is_no_ji", "1時間", "イチジカン"},
-        ReadingCase{"kai_floor", "1階、3階、6階", "イッカイ、サンガイ、ロッカイ"},
-        ReadingCase{"ko", "1個、6個、100個", "イッコ、ロッコ、ヒャッコ"},
-        ReadingCase{"hon", "1本、3本、4本、6本", "イッポン、サンボン、ヨンホン、ロッポン"},
-        ReadingCase{"nin", "1人、2人、4人、10人", "ヒトリ、フタリ、ヨニン、ジューニン"},
-        ReadingCase{"kai_times", "1回、8回", "イッカイ、ハッカイ"}, ReadingCase{"ku", "1区、6区", "イック、ロック"},
-        ReadingCase{"keito", "1系統、5系統、10系統", "イッケートー、ゴケートー、ジュッケートー"},
-        ReadingCase{"en_four", "4円", "ヨエン"},
-        // kanji numerals
-        ReadingCase{"kanji_numeral_before_a_counter", "一丁目、八丁目、十丁目",
-                    "イッチョーメ、ハッチョーメ、ジュッチョーメ"},
-        ReadingCase{"kanji_hundreds", "三百円", "サンビャクエン"}, ReadingCase{"kanji_time", "九時", "クジ"},
-        ReadingCase{"kanji_numeral_alone_left_to_the_dictionary", "一つ", "ヒトツ"},
-        ReadingCase{"name_with_a_numeral", "六本木", "ロッポンギ"},
-        ReadingCase{"dai_n", "第3、第十二", "ダイサン、ダイジューニ"},
-        // Latin letters
-        ReadingCase{"capitals_spelled", "JR中央駅", "ジェイアールチューオーエキ"},
-        ReadingCase{"full_width_capitals", "ＪＲ", "ジェイアール"},
-        ReadingCase{"capitals_before_kanji", "NHK前", "エヌエイチケーマエ"},
-        ReadingCase{"hyphen_joins_latin_words", "ABC-Mall", "エービーシーモール"},
-        ReadingCase{"other_latin_words_spelled", "Bus", "ビーユーエス"},
-        ReadingCase{"half_width_katakana_widened", "次はｼﾞｪｲｱｰﾙｴｷです", "ツギワジェイアールエキデス"},
-        // variant kanji
-        ReadingCase{"taka_variant", "髙島", "タカシマ"}, ReadingCase{"saki_variant", "川﨑", "カワサキ"},
-        ReadingCase{"yoshi_variant_outside_the_bmp", "𠮷田", "ヨシダ"}, ReadingCase{"toku_variant", "德島", "トクシマ"},
-        ReadingCase{"variation_selector_dropped", "葛\U000E0100飾", "カツシカ"},
-        // separators
-        ReadingCase{"display_bar_is_a_pause", "県庁丨市役所", "ケンチョー、シヤクショ"},
-        ReadingCase{"full_width_bar_is_a_pause", "県庁｜市役所", "ケンチョー、シヤクショ"},
-        ReadingCase{"middle_dot_is_a_pause", "中央・北口", "チューオー、キタグチ"},
-        ReadingCase{"wave_dash_is_a_pause", "A～B", "エー、ビー"},
-        ReadingCase{"brackets_are_pauses", "駅（北口）前", "エキ、キタグチ、マエ"},
-        ReadingCase{"symbols_said", "A&B", "エーアンドビー"},
-        // overrides and the sample stop names
-        ReadingCase{"sample_stop_override", "次は、松原橋です。", "ツギワ、マツバラバシデス。"},
-        ReadingCase{"sample_stop_kuchi", "次は、高原口です。", "ツギワ、コーゲングチデス。"},
-        ReadingCase{"override_then_particle", "お降りの方はお知らせください", "オオリノカタワオシラセクダサイ"},
-        ReadingCase{"shorter_override_where_the_longer_does_not_match", "お降りの際は", "オオリノサイワ"},
-        ReadingCase{"destination_yuki", "山の上車庫行きです。", "ヤマノウエシャコユキデス。"},
-        ReadingCase{"sample_long_name", "次は、総合運動公園・市民体育館前です。",
-                    "ツギワ、ソーゴーウンドーコーエン、シミンタイイクカンマエデス。"},
-        ReadingCase{"empty_text", "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+// The reading table: what a Japanese listener expects to hear for each text.
+const ReadingCase kReadingCases[] = {
+    // particles and long vowels as spoken
+    ReadingCase{"particle_ha_reads_wa_and_pauses_kept", "次は、市役所前です。", "ツギワ、シヤクショマエデス。"},
+    ReadingCase{"particle_he_reads_e", "東京へ行く", "トーキョーエイク"},
+    ReadingCase{"ha_inside_a_word_stays_ha", "母は花を見る", "ハハワハナヲミル"},
+    ReadingCase{"long_vowels_as_spoken", "停留所の料金と両替", "テーリュージョノリョーキントリョーガエ"},
+    ReadingCase{"name_in_context", "次は、春日通りです。", "ツギワ、カスガドーリデス。"},
+    // numbers and fares
+    ReadingCase{"fare_in_ascii_digits", "180円です", "ヒャクハチジューエンデス"},
+    ReadingCase{"fare_in_full_width_digits", "２１０円", "ニヒャクジューエン"},
+    ReadingCase{"hundreds_change", "300円、600円、800円", "サンビャクエン、ロッピャクエン、ハッピャクエン"},
+    ReadingCase{"thousands_change", "1000円、3000円、8000円", "センエン、サンゼンエン、ハッセンエン"},
+    ReadingCase{"ten_thousands", "10000円", "イチマンエン"},
+    ReadingCase{"nine_digits", "123456789円",
+                "イチオクニセンサンビャクヨンジューゴマンロクセンナナヒャクハチジューキューエン"},
+    ReadingCase{"grouped_digits", "1,000円", "センエン"},
+    ReadingCase{"zero", "0円", "ゼロエン"},
+    ReadingCase{"leading_zeros_read_digit_by_digit", "00021", "ゼロゼロゼロニーイチ"},
+    ReadingCase{"ten_digits_read_digit_by_digit", "1234567890", "イチニーサンヨンゴーロクナナハチキューゼロ"},
+    ReadingCase{"decimal", "1.5", "イッテンゴ"},
+    ReadingCase{"clock_time", "10:30発", "ジュージサンジュップンハツ"},
+    ReadingCase{"number_without_counter", "12のりば", "ジューニノリバ"},
+    // each counter's sound changes
+    ReadingCase{"chome", "1丁目、4丁目、8丁目、10丁目", "イッチョーメ、ヨンチョーメ、ハッチョーメ、ジュッチョーメ"},
+    ReadingCase{"ban_and_bansen", "12番のりば、3番線", "ジューニバンノリバ、サンバンセン"},
+    ReadingCase{"go_and_gosha", "4号、2号車", "ヨンゴー、ニゴーシャ"},
+    ReadingCase{"fun", "1分、3分、4分、6分、10分、20分",
+                "イップン、サンプン、ヨンプン、ロップン、ジュップン、ニジュップン"},
+    ReadingCase{"fun_plain", "2分、5分、9分、45分", "ニフン、ゴフン、キューフン、ヨンジューゴフン"},
+    ReadingCase{"ji", "4時、7時、9時、14時", "ヨジ、シチジ、クジ、ジューヨジ"},
+    ReadingCase{"jikan_is_no_ji", "1時間", "イチジカン"},
+    ReadingCase{"kai_floor", "1階、3階、6階", "イッカイ、サンガイ、ロッカイ"},
+    ReadingCase{"ko", "1個、6個、100個", "イッコ、ロッコ、ヒャッコ"},
+    ReadingCase{"hon", "1本、3本、4本、6本", "イッポン、サンボン、ヨンホン、ロッポン"},
+    ReadingCase{"nin", "1人、2人、4人、10人", "ヒトリ、フタリ、ヨニン、ジューニン"},
+    ReadingCase{"kai_times", "1回、8回", "イッカイ、ハッカイ"},
+    ReadingCase{"ku", "1区、6区", "イック、ロック"},
+    ReadingCase{"keito", "1系統、5系統、10系統", "イッケートー、ゴケートー、ジュッケートー"},
+    ReadingCase{"en_four", "4円", "ヨエン"},
+    // kanji numerals
+    ReadingCase{"kanji_numeral_before_a_counter", "一丁目、八丁目、十丁目",
+                "イッチョーメ、ハッチョーメ、ジュッチョーメ"},
+    ReadingCase{"kanji_hundreds", "三百円", "サンビャクエン"},
+    ReadingCase{"kanji_time", "九時", "クジ"},
+    ReadingCase{"kanji_numeral_alone_left_to_the_dictionary", "一つ", "ヒトツ"},
+    ReadingCase{"name_with_a_numeral", "六本木", "ロッポンギ"},
+    ReadingCase{"dai_n", "第3、第十二", "ダイサン、ダイジューニ"},
+    // Latin letters
+    ReadingCase{"capitals_spelled", "JR中央駅", "ジェイアールチューオーエキ"},
+    ReadingCase{"full_width_capitals", "ＪＲ", "ジェイアール"},
+    ReadingCase{"capitals_before_kanji", "NHK前", "エヌエイチケーマエ"},
+    ReadingCase{"hyphen_joins_latin_words", "ABC-Mall", "エービーシーモール"},
+    ReadingCase{"other_latin_words_spelled", "Bus", "ビーユーエス"},
+    ReadingCase{"half_width_katakana_widened", "次はｼﾞｪｲｱｰﾙｴｷです", "ツギワジェイアールエキデス"},
+    // variant kanji
+    ReadingCase{"taka_variant", "髙島", "タカシマ"},
+    ReadingCase{"saki_variant", "川﨑", "カワサキ"},
+    ReadingCase{"yoshi_variant_outside_the_bmp", "𠮷田", "ヨシダ"},
+    ReadingCase{"toku_variant", "德島", "トクシマ"},
+    ReadingCase{"variation_selector_dropped", "葛\U000E0100飾", "カツシカ"},
+    // separators
+    ReadingCase{"display_bar_is_a_pause", "県庁丨市役所", "ケンチョー、シヤクショ"},
+    ReadingCase{"full_width_bar_is_a_pause", "県庁｜市役所", "ケンチョー、シヤクショ"},
+    ReadingCase{"middle_dot_is_a_pause", "中央・北口", "チューオー、キタグチ"},
+    ReadingCase{"wave_dash_is_a_pause", "A～B", "エー、ビー"},
+    ReadingCase{"brackets_are_pauses", "駅（北口）前", "エキ、キタグチ、マエ"},
+    ReadingCase{"symbols_said", "A&B", "エーアンドビー"},
+    // overrides and the sample stop names
+    ReadingCase{"sample_stop_override", "次は、松原橋です。", "ツギワ、マツバラバシデス。"},
+    ReadingCase{"sample_stop_kuchi", "次は、高原口です。", "ツギワ、コーゲングチデス。"},
+    ReadingCase{"override_then_particle", "お降りの方はお知らせください", "オオリノカタワオシラセクダサイ"},
+    ReadingCase{"shorter_override_where_the_longer_does_not_match", "お降りの際は", "オオリノサイワ"},
+    ReadingCase{"destination_yuki", "山の上車庫行きです。", "ヤマノウエシャコユキデス。"},
+    ReadingCase{"sample_long_name", "次は、総合運動公園・市民体育館前です。",
+                "ツギワ、ソーゴーウンドーコーエン、シミンタイイクカンマエデス。"},
+    // stop names read as places, by the rule for their last word
+    ReadingCase{"machi_after_a_name_reads_cho", "港南町", "コーナンチョー"},
+    ReadingCase{"machi_after_a_direction_or_shin_reads_machi", "南町、中島新町", "ミナミマチ、ナカジマシンマチ"},
+    ReadingCase{"machi_of_a_name_the_dictionary_holds_whole", "次は、栄町4丁目です。",
+                "ツギワ、サカエチョーヨンチョーメデス。"},
+    ReadingCase{"hashi_with_rendaku", "春雨橋、伊能橋", "ハルサメバシ、イノーバシ"},
+    ReadingCase{"kuchi_with_rendaku", "病院口", "ビョーイングチ"},
+    ReadingCase{"kami_after_a_name", "山田上", "ヤマダカミ"},
+    ReadingCase{"dai_after_no", "千代の台団地", "チヨノダイダンチ"},
+    ReadingCase{"son_after_a_name", "すずかけ地蔵尊", "スズカケジゾーソン"},
+    ReadingCase{"higashi_first_in_a_place", "東町ターミナル", "ヒガシマチターミナル"},
+    ReadingCase{"first_word_read_as_a_place", "春日通り", "カスガドーリ"},
+    ReadingCase{"name_alone_as_in_the_sentence", "次は、南高平です。南高平",
+                "ツギワ、ミナミタカヒラデス。ミナミタカヒラ"},
+    ReadingCase{"empty_text", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Announcements, Reading, ::testing::ValuesIn(kReadingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What reaches the HTS voice is our reading: its labels, read back, give each accent phrase's
+// phonemes, morae and accent as our reading has them, and a pause where the reading pauses.
+struct LabelPhrase
+{
+    QString phonemes;
+    qsizetype morae = 0;
+    qsizetype accent = 0;
+    bool operator==(const LabelPhrase &) const = default;
+};
+
+void PrintTo(const LabelPhrase &p, std::ostream *os)
+{
+    *os << p.phonemes.toStdString() << " (" << p.morae << " morae, accent " << p.accent << ")";
+}
+
+QString field(const QString &label, const QString &name)
+{
+    const qsizetype at = label.indexOf(u'/' + name + u':');
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + name.size() + 2;
+    const qsizetype end = label.indexOf(u'/', from);
+    return label.mid(from, end < 0 ? -1 : end - from);
+}
+
+// The phrases the labels carry, with "pau" for each pause between them.
+QList<LabelPhrase> phrasesOfLabels(const QStringList &labels)
+{
+    QList<LabelPhrase> out;
+    QString lastF;
+    for (const QString &label : labels) {
+        const QString quint = label.section(u'/', 0, 0);
+        const QString phoneme = quint.section(u'-', 1).section(u'+', 0, 0);
+        if (phoneme == u"sil")
+            continue;
+        if (phoneme == u"pau") {
+            out << LabelPhrase{QStringLiteral("pau")};
+            lastF.clear();
+            continue;
+        }
+        const QString f = field(label, QStringLiteral("F"));
+        if (f != lastF) {
+            const QString counts = f.section(u'#', 0, 0);
+            out << LabelPhrase{QString(), counts.section(u'_', 0, 0).toInt(), counts.section(u'_', 1, 1).toInt()};
+            lastF = f;
+        }
+        // A whispered vowel (U) is still the vowel of our reading.
+        const QString sound =
+            phoneme.size() == 1 && QStringLiteral("AIUEO").contains(phoneme) ? phoneme.toLower() : phoneme;
+        out.back().phonemes += (out.back().phonemes.isEmpty() ? QString() : QStringLiteral(" ")) + sound;
+    }
+    return out;
+}
+
+// The same built from our reading with the mora table.
+QList<LabelPhrase> phrasesOfReading(const QList<ReadingPart> &parts)
+{
+    QList<LabelPhrase> out;
+    for (const ReadingPart &p : parts) {
+        if (p.isPause()) {
+            if (!out.isEmpty() && out.back().phonemes != u"pau")
+                out << LabelPhrase{QStringLiteral("pau")};
+            continue;
+        }
+        LabelPhrase phrase;
+        QStringList phonemes;
+        for (const QStringList &ph : HtsVoice::phrasePhonemes(p.kana)) {
+            phonemes += ph;
+            ++phrase.morae;
+        }
+        phrase.phonemes = phonemes.join(u' ');
+        phrase.accent = std::min<qsizetype>(p.accent, phrase.morae);
+        out << phrase;
+    }
+    while (!out.isEmpty() && out.back().phonemes == u"pau")
+        out.removeLast();
+    return out;
+}
+
+class VoiceInput : public ::testing::TestWithParam<ReadingCase>
+{
+};
+
+TEST_P(VoiceInput, IsOurReadingWithItsAccents)
+{
+    const QList<ReadingPart> parts = reader().parts(QString::fromUtf8(GetParam().text), defaultOverrides());
+    const QStringList labels = HtsVoice::labels(parts);
+    EXPECT_EQ(phrasesOfLabels(labels), phrasesOfReading(parts));
+    EXPECT_EQ(JaReading::joined(parts).isEmpty(), labels.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Announcements, VoiceInput, ::testing::ValuesIn(kReadingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(VoiceLabels, CountsAndPositionsOfAPhraseAndItsGroup)
+{
+    // ツギワ (accent 2), a pause, シヤクショマエデス (accent 5): as the voice's own front end labels it.
+    const QStringList labels = HtsVoice::labels({{QStringLiteral("ツギワ"), 2},
+                                                 {QStringLiteral("、"), 0},
+                                                 {QStringLiteral("シヤクショマエデス"), 5},
+                                                 {QStringLiteral("。"), 0}});
+    ASSERT_EQ(labels.size(), 24);
+    EXPECT_TRUE(labels.at(0).startsWith(QStringLiteral("xx^xx-sil+ts=u/A:xx+xx+xx"))) << labels.at(0).toStdString();
+    EXPECT_TRUE(
+        labels.at(0).endsWith(QStringLiteral("/G:3_2%0_xx_xx/H:xx_xx/I:xx-xx@xx+xx&xx-xx|xx+xx/J:1_3/K:2+2-11")));
+    EXPECT_EQ(field(labels.at(1), QStringLiteral("A")), QStringLiteral("-1+1+3"));
+    EXPECT_EQ(field(labels.at(1), QStringLiteral("I")), QStringLiteral("1-3@1+2&1-2|1+11"));
+    EXPECT_EQ(field(labels.at(8), QStringLiteral("A")), QStringLiteral("-4+1+8")) << "シ of the second phrase";
+    EXPECT_EQ(field(labels.at(8), QStringLiteral("E")), QStringLiteral("3_2!0_xx-0")) << "a pause before it";
+    EXPECT_EQ(field(labels.at(8), QStringLiteral("I")), QStringLiteral("1-8@2+1&2-1|4+8"));
+    EXPECT_TRUE(labels.at(13).startsWith(QStringLiteral("a^k-U+sh=o"))) << "ク between voiceless sounds whispered";
+    EXPECT_TRUE(labels.at(21).startsWith(QStringLiteral("d^e-s+U=sil"))) << "the closing ス whispered";
+}
+
+TEST(VoiceLabels, ALongReadingIsCutIntoPiecesThatKeepEveryMora)
+{
+    const QList<ReadingPart> parts{{QString(500, u'ア'), 0}, {QStringLiteral("、"), 0}, {QStringLiteral("ツギワ"), 2}};
+    const QList<QList<ReadingPart>> pieces = HtsVoice::pieces(parts, 240);
+    ASSERT_EQ(pieces.size(), 3); // 240 morae, 240, then the last 20 with the rest
+    QString all;
+    for (const QList<ReadingPart> &piece : pieces) {
+        EXPECT_LE(JaPhonemes::morae(JaReading::joined(piece).remove(u'、')).size(), 240);
+        all += JaReading::joined(piece);
+    }
+    EXPECT_EQ(all, QString(500, u'ア') + QStringLiteral("、ツギワ"));
+    EXPECT_EQ(pieces.back().back().accent, 2) << "a whole phrase keeps its accent";
+    EXPECT_EQ(HtsVoice::pieces({{QStringLiteral("ツギワ"), 2}}, 240).size(), 1);
+}
 
 TEST(ReadingOverrides, LongestFormWinsLaterEntriesWinAndLatinFormsMatchWholeWords)
 {
@@ -270,6 +424,70 @@ TEST(SpeechSettingsFile, RoundTrip)
     s.overrides = {{"鴫野", "シギノ"}, {"放出", "ハナテン"}};
     ASSERT_TRUE(s.save(dir.filePath("s.json")));
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("s.json")) == s);
+    for (const QString &voiceFile : {QString(), QStringLiteral("/home/me/voices/mei.htsvoice")}) {
+        s.voiceFile = voiceFile;
+        ASSERT_TRUE(s.save(dir.filePath("s.json")));
+        EXPECT_EQ(SpeechSettings::load(dir.filePath("s.json")).voiceFile, voiceFile) << "empty is espeak-ng";
+    }
+    EXPECT_EQ(SpeechSettings::fromJson(R"({"rate": 100})").voiceFile,
+              QString::fromLatin1(SpeechSettings::kInstalledHtsVoice))
+        << "the installed HTS voice by default";
+}
+
+// A voice file's header as the HTS engine reads it, small: the checks look at nothing else.
+QByteArray voiceHeader(const QByteArray &global, const QByteArray &position, qsizetype dataBytes)
+{
+    return "[GLOBAL]\n" + global + "[STREAM]\nVECTOR_LENGTH[MCP]:35\n[POSITION]\n" + position + "[DATA]\n" +
+           QByteArray(dataBytes, '\0');
+}
+
+TEST(HtsVoiceFile, HeaderCheckedBeforeTheEngineSeesIt)
+{
+    const QByteArray global = "HTS_VOICE_VERSION:1.0\nSAMPLING_FREQUENCY:48000\nFRAME_PERIOD:240\nNUM_STATES:5\n"
+                              "NUM_STREAMS:3\nFULLCONTEXT_FORMAT:HTS_TTS_JPN\n";
+    const QByteArray position = "DURATION_PDF:0-9\nDURATION_TREE:10-99\n";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *why; // empty: passes
+    } cases[] = {
+        {"good", voiceHeader(global, position, 100), ""},
+        {"empty", QByteArray(), "does not begin with an HTS voice header"},
+        {"wav", QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), "does not begin with an HTS voice header"},
+        {"no_data", "[GLOBAL]\n" + global, "no [DATA] section"},
+        {"huge_header", "[GLOBAL]\n" + QByteArray(HtsVoice::kMaxHeaderBytes, 'x') + "\n[DATA]\n", "no [DATA] section"},
+        {"english_voice", voiceHeader(QByteArray(global).replace("HTS_TTS_JPN", "HTS_TTS_ENG"), position, 100),
+         "no Japanese voice"},
+        {"version_2", voiceHeader(QByteArray(global).replace("VERSION:1.0", "VERSION:2.0"), position, 100),
+         "not of HTS voice version 1.0"},
+        {"rate_zero", voiceHeader(QByteArray(global).replace("48000", "0"), position, 100), "out of range"},
+        {"no_duration", voiceHeader(global, "DURATION_PDF:0-9\n", 100), "lacks DURATION_TREE"},
+        {"past_the_data", voiceHeader(global, position, 99), "DURATION_TREE lies outside its data"},
+        {"backwards", voiceHeader(global, "DURATION_PDF:9-0\nDURATION_TREE:10-99\n", 100), "DURATION_PDF lies outside"},
+        {"no_number", voiceHeader(global, "DURATION_PDF:a-9\nDURATION_TREE:10-99\n", 100), "DURATION_PDF lies outside"},
+        {"no_key_value", voiceHeader(global + "garbage\n", position, 100), "no KEY:VALUE"},
+    };
+    for (const auto &c : cases) {
+        const QString why = HtsVoice::check(c.bytes);
+        EXPECT_EQ(why.isEmpty(), !*c.why) << c.name << ": " << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.name << ": " << why.toStdString();
+    }
+}
+
+TEST(HtsVoiceFile, AFileThatPassesTheCheckButNotTheEngineIsRefusedToo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zeros.htsvoice");
+    ASSERT_TRUE(TestSupport::writeAll(
+        path, voiceHeader("HTS_VOICE_VERSION:1.0\nSAMPLING_FREQUENCY:48000\nFRAME_PERIOD:240\nNUM_STATES:5\n"
+                          "NUM_STREAMS:3\nFULLCONTEXT_FORMAT:HTS_TTS_JPN\n",
+                          "DURATION_PDF:0-9\nDURATION_TREE:10-99\n", 100)));
+    QString why;
+    EXPECT_EQ(HtsVoice::load(path, &why), nullptr);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(HtsVoice::load(dir.filePath("missing.htsvoice"), &why), nullptr);
+    EXPECT_FALSE(why.isEmpty());
 }
 
 TEST(SpeechEngineCreation, FailsWithoutDictionaryOrVoiceButNotWithoutSettings)
@@ -342,6 +560,44 @@ protected:
 };
 
 const QString kSentence = QStringLiteral("次は、市役所前です。お降りの方はお知らせください。");
+
+TEST_F(Engine, TheInstalledHtsVoiceSpeaksByDefaultAndABadFileFallsBackToEspeak)
+{
+    if (!QFile::exists(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)))
+        GTEST_SKIP() << "no HTS voice installed (hts-voice-nitech-jp-atr503-m001, in Debian's contrib)";
+    ASSERT_NE(engine->htsVoice(), nullptr) << engine->voiceProblem().toStdString();
+    EXPECT_EQ(engine->sampleRate(), 48000);
+    const QByteArray hts = engine->synthesize(kSentence);
+    EXPECT_GT(hts.size(), 48000 * 2) << "over a second of speech";
+
+    const QString bad = dir.filePath("bad.htsvoice");
+    ASSERT_TRUE(TestSupport::writeAll(bad, QByteArray("[GLOBAL]\n") + QByteArray(1000, 'x')));
+    SpeechSettings s = engine->settings();
+    s.voiceFile = bad;
+    engine->setSettings(s, false);
+    EXPECT_EQ(engine->htsVoice(), nullptr);
+    EXPECT_TRUE(engine->voiceProblem().contains(QStringLiteral("not an HTS voice")))
+        << engine->voiceProblem().toStdString();
+    EXPECT_TRUE(engine->voiceProblem().startsWith(bad)) << "the message names the file";
+    EXPECT_EQ(engine->sampleRate(), espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT))
+        << "espeak-ng's voice speaks";
+    EXPECT_FALSE(engine->synthesize(kSentence).isEmpty());
+
+    s.voiceFile = QString::fromLatin1(SpeechSettings::kInstalledHtsVoice);
+    engine->setSettings(s, false);
+    EXPECT_NE(engine->htsVoice(), nullptr);
+    EXPECT_TRUE(engine->voiceProblem().isEmpty());
+    s.volume = 50;
+    engine->setSettings(s, false);
+    const QByteArray quiet = engine->synthesize(kSentence);
+    auto peak = [](const QByteArray &pcm) {
+        int p = 0;
+        for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+            p = std::max(p, std::abs(int(qint16(quint8(pcm[i]) | (quint8(pcm[i + 1]) << 8)))));
+        return p;
+    };
+    EXPECT_NEAR(double(peak(quiet)) / peak(hts), 0.5, 0.05) << "the volume applies to the HTS voice";
+}
 
 TEST_F(Engine, VoiceMustBeOneEspeakListsElseTheBaseVoice)
 {
@@ -539,6 +795,84 @@ TEST_F(Engine, SettingsDialogEditsAndSavesTheSettings)
     EXPECT_TRUE(engine->settings().english);
     EXPECT_EQ(engine->reading("放出駅"), QStringLiteral("ハナテンエキ"));
     EXPECT_TRUE(SpeechSettings::load(dir.filePath("speech.json")) == engine->settings()) << "saved beside";
+}
+
+TEST_F(Engine, DialogChoosesTheVoiceStoresItAndShowsWhyAFileCannotBeUsed)
+{
+    const QString bad = dir.filePath("mine.htsvoice");
+    ASSERT_TRUE(TestSupport::writeAll(bad, "not a voice"));
+    QString shownProblem;
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *dialog = qobject_cast<SpeechSettingsDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->chooseVoiceFile(bad);
+        w->findChild<QPushButton *>("cmdPreview")->click();
+        shownProblem = w->findChild<QLabel *>("lblVoiceProblem")->text();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_TRUE(shownProblem.contains(QStringLiteral("not an HTS voice"))) << shownProblem.toStdString();
+    EXPECT_EQ(engine->settings().voiceFile, bad);
+    EXPECT_EQ(SpeechSettings::load(dir.filePath("speech.json")).voiceFile, bad) << "stored";
+    EXPECT_EQ(engine->htsVoice(), nullptr) << "applied: espeak-ng speaks";
+    EXPECT_FALSE(engine->voiceProblem().isEmpty());
+
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *files = w->findChild<QComboBox *>("cboVoiceFile");
+        EXPECT_EQ(files->currentData().toString(), bad) << "the stored choice shown";
+        files->setCurrentIndex(files->findData(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)));
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    EXPECT_EQ(SpeechSettings::load(dir.filePath("speech.json")).voiceFile,
+              QString::fromLatin1(SpeechSettings::kInstalledHtsVoice));
+    EXPECT_EQ(engine->htsVoice() != nullptr, QFile::exists(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)));
+}
+
+TEST(SpeechCacheBounds, HitMissAndTheOldestEntryEvicted)
+{
+    SpeechCache cache(100);
+    cache.insert("a", QByteArray(40, 'a'));
+    cache.insert("b", QByteArray(40, 'b'));
+    EXPECT_EQ(cache.find("a"), QByteArray(40, 'a')) << "a hit, and a is now the newer";
+    EXPECT_EQ(cache.find("c"), std::nullopt);
+    cache.insert("c", QByteArray(40, 'c')); // 120 bytes: b, used longest ago, goes
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_TRUE(cache.contains("c"));
+    cache.insert("c", QByteArray(10, 'C')); // replaced, not counted twice
+    cache.insert("huge", QByteArray(101, 'h'));
+    EXPECT_FALSE(cache.contains("huge")) << "larger than the whole cache";
+    const SpeechCache::Stats st = cache.stats();
+    EXPECT_EQ(st.hits, 1);
+    EXPECT_EQ(st.misses, 1);
+    EXPECT_EQ(st.evictions, 1);
+    EXPECT_EQ(st.entries, 2);
+    EXPECT_EQ(st.bytes, 50);
+}
+
+TEST_F(Engine, SpeechMadeAheadIsUsedAndAChangedSettingMakesItAgain)
+{
+    if (!engine->htsVoice())
+        GTEST_SKIP() << "no HTS voice installed: espeak-ng makes speech at once, nothing ahead";
+    const QString next = QStringLiteral("次は、母恋駅前です。"), back = QStringLiteral("次は、市役所前です。");
+    engine->prepareAhead({next, back});
+    ASSERT_TRUE(engine->waitPrepared(30000));
+    EXPECT_EQ(engine->cacheStats().entries, 2);
+    const qint64 hits = engine->cacheStats().hits;
+    const QByteArray ahead = engine->synthesize(next);
+    EXPECT_EQ(engine->cacheStats().hits, hits + 1) << "made ahead";
+    EXPECT_FALSE(ahead.isEmpty());
+
+    SpeechSettings s = engine->settings();
+    s.volume = 60;
+    engine->setSettings(s, false);
+    const qint64 misses = engine->cacheStats().misses;
+    const QByteArray quieter = engine->synthesize(next);
+    EXPECT_EQ(engine->cacheStats().misses, misses + 1) << "the volume is part of the key";
+    EXPECT_NE(quieter, ahead);
+    EXPECT_EQ(engine->synthesize(next), quieter) << "and kept for next time";
+    EXPECT_EQ(engine->cacheStats().misses, misses + 1);
 }
 
 TEST_F(Engine, DialogDefaultsButtonRestoresEveryDefault)

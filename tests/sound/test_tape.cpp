@@ -79,7 +79,9 @@ protected:
         mdlM_Tape::setSpeechEngineFactory([this, state, create]() -> std::unique_ptr<SpeechEngine> {
             if (!create)
                 return nullptr;
-            return std::make_unique<FakeEngine>(&speech, state);
+            auto engine = std::make_unique<FakeEngine>(&speech, state);
+            engine->m_ahead = &ahead;
+            return engine;
         });
         tape.InitSpeech();
     }
@@ -94,6 +96,7 @@ protected:
     FakeHost host;
     mdlM_Tape::Tape tape{host};
     QStringList speech;
+    QStringList ahead; // what the engine was last asked to make ahead
 };
 
 TEST_F(Tape, InitSpeechSetsCaptionAndEnabling)
@@ -239,6 +242,26 @@ TEST_F(Tape, IndexMovementAtBothEndsWithTheDisplaySteps)
             p.spoken ? QStringList{"stop", QStringLiteral("speak ") + p.spoken, "state"} : QStringList{};
         EXPECT_EQ(speech, expected) << p.button << " to " << p.index;
         EXPECT_EQ(vec(host.steps), vec(p.steps)) << p.button << " to " << p.index;
+    }
+}
+
+TEST_F(Tape, WhatTheNextAndBackButtonsWouldSayIsMadeAheadAfterTheLoadAndEveryStep)
+{
+    load("one,1,0\ntwo,0,0\nthree,1,0\n");
+    EXPECT_EQ(ahead, QStringList{"one"}) << "after the load: 送り says one, 戻し nothing";
+    const struct
+    {
+        const char *button;
+        QStringList ahead; // 送り's, then 戻し's
+    } presses[] = {
+        {"next", {"two"}}, {"next", {"three", "one"}}, {"next", {"two"}}, {"back", {"three", "one"}}, {"back", {"two"}},
+    };
+    for (const auto &p : presses) {
+        if (QLatin1String(p.button) == "next")
+            tape.cmdTapeNext_Click();
+        else
+            tape.cmdTapeBack_Click();
+        EXPECT_EQ(ahead, p.ahead) << p.button << " to " << tape.AnnounceIndex();
     }
 }
 

@@ -27,10 +27,11 @@ int fail(const QString &text)
     return 1;
 }
 
-const char kUsage[] = "usage: ved4-say [--settings FILE] [--readings FILE] [--english [--names FILE]]\n"
-                      "                --reading|--phonemes TEXT\n"
-                      "       ved4-say [...] TEXT -o OUT.wav\n"
-                      "       ved4-say [...] --route FOLDER ROUTE -o DIR | --reading | --phonemes\n";
+const char kUsage[] =
+    "usage: ved4-say [--settings FILE] [--voice FILE|espeak] [--readings FILE] [--english [--names FILE]]\n"
+    "                --reading|--phonemes|--labels TEXT\n"
+    "       ved4-say [...] TEXT -o OUT.wav\n"
+    "       ved4-say [...] --route FOLDER ROUTE -o DIR | --reading | --phonemes\n";
 
 int usage(const QString &why = {})
 {
@@ -47,9 +48,10 @@ void printLine(const QString &line)
 
 struct Options
 {
-    enum Mode { Speech, Reading, Phonemes };
+    enum Mode { Speech, Reading, Phonemes, Labels };
     Mode mode = Speech;
     QString settings;
+    QString voice;
     QStringList readings;
     bool english = false;
     QString names;
@@ -65,6 +67,10 @@ void define(QCommandLineParser &parser)
         parser, {
                     {"reading", nullptr, "print the katakana reading instead of speaking"},
                     {"phonemes", nullptr, "print what goes to espeak-ng instead of speaking"},
+                    {"labels", nullptr, "print the full-context labels that go to the HTS voice, one a line"},
+                    {"voice", "FILE",
+                     "the HTS voice file to speak with, or espeak for espeak-ng's voice (default: the settings' "
+                     "voice, the installed HTS voice when there is one)"},
                     {"o", "OUT",
                      "the WAV file to write; with --route the folder for one numbered WAV file per announcement "
                      "(ROUTE-01.wav …), all of them or none"},
@@ -97,6 +103,9 @@ std::optional<Options> parse(const QCommandLineParser &parser, QString &why)
         o.mode = Options::Reading;
     if (parser.isSet(QStringLiteral("phonemes")))
         o.mode = Options::Phonemes;
+    if (parser.isSet(QStringLiteral("labels")))
+        o.mode = Options::Labels;
+    o.voice = parser.value(QStringLiteral("voice"));
     o.settings = parser.value(QStringLiteral("settings"));
     o.readings = parser.values(QStringLiteral("readings"));
     o.english = parser.isSet(QStringLiteral("english"));
@@ -117,10 +126,45 @@ std::optional<Options> parse(const QCommandLineParser &parser, QString &why)
         return std::nullopt; // either a text or a route
     if ((o.mode == Options::Speech) == o.output.isEmpty()) {
         why = o.output.isEmpty() ? QStringLiteral("speech goes to a file: give -o")
-                                 : QStringLiteral("-o goes with speech, not with --reading or --phonemes");
+                                 : QStringLiteral("-o goes with speech, not with --reading, --phonemes or --labels");
         return std::nullopt;
     }
     return o;
+}
+
+// The voice --voice names (a file, or espeak); false when that file cannot be used. Without
+// --voice, a settings voice that cannot be used is noted and espeak-ng speaks.
+bool chooseVoice(JaSpeechEngine &engine, const QString &voice)
+{
+    if (voice.isEmpty()) {
+        if (engine.voiceProblemWorthSaying())
+            std::fprintf(stderr, "ved4-say: note: the HTS voice %s; espeak-ng speaks instead\n",
+                         engine.voiceProblem().toUtf8().constData());
+        return true;
+    }
+    SpeechSettings s = engine.settings();
+    s.voiceFile = voice == u"espeak" ? QString() : voice;
+    engine.setSettings(s, false);
+    return engine.voiceProblem().isEmpty();
+}
+
+// What --reading, --phonemes and --labels print for each text.
+void printTexts(JaSpeechEngine &engine, const Options &o, const QStringList &texts, const RouteNames &names)
+{
+    if (o.mode == Options::Labels) {
+        for (const QString &text : texts)
+            for (const QString &label : engine.labels(text))
+                printLine(label);
+        return;
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString &text = texts.at(i);
+        QString line = o.mode == Options::Reading ? engine.reading(text) : engine.phonemes(text);
+        const QString sentence = engine.englishSentence(names.englishFor(text));
+        if (!sentence.isEmpty())
+            line += u'\t' + (o.mode == Options::Reading ? sentence : engine.englishPhonemes(sentence));
+        printLine(o.routeFolder.isEmpty() ? line : QStringLiteral("%1\t%2").arg(i + 1).arg(line));
+    }
 }
 
 } // namespace
@@ -162,6 +206,8 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("cannot read the speech settings %1: %2").arg(o.settings, settingsWhy));
         engine->setSettings(*s, false);
     }
+    if (!chooseVoice(*engine, o.voice))
+        return fail(QStringLiteral("cannot use the HTS voice %1").arg(engine->voiceProblem()));
     if (o.english) {
         SpeechSettings s = engine->settings();
         s.english = true;
@@ -246,14 +292,7 @@ int main(int argc, char **argv)
     }
 
     if (o.mode != Options::Speech) {
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QString &text = texts.at(i);
-            QString line = o.mode == Options::Reading ? engine->reading(text) : engine->phonemes(text);
-            const QString sentence = engine->englishSentence(names.englishFor(text));
-            if (!sentence.isEmpty())
-                line += u'\t' + (o.mode == Options::Reading ? sentence : engine->englishPhonemes(sentence));
-            printLine(o.routeFolder.isEmpty() ? line : QStringLiteral("%1\t%2").arg(i + 1).arg(line));
-        }
+        printTexts(*engine, o, texts, names);
         return 0;
     }
 
