@@ -109,7 +109,12 @@ EditorWindow::EditorWindow(const UnitSettings &settings, QWidget *parent)
     newRoute();
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow()
+{
+    // The views ask the models, and the models the document, as the window hides its children on
+    // the way out; the document is a member and would be gone by then. The widgets go first.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
 
 void EditorWindow::buildMenus()
 {
