@@ -31,7 +31,9 @@ status=0
 for i in "${!pids[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then result=clean; else result=FOUND; status=1; fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/$t.log" | grep -o '[0-9]*$' || echo "?")
+  # The last count is the fuzzer's own: a target that forks (the voice's trial) leaves its
+  # children's lines in the log too, and their faults in crashes/ (the parent's status decides).
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/$t.log" | grep -o '[0-9]*$' | tail -1 || echo "?")
   echo "$t: $result, $runs executions (log $BUILD/$t.log)"
 done
 exit $status

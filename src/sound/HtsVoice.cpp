@@ -11,6 +11,7 @@
 #include <HTS_engine.h>
 #include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,27 +128,55 @@ const QString kNoun = QStringLiteral("02");
 QString trialRun(const QByteArray &file)
 {
     constexpr int kTrialSeconds = 20;
+    // Everything the child needs is made here: after fork() only this thread exists in it, and
+    // another thread may have held a lock the child would wait on for good.
+    QByteArray name = file;
+    char *names[] = {name.data()};
+    QList<QByteArray> lines;
+    for (const QString &l : HtsVoice::labels({{QStringLiteral("ア"), 1}}))
+        lines << l.toLatin1();
+    std::vector<char *> pointers;
+    for (QByteArray &l : lines)
+        pointers.push_back(l.data());
+    // What the process already maps (libraries, dictionaries, threads' stacks and arenas) counts
+    // against the child's limit too: the limit is that and a bounded share more.
+    rlim_t mapped = 0;
+    if (QFile statm(QStringLiteral("/proc/self/statm")); statm.open(QIODevice::ReadOnly))
+        mapped = rlim_t(statm.readLine().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
     const pid_t child = fork();
     if (child < 0)
         return QStringLiteral("cannot start the trial of the voice");
     if (child == 0) {
+        // A damaged voice can make the engine ask for any amount of memory: the child may have a
+        // bounded share more (a real voice needs some tens of MB), not the machine's. The sanitizers
+        // reserve far more address space than that for themselves, so their builds go without.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
+#define VED4_TRIAL_MEMORY_LIMIT
+#endif
+#else
+#define VED4_TRIAL_MEMORY_LIMIT
+#endif
+#endif
+#ifdef VED4_TRIAL_MEMORY_LIMIT
+        constexpr rlim_t kTrialBytes = rlim_t(1) << 30;
+        if (mapped > 0) {
+            const rlimit limit{mapped + kTrialBytes, mapped + kTrialBytes};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+#endif
         // Handlers run last registered first: the engine's exit() ends the child here, before any
-        // handler of the parent's it inherited.
+        // handler of the parent's it inherited. A fault ends it plainly too: the parent's handlers
+        // of faults (a crash reporter, a fuzzer's) are not for the trial's.
         std::atexit([] { _exit(4); });
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            std::signal(fault, SIG_DFL);
         HTS_Engine engine;
         HTS_Engine_initialize(&engine);
-        QByteArray name = file;
-        char *names[] = {name.data()};
         int status = 2;
-        if (HTS_Engine_load(&engine, names, 1) == TRUE) {
-            QList<QByteArray> lines;
-            for (const QString &l : HtsVoice::labels({{QStringLiteral("ア"), 1}}))
-                lines << l.toLatin1();
-            std::vector<char *> pointers;
-            for (QByteArray &l : lines)
-                pointers.push_back(l.data());
+        if (HTS_Engine_load(&engine, names, 1) == TRUE)
             status = HTS_Engine_synthesize_from_strings(&engine, pointers.data(), pointers.size()) == TRUE ? 0 : 3;
-        }
         _exit(status);
     }
     int status = 0;
