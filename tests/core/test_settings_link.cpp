@@ -7,6 +7,7 @@
 
 #include "app/Windows.h"
 #include "common/TestSupport.h"
+#include "common/WiredWindows.h"
 #include "core/frmCtl.h"
 
 namespace {
@@ -26,7 +27,8 @@ class SettingsLink : public ::testing::Test
 protected:
     void TearDown() override { Windows::connectModules(); }
     RecordingLink link;
-    frmCtl ctl;
+    TestSupport::WiredWindows windows;
+    frmCtl &ctl = windows.ctl;
 };
 
 TEST_F(SettingsLink, ThePanelsHalvesAndTheWriteReachTheLink)

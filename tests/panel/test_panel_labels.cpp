@@ -1,40 +1,63 @@
 // SPDX-License-Identifier: MIT
-// SeirikenNumSet on the main window's forty ticket-number labels.
+// SeirikenNumSet on forty ticket-number labels shaped as the main window's, behind a host of the
+// panel module's own.
 #include "panel/mdlModel.h"
 
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
-#include "app/Windows.h"
+#include <array>
+#include <memory>
+
+#include "base/MainGrid.h"
 #include "common/TestSupport.h"
-#include "core/Form1.h"
+#include "panel/PanelHost.h"
 
 using namespace mdlModel;
 using TestSupport::MessageBoxRecorder;
 
 namespace {
 
+// Only the labels: the face, size and weight the main window gives them, and its window.
+class LabelsHost final : public PanelHost
+{
+public:
+    LabelsHost()
+    {
+        QFont design(QStringLiteral("ケイラン数字平体"));
+        design.setPointSizeF(12.75);
+        design.setBold(true);
+        for (auto &l : labels) {
+            l = std::make_unique<QLabel>(&window);
+            l->setFont(design);
+        }
+    }
+    QWidget *form() override { return &window; }
+    QLabel *lblSeiriNum(int index) override { return labels.at(static_cast<std::size_t>(index)).get(); }
+    QLabel *imgRes(int) override { return nullptr; }
+    void setPanelPicture(const QImage &) override {}
+    QWidget *ctl() override { return nullptr; }
+    bool hasOption() override { return false; }
+    void createOption() override {}
+    QCheckBox *Check1() override { return nullptr; }
+    QPushButton *Command5(int) override { return nullptr; }
+    QRadioButton *Option3(int) override { return nullptr; }
+    QLineEdit *txtSelectPanel(int) override { return nullptr; }
+    int backColor(const QPushButton *) override { return 0; }
+    void setBackColor(QPushButton *, int) override {}
+
+    QWidget window;
+    std::array<std::unique_ptr<QLabel>, kCellCount + 1> labels;
+};
+
 class SeiriLabels : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        form = new Form1;
-        Windows::setForm1(form);
-    }
-    void TearDown() override
-    {
-        Windows::setForm1(nullptr);
-        delete form;
-    }
-    QLabel *label(int n)
-    {
-        QLabel *l = form->findChild<QLabel *>(QStringLiteral("lblSeiriNum(%1)").arg(n));
-        EXPECT_NE(l, nullptr) << n;
-        return l;
-    }
-    Form1 *form = nullptr;
+    void SetUp() override { setHost(&host); }
+    void TearDown() override { setHost(nullptr); }
+    QLabel *label(int n) { return host.lblSeiriNum(n); }
+    LabelsHost host;
 };
 
 int toBgr(const QColor &c)
@@ -88,9 +111,9 @@ TEST_F(SeiriLabels, EveryModeWritesAllFortyAndOnlyTheFirstFaceChanges)
     EXPECT_EQ(label(0)->text(), QString());
 }
 
+// Nothing wired: the host sees no main window.
 TEST(PanelWithoutWindow, SeirikenNumSetReportsTheFailure)
 {
-    Windows::setForm1(nullptr);
     MessageBoxRecorder boxes;
     SeirikenNumSet(0, 0);
     ASSERT_EQ(boxes.requests().size(), 1);
