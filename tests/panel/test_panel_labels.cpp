@@ -7,63 +7,31 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <memory>
-
-#include "base/MainGrid.h"
+#include "FakePanelHost.h"
 #include "common/TestSupport.h"
-#include "panel/PanelHost.h"
 
 using namespace mdlModel;
 using TestSupport::MessageBoxRecorder;
 
 namespace {
 
-// Only the labels: the face, size and weight the main window gives them, and its window.
-class LabelsHost final : public PanelHost
-{
-public:
-    LabelsHost()
-    {
-        QFont design(QStringLiteral("ケイラン数字平体"));
-        design.setPointSizeF(12.75);
-        design.setBold(true);
-        for (auto &l : labels) {
-            l = std::make_unique<QLabel>(&window);
-            l->setFont(design);
-        }
-    }
-    QWidget *form() override { return &window; }
-    QLabel *lblSeiriNum(int index) override { return labels.at(static_cast<std::size_t>(index)).get(); }
-    QLabel *imgRes(int) override { return nullptr; }
-    void setPanelPicture(const QImage &) override {}
-    QWidget *ctl() override { return nullptr; }
-    bool hasOption() override { return false; }
-    void createOption() override {}
-    QCheckBox *Check1() override { return nullptr; }
-    QPushButton *Command5(int) override { return nullptr; }
-    QRadioButton *Option3(int) override { return nullptr; }
-    QLineEdit *txtSelectPanel(int) override { return nullptr; }
-    int backColor(const QPushButton *) override { return 0; }
-    void setBackColor(QPushButton *, int) override {}
-
-    QWidget window;
-    std::array<std::unique_ptr<QLabel>, kCellCount + 1> labels;
-};
-
 class SeiriLabels : public ::testing::Test
 {
 protected:
-    void SetUp() override { setHost(&host); }
+    void SetUp() override
+    {
+        // The face, size and weight the main window gives its labels.
+        QFont design(QStringLiteral("ケイラン数字平体"));
+        design.setPointSizeF(12.75);
+        design.setBold(true);
+        for (auto &l : host.labels)
+            l->setFont(design);
+        setHost(&host);
+    }
     void TearDown() override { setHost(nullptr); }
     QLabel *label(int n) { return host.lblSeiriNum(n); }
-    LabelsHost host;
+    FakePanelHost host;
 };
-
-int toBgr(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 } // namespace
 
