@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Windows.h"
+#include "FakeOptions.h"
 #include "common/TestSupport.h"
-#include "common/WiredWindows.h"
+#include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 
 namespace {
@@ -22,13 +23,17 @@ public:
     QList<frmCtl *> panels;
 };
 
+// Core's two windows and the options without the dialog, wired as the start-up wires them.
 class SettingsLink : public ::testing::Test
 {
 protected:
-    void TearDown() override { Windows::connectModules(); }
+    SettingsLink() { Windows::wire(form, ctl, options); }
+    ~SettingsLink() override { Windows::unwire(); }
+    void TearDown() override { Windows::setSettingsLink(nullptr); }
     RecordingLink link;
-    TestSupport::WiredWindows windows;
-    frmCtl &ctl = windows.ctl;
+    Form1 form;
+    FakeOptions options;
+    frmCtl ctl;
 };
 
 TEST_F(SettingsLink, ThePanelsHalvesAndTheWriteReachTheLink)
