@@ -5,6 +5,8 @@
 // core): fixed answers, the folders, sounds and fixed date as fields a test may set; showModal
 // only counts.
 
+#include <QStringList>
+
 #include "core/OptionsView.h"
 
 class FakeOptions final : public OptionsView
