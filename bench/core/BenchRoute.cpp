@@ -81,12 +81,13 @@ bool setRoute(const QString &folder, const QString &route)
 
 void stopWindows()
 {
-    delete Windows::ctl();
-    delete Windows::option();
-    delete Windows::form1();
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
-    Windows::setForm1(nullptr);
+    frmCtl *ctl = Windows::ctl();
+    frmOption *option = Windows::option();
+    Form1 *form = Windows::form1();
+    Windows::unwire();
+    delete ctl;
+    delete option;
+    delete form;
 }
 
 static double statusMiB(const char *key)

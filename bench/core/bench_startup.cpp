@@ -38,6 +38,7 @@
 #include "core/Form1.h"
 #include "core/frmCtl.h"
 #include "core/startup.h"
+#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
 extern char **environ;
@@ -66,10 +67,11 @@ int child(int argc, char **argv, ChildMode mode)
     Form1 *form = nullptr;
     if (mode == ChildMode::WindowsAlone) {
         Windows::connectModules();
+        // The windows are wired as three; the options dialog comes without its settings.
         form = new Form1;
-        Windows::setForm1(form);
+        auto *option = new frmOption;
         auto *ctl = new frmCtl;
-        Windows::setCtl(ctl);
+        Windows::wire(*form, *ctl, *option);
         ctl->show();
         StartupClock::stamp("startUp");
     } else {

@@ -34,24 +34,21 @@ void report(const IniError &e)
 
 // Every control's value into the record: the cells' formatting, sections 1 to 6 from the options
 // dialog, 7 from the control panel, 8 from the main window. CustColors already holds the colour
-// chooser's table.
+// chooser's table. Without the windows (a test of the file alone) the record is written as it is.
 void collectFromWindows(SettingsRecord &rec)
 {
-    if (Form1 *form = Windows::form1()) {
-        for (int i = 1; i <= kCellCount; ++i) {
-            const V_Edavo *cell = form->Degit(i);
-            rec.Cells[i - 1] = CellSetting{qint16(cell->Shift()), qint16(cell->ZeroMode()), qint16(cell->FillZero())};
-        }
+    if (!Windows::wired())
+        return;
+    Form1 *form = Windows::form1();
+    for (int i = 1; i <= kCellCount; ++i) {
+        const V_Edavo *cell = form->Degit(i);
+        rec.Cells[i - 1] = CellSetting{qint16(cell->Shift()), qint16(cell->ZeroMode()), qint16(cell->FillZero())};
     }
-    if (frmOption *option = Windows::option())
-        option->GetOptionInfo();
-    if (frmCtl *ctl = Windows::ctl())
-        ctl->GetCtrlDataInfo();
-    if (Form1 *form = Windows::form1()) {
-        form->GetFormInfo();
-        rec.Form.FormLeft = form->FormInfo.FormLeft;
-        rec.Form.FormTop = form->FormInfo.FormTop;
-    }
+    Windows::option()->GetOptionInfo();
+    Windows::ctl()->GetCtrlDataInfo();
+    form->GetFormInfo();
+    rec.Form.FormLeft = form->FormInfo.FormLeft;
+    rec.Form.FormTop = form->FormInfo.FormTop;
 }
 
 // Shows the first raised error, if any; true when the read is to stop. What the read could not
@@ -73,23 +70,20 @@ bool stopOnError(const SettingsRecord &stored)
 DynamicDefaults currentDynamicDefaults()
 {
     DynamicDefaults d;
-    if (frmOption *option = Windows::option())
-        d.fixedDate = option->Label10->text();
-    else
+    if (!Windows::wired()) {
         d.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    if (frmCtl *ctl = Windows::ctl()) {
-        const QPoint frame = DesktopWindow::framePositionTwips(ctl);
-        d.ctlLeft = frame.x();
-        d.ctlTop = frame.y();
+        return d;
     }
+    d.fixedDate = Windows::option()->Label10->text();
+    const QPoint frame = DesktopWindow::framePositionTwips(Windows::ctl());
+    d.ctlLeft = frame.x();
+    d.ctlTop = frame.y();
     return d;
 }
 
 void applyToDisplay(const SettingsRecord &rec)
 {
     Form1 *form = Windows::form1();
-    if (!form)
-        return;
     const OptionInfo &o = rec.Option;
     for (int i = 1; i <= kCellCount; ++i) {
         V_Edavo *cell = form->Degit(i);
@@ -176,31 +170,27 @@ void ReadIniFile(const QString &path)
     SettingsRecord base = SettingsCodec::defaults(currentDynamicDefaults());
     rec = SettingsCodec::parse(file.bytes, base).record;
     const SettingsRecord stored = rec;
+    // Without the windows (a test of the file alone) the record read is all.
+    if (!Windows::wired())
+        return;
 
     applyToDisplay(rec);
     if (stopOnError(stored))
         return;
-    if (frmOption *option = Windows::option()) {
-        option->SetOptionInfo();
-        if (stopOnError(stored))
-            return;
-    }
-    if (frmCtl *ctl = Windows::ctl()) {
-        ctl->SetCtrlDataInfo();
-        if (stopOnError(stored))
-            return;
-    }
-    if (Form1 *form = Windows::form1()) {
-        NoteApplying("FormLeft");
-        NoteApplying("FormTop");
-        form->FormInfo.FormLeft = rec.Form.FormLeft;
-        form->FormInfo.FormTop = rec.Form.FormTop;
-        form->SetFormInfo();
-    }
-    if (frmOption *option = Windows::option()) {
-        option->SetProp();
-        stopOnError(stored);
-    }
+    Windows::option()->SetOptionInfo();
+    if (stopOnError(stored))
+        return;
+    Windows::ctl()->SetCtrlDataInfo();
+    if (stopOnError(stored))
+        return;
+    Form1 *form = Windows::form1();
+    NoteApplying("FormLeft");
+    NoteApplying("FormTop");
+    form->FormInfo.FormLeft = rec.Form.FormLeft;
+    form->FormInfo.FormTop = rec.Form.FormTop;
+    form->SetFormInfo();
+    Windows::option()->SetProp();
+    stopOnError(stored);
 }
 
 void WriteIniFile()

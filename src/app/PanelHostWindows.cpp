@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The panel module's view of the real windows, reached through the window registry at every call.
+// The panel module's view of the real windows, reached through the window registry, which the
+// start-up has wired before the panel's first call.
 #include "app/Windows.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -13,26 +14,15 @@ class WindowsPanelHost final : public PanelHost
 {
 public:
     QWidget *form() override { return Windows::form1(); }
-    QLabel *lblSeiriNum(int index) override
-    {
-        Form1 *f = Windows::form1();
-        return f ? f->lblSeiriNum(index) : nullptr;
-    }
-    QLabel *imgRes(int index) override
-    {
-        Form1 *f = Windows::form1();
-        return f ? f->imgRes(index) : nullptr;
-    }
-    void setPanelPicture(const QImage &picture) override
-    {
-        if (Form1 *f = Windows::form1())
-            f->setPanelPicture(picture);
-    }
+    QLabel *lblSeiriNum(int index) override { return Windows::form1()->lblSeiriNum(index); }
+    QLabel *imgRes(int index) override { return Windows::form1()->imgRes(index); }
+    void setPanelPicture(const QImage &picture) override { Windows::form1()->setPanelPicture(picture); }
 
     QWidget *ctl() override { return Windows::ctl(); }
 
-    bool hasOption() override { return Windows::option() != nullptr; }
-    void createOption() override { Windows::setOption(new frmOption); }
+    // The start-up makes the dialog with the other two windows, before the panel's defaults.
+    bool hasOption() override { return true; }
+    void createOption() override {}
     QCheckBox *Check1() override { return Windows::option()->Check1; }
     QPushButton *Command5(int index) override { return Windows::option()->Command5(index); }
     QRadioButton *Option3(int index) override { return Windows::option()->Option3(index); }

@@ -21,8 +21,7 @@ namespace {
 
 QString unitFolder()
 {
-    const OptionsView *opt = options();
-    return DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
+    return DataIo::normaliseFolder(options()->fareDataFolder());
 }
 
 class EditorLink final : public RouteEditorLink
@@ -33,8 +32,7 @@ public:
         // A window closed a moment ago is still there until its deletion runs.
         if (!m_window || !m_window->isVisible()) {
             UnitSettings settings = UnitSettings::read();
-            if (const Form1 *form = form1())
-                settings.takeLook(*form->ChimeiCtl);
+            settings.takeLook(*form1()->ChimeiCtl);
             m_window = new EditorWindow(settings);
             m_window->setAttribute(Qt::WA_DeleteOnClose);
             m_window->setFolder(unitFolder());
@@ -47,10 +45,7 @@ public:
                     return;
                 }
                 // From the event loop: route setting may go on while the first name scrolls.
-                QTimer::singleShot(0, window, [route] {
-                    if (frmCtl *panel = ctl())
-                        panel->setRouteByKeypad(route, QStringLiteral("1"));
-                });
+                QTimer::singleShot(0, window, [route] { ctl()->setRouteByKeypad(route, QStringLiteral("1")); });
             });
             if (!routeText.isEmpty())
                 m_window->openRoute(routeText);

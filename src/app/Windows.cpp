@@ -24,13 +24,16 @@ public:
 
 frmOption *option()
 {
+    // Core's accessor refuses before the wiring and after unwire.
+    if (options() != g_option)
+        qFatal("Windows::option(): the options wired are not the dialog");
     return g_option;
 }
 
-void setOption(frmOption *w)
+void wire(Form1 &form, frmCtl &ctl, frmOption &option)
 {
-    g_option = w;
-    setOptions(w);
+    g_option = &option;
+    wire(form, ctl, static_cast<OptionsView &>(option));
 }
 
 void connectModules()

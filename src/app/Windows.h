@@ -14,13 +14,14 @@ class PanelHost;
 
 namespace Windows {
 
+// The options dialog as itself; never nullptr once wired.
 frmOption *option();
-// Registers the dialog both as itself and as core's OptionsView.
-void setOption(frmOption *w);
+// Wires the three windows, the dialog both as itself and as core's OptionsView.
+void wire(Form1 &form, frmCtl &ctl, frmOption &option);
 
 // Hands the folders below the windows what they need from above: the panel's host over this
 // registry and the control panel's settings link. startUp does it first; a test
-// or tool that registers windows by hand does it too. Doing it again changes nothing.
+// or tool that wires windows by hand does it too. Doing it again changes nothing.
 void connectModules();
 
 // The route editor the unit's menu opens (app/RouteEditorWindows.cpp).

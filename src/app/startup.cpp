@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The start-up sequence (declared in core/startup.h, the contract tools and tests start the program
-// by): the lower folders handed their hosts, the windows made and registered, the settings file
-// read.
+// by): the lower folders handed their hosts, the windows made and wired, the settings file read.
 #include "core/startup.h"
 
 #include <QGuiApplication>
@@ -37,19 +36,18 @@ Form1 *startUp()
     // The speech engine's groundwork goes ahead on a thread of its own while the windows are
     // made; the control panel's load takes it.
     mdlM_Tape::PrepareSpeech();
+    // The three windows come into being together, hidden, the options dialog's constructor being
+    // its load, and are wired before any of them runs.
     auto *form = new Form1;
-    Windows::setForm1(form);
+    auto *option = new frmOption;
+    auto *ctl = new frmCtl;
+    Windows::wire(*form, *ctl, *option);
 
     // 1. Every fare cell blank.
     for (int i = 1; i <= kCellCount; ++i)
         form->Degit(i)->ResetDegit(false);
 
-    // 2, 3. The panel defaults touch the options dialog first: it comes into being here, hidden
-    //       (its constructor is its load).
-    auto *option = new frmOption;
-    Windows::setOption(option);
-    auto *ctl = new frmCtl;
-    Windows::setCtl(ctl);
+    // 2, 3. The panel defaults, on the options dialog.
     mdlModel::InitPanel();
 
     // 4, 5. The control panel shows (its load runs now) and is placed on top once.
@@ -66,6 +64,7 @@ Form1 *startUp()
         return QPoint(std::max(area.left(), area.right() + 1 - frame.width()),
                       std::max(area.top(), area.bottom() + 1 - frame.height()));
     });
+    // A test may end the program before the window manager frames the main window.
     DesktopWindow::whenFramed(form, [ctl = QPointer<frmCtl>(ctl)] {
         if (ctl)
             ctl->raise();

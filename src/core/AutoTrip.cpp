@@ -91,8 +91,7 @@ std::optional<AutoTrip::Pace> AutoTrip::parsePace(const QString &text, QString *
 
 QString AutoTrip::timesFile() const
 {
-    const OptionsView *opt = Windows::options();
-    const QString folder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
+    const QString folder = DataIo::normaliseFolder(Windows::options()->fareDataFolder());
     return folder + DataIo::fareFileName(m_ctl->route().RouteNo) + QStringLiteral("times.json");
 }
 

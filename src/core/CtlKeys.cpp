@@ -96,8 +96,7 @@ void CtlKeys::keypadBackspace()
 {
     if (!m_ctl->Frame1(1)->isEnabled())
         return;
-    if (const OptionsView *opt = Windows::options())
-        mdlSndAPI::PlaySnd(opt->soundFile(1), QStringLiteral("S1"), 0, 0);
+    mdlSndAPI::PlaySnd(Windows::options()->soundFile(1), QStringLiteral("S1"), 0, 0);
     QLabel *field = m_ctl->Label2(m_ctl->KeyInMode == -1 ? 0 : 2);
     field->setText(field->text().chopped(qMin<qsizetype>(1, field->text().size())));
 }
@@ -111,12 +110,12 @@ bool CtlKeys::press(QKeyEvent *event, QObject *receiver)
     Form1 *form = Windows::form1();
 
     if (key == Qt::Key_F11) {
-        if (form && !repeat)
+        if (!repeat)
             form->setUnitFullScreen(!form->unitFullScreen());
-        return form != nullptr;
+        return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!form || !form->unitFullScreen())
+        if (!form->unitFullScreen())
             return false;
         form->setUnitFullScreen(false);
         return true;

@@ -14,20 +14,17 @@ bool CtlTapeHost::isVista()
 
 QString CtlTapeHost::soundFile(int index)
 {
-    const OptionsView *opt = Windows::options();
-    return opt ? opt->soundFile(index) : QString();
+    return Windows::options()->soundFile(index);
 }
 
 bool CtlTapeHost::alwaysSound()
 {
-    const OptionsView *opt = Windows::options();
-    return opt && opt->announceSoundAlways();
+    return Windows::options()->announceSoundAlways();
 }
 
 bool CtlTapeHost::soundSynchronous()
 {
-    const OptionsView *opt = Windows::options();
-    return opt && opt->announceSoundSynchronous();
+    return Windows::options()->announceSoundSynchronous();
 }
 
 bool CtlTapeHost::routeLoaded()
@@ -63,8 +60,7 @@ QWidget *CtlTapeHost::owner()
 
 QString CtlTapeHost::fareFolder()
 {
-    const OptionsView *opt = Windows::options();
-    return opt ? DataIo::normaliseFolder(opt->fareDataFolder()) : QString();
+    return DataIo::normaliseFolder(Windows::options()->fareDataFolder());
 }
 
 QStringList CtlTapeHost::routeStopNames()

@@ -3,7 +3,7 @@
 
 // The announcement tape's view of the unit it belongs to: its control panel (the group grpM_Tape,
 // the step, the route that is set), which is always there, and the options, read from the options
-// dialog at the moment they are needed while one is registered.
+// dialog at the moment they are needed (wired with the windows at start-up).
 
 #include "sound/mdlM_Tape.h"
 

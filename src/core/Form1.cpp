@@ -205,8 +205,7 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     // Form1 has no close control; a window-manager close (Alt+F4) is the control panel's close.
     event->ignore();
-    if (frmCtl *ctl = Windows::ctl())
-        ctl->queryUnload();
+    Windows::ctl()->queryUnload();
 }
 
 void Form1::createDisplayElements()
@@ -261,8 +260,7 @@ void Form1::Degit_DblClick(int index)
     if (!clicked || !clicked->UserSet())
         return;
     frmCtl *ctl = Windows::ctl();
-    if (ctl)
-        ctl->setEnabled(false);
+    ctl->setEnabled(false);
     if (clicked->ShowSetDlg() == 1) {
         const int zeroMode = clicked->ZeroMode();
         const int shift = clicked->Shift();
@@ -276,6 +274,5 @@ void Form1::Degit_DblClick(int index)
             cell->setValue(value); // redraws with the new formatting, same value
         }
     }
-    if (ctl)
-        ctl->setEnabled(true);
+    ctl->setEnabled(true);
 }

@@ -95,9 +95,11 @@ void Form1::buildViewMenu()
     edit->setToolTip(tr("設定中の系統（なければ新しい系統）を路線データの編集で開きます"));
     connect(edit, &QAction::triggered, this, [] {
         Windows::RouteEditorLink *link = Windows::routeEditorLink();
+        // Without a link the item is hidden; a test may still trigger it.
+        if (!link)
+            return;
         const frmCtl *panel = Windows::ctl();
-        if (link)
-            link->openRouteEditor(panel && panel->route().StopCount > 0 ? panel->route().RouteNo : QString());
+        link->openRouteEditor(panel->route().StopCount > 0 ? panel->route().RouteNo : QString());
     });
 }
 
@@ -206,7 +208,7 @@ void Form1::setDotFace(ViewSettings::DotFace face)
 void Form1::showNameAgain()
 {
     frmCtl *ctl = Windows::ctl();
-    if (ctl && !ctl->Check1->isChecked())
+    if (!ctl->Check1->isChecked())
         ctl->showCurrentStopName();
 }
 

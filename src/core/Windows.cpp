@@ -11,36 +11,47 @@ frmCtl *g_ctl = nullptr;
 OptionsView *g_options = nullptr;
 SettingsLink *g_settings = nullptr;
 RouteEditorLink *g_routeEditor = nullptr;
+template <typename T> T *wired(T *window, const char *name)
+{
+    if (!window)
+        qFatal("Windows::%s() before the windows were wired", name);
+    return window;
+}
+
 } // namespace
 
 Form1 *form1()
 {
-    return g_form1;
+    return wired(g_form1, "form1");
 }
 
 frmCtl *ctl()
 {
-    return g_ctl;
+    return wired(g_ctl, "ctl");
 }
 
 OptionsView *options()
 {
-    return g_options;
+    return wired(g_options, "options");
 }
 
-void setForm1(Form1 *w)
+void wire(Form1 &form, frmCtl &ctl, OptionsView &options)
 {
-    g_form1 = w;
+    g_form1 = &form;
+    g_ctl = &ctl;
+    g_options = &options;
 }
 
-void setCtl(frmCtl *w)
+bool wired()
 {
-    g_ctl = w;
+    return g_form1 != nullptr;
 }
 
-void setOptions(OptionsView *view)
+void unwire()
 {
-    g_options = view;
+    g_form1 = nullptr;
+    g_ctl = nullptr;
+    g_options = nullptr;
 }
 
 void setSettingsLink(SettingsLink *link)

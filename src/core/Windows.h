@@ -8,9 +8,10 @@ class frmCtl;
 class OptionsView;
 
 // The three windows live from start-up to the end of the run and call each other by design. This
-// is the registry core and the folders above it reach them by; the wiring fills it at start-up
-// (app/startup.cpp). Each accessor returns nullptr before its window is registered (and in tests
-// that build only part of the program).
+// is the registry core and the folders above it reach them by. The start-up makes the three
+// together and wires them in one step before any of them runs (app/startup.cpp); a test that makes
+// its own windows makes all three and wires them too. Once wired, no accessor returns nullptr: one
+// called before is a fault of the wiring and ends the program with a message.
 namespace Windows {
 
 Form1 *form1();
@@ -18,9 +19,13 @@ frmCtl *ctl();
 // The options dialog as core reads it (frmOption, which sits above core).
 OptionsView *options();
 
-void setForm1(Form1 *w);
-void setCtl(frmCtl *w);
-void setOptions(OptionsView *view);
+// The wiring's side (app/Windows.h wires frmOption as itself too).
+void wire(Form1 &form, frmCtl &ctl, OptionsView &options);
+// Before the windows go (a test's end): the accessors refuse again.
+void unwire();
+// Whether the windows are wired: the settings file's record is read and written without them in a
+// test of the file alone (app/IniFileWindows.cpp).
+bool wired();
 
 // What the control panel needs of the settings file, which sits above core: section 7 of its
 // record from and into the panel, and the write at the confirmed close. The wiring implements it

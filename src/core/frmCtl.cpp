@@ -649,8 +649,7 @@ void frmCtl::closeEvent(QCloseEvent *event)
 void frmCtl::Form_Load()
 {
     setFrameWidthTwips(Check4->isChecked() ? CtlSize::kOpenWidthTwips : CtlSize::kClosedWidthTwips);
-    if (Form1 *form = Windows::form1())
-        form->setWindowTitle(AppInfo::mainWindowCaption());
+    Windows::form1()->setWindowTitle(AppInfo::mainWindowCaption());
 
     // Rounded keys, slightly inside their design size.
     for (QPushButton *key : m_CommandButton1) {
@@ -690,8 +689,7 @@ bool frmCtl::queryUnload()
         m_closing = false;
         return false;
     }
-    if (Form1 *form = Windows::form1())
-        form->ChimeiCtl->SetChimei(QString());
+    Windows::form1()->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSnd();
     m_tape.ReleaseSpeech();
     Windows::writeSettingsFile();
@@ -710,10 +708,9 @@ void frmCtl::endSystem()
 void frmCtl::HScroll1_Change(int index)
 {
     m_Label1[index]->setText(QString::number(m_HScroll1[index]->value()));
-    if (Form1 *form = Windows::form1()) {
-        form->ChimeiCtl->setSpeed(qint16(m_HScroll1[0]->value()));
-        form->ChimeiCtl->setScrollStartWait(qint32(m_HScroll1[1]->value()));
-    }
+    ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
+    chimei->setSpeed(qint16(m_HScroll1[0]->value()));
+    chimei->setScrollStartWait(qint32(m_HScroll1[1]->value()));
 }
 
 void frmCtl::Option4_Click(qint16 k)
@@ -724,18 +721,13 @@ void frmCtl::Option4_Click(qint16 k)
 void frmCtl::Command4_Click()
 {
     Form1 *form = Windows::form1();
-    OptionsView *opt = Windows::options();
-    if (!opt)
-        return;
-    if (form)
-        form->setEnabled(false);
+    form->setEnabled(false);
     setEnabled(false);
-    opt->showModal();
+    Windows::options()->showModal();
     // Left only through OK: what it applied is written now, as the close would write it, so a run
     // that ends any other way keeps it too.
     Windows::writeSettingsFile();
-    if (form)
-        form->setEnabled(true);
+    form->setEnabled(true);
     setEnabled(true);
     showCurrentStopName();
 }
@@ -754,9 +746,7 @@ QString frmCtl::versionText()
 void frmCtl::Command8_Click()
 {
     Form1 *form = Windows::form1();
-    if (form)
-        form->setEnabled(false);
+    form->setEnabled(false);
     Call_dlg110(this, 1, Sjis::encode(versionText()).bytes);
-    if (form)
-        form->setEnabled(true);
+    form->setEnabled(true);
 }

@@ -24,8 +24,7 @@ namespace {
 
 QString soundFile(int index)
 {
-    const OptionsView *opt = Windows::options();
-    return opt ? opt->soundFile(index) : QString();
+    return Windows::options()->soundFile(index);
 }
 
 // The selected item's text, nothing when no item is selected.
@@ -93,8 +92,8 @@ void frmCtl::Command1_Click(int index)
 
     const OptionsView *opt = Windows::options();
     Form1 *form = Windows::form1();
-    const QString fareFolder = DataIo::normaliseFolder(opt ? opt->fareDataFolder() : QString());
-    const QString announceFolder = DataIo::normaliseFolder(opt ? opt->announceDataFolder() : QString());
+    const QString fareFolder = DataIo::normaliseFolder(opt->fareDataFolder());
+    const QString announceFolder = DataIo::normaliseFolder(opt->announceDataFolder());
 
     // The route-setting sound plays even when the route is refused.
     mdlSndAPI::PlaySnd(soundFile(0), QStringLiteral("S1"), 0, 0);
@@ -140,10 +139,10 @@ void frmCtl::Command1_Click(int index)
     m_Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
 
-    if (opt && opt->ticketDate() != OptionsView::TicketDate::Fixed)
+    if (opt->ticketDate() != OptionsView::TicketDate::Fixed)
         SeiriDate = RouteRules::dateText(QDate::currentDate());
     else
-        SeiriDate = opt ? opt->fixedTicketDate() : QString();
+        SeiriDate = opt->fixedTicketDate();
 
     chimei->setTsugiwaMode(SavedTsugiwaMode);
     onRefusal.dismiss();

@@ -32,30 +32,28 @@ void frmCtl::DispData(qint16 row)
 
     // 2. Information cells, each overwriting what is there. A list with nothing selected gives
     //    cell 0, the hidden Degit(0).
-    if (opt) {
-        auto cell = [&](int info) { return form->Degit(qBound(0, opt->infoCell(info) + 1, kCellCount)); };
-        if (opt->infoShown(0))
-            cell(0)->setValue(QVariant::fromValue(qint16(opt->infoFromZero() ? row - 1 : row)));
-        if (opt->infoShown(1))
-            cell(1)->setValue(QVariant::fromValue(stop.SeiriNum));
-        if (opt->infoShown(2))
-            cell(2)->setValue(QVariant(m_route.RouteNo));
-        if (opt->infoShown(3))
-            cell(3)->setValue(QVariant::fromValue(RouteRules::fareColumn(stop, opt->infoColumn() + 1)));
-    }
+    auto cell = [&](int info) { return form->Degit(qBound(0, opt->infoCell(info) + 1, kCellCount)); };
+    if (opt->infoShown(0))
+        cell(0)->setValue(QVariant::fromValue(qint16(opt->infoFromZero() ? row - 1 : row)));
+    if (opt->infoShown(1))
+        cell(1)->setValue(QVariant::fromValue(stop.SeiriNum));
+    if (opt->infoShown(2))
+        cell(2)->setValue(QVariant(m_route.RouteNo));
+    if (opt->infoShown(3))
+        cell(3)->setValue(QVariant::fromValue(RouteRules::fareColumn(stop, opt->infoColumn() + 1)));
 
     // 3. Ticket date.
     QString date;
-    if (opt && opt->ticketDate() == OptionsView::TicketDate::EachDrawing)
+    if (opt->ticketDate() == OptionsView::TicketDate::EachDrawing)
         date = RouteRules::dateText(QDate::currentDate());
-    else if (opt && opt->ticketDate() == OptionsView::TicketDate::FromRouteSetting)
+    else if (opt->ticketDate() == OptionsView::TicketDate::FromRouteSetting)
         date = SeiriDate;
-    else if (opt)
+    else
         date = opt->fixedTicketDate();
 
     // 4, 5. Ticket preview.
     picSeirikenPrev->Cls();
-    if (opt && opt->previewInUse()) {
+    if (opt->previewInUse()) {
         const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
         const qint32 routeNo = qint32(m_route.RouteNo.toLongLong());
         QV4_DrawSeiriken(Sjis::encode(opt->pluginPath()).bytes, &picSeirikenPrev->image(),
@@ -76,10 +74,8 @@ void frmCtl::DispData(qint16 row)
 
 void frmCtl::showChimeiForRow(qint16 row)
 {
-    Form1 *form = Windows::form1();
-    const OptionsView *opt = Windows::options();
-    ChimeiCtl_C2 *chimei = form->ChimeiCtl;
-    const int tsugiwa = opt ? opt->tsugiwaMode() : -1;
+    ChimeiCtl_C2 *chimei = Windows::form1()->ChimeiCtl;
+    const int tsugiwa = Windows::options()->tsugiwaMode();
     const QString name = m_route.FareTable(row).Chimei;
     // The display alternates it with the English name where the view asks for that.
     const QString english = m_tape.EnglishName(row);
@@ -123,15 +119,13 @@ void frmCtl::Command2_Click(int index)
 
     const OptionsView *opt = Windows::options();
     const qint16 row = qint16(m_route.CurStop + 1);
-    if (opt) {
-        int sound = 7;
-        if (!opt->stepSoundAlways()) {
-            const qint16 v = RouteRules::fareColumn(m_route.FareTable(row), opt->stepSoundColumn() + 1);
-            sound = RouteRules::stepSoundIndex(v);
-        }
-        if (sound >= 0)
-            mdlSndAPI::PlaySnd(opt->soundFile(sound), QStringLiteral("S2"), opt->stepSoundSynchronous() ? -1 : 0, 0);
+    int sound = 7;
+    if (!opt->stepSoundAlways()) {
+        const qint16 v = RouteRules::fareColumn(m_route.FareTable(row), opt->stepSoundColumn() + 1);
+        sound = RouteRules::stepSoundIndex(v);
     }
+    if (sound >= 0)
+        mdlSndAPI::PlaySnd(opt->soundFile(sound), QStringLiteral("S2"), opt->stepSoundSynchronous() ? -1 : 0, 0);
     DispData(row);
 }
 

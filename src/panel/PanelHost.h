@@ -3,9 +3,8 @@
 
 // What the panel module (mdlModel) needs of the windows, which sit above it. The wiring hands it
 // the real host (app/PanelHostWindows.cpp), which reaches Form1, frmCtl and frmOption through the
-// window registry; setHost installs another (a test's fake). Each window is looked up at every
-// call, so a window that does not exist yet (or in a test that builds only part of the program)
-// reads as nullptr.
+// window registry, wired before the module's first call; setHost installs another (a test's
+// fake), which may answer nullptr for a window or label it lacks.
 
 class QCheckBox;
 class QImage;

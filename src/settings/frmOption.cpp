@@ -320,10 +320,11 @@ void frmOption::setVisible(bool visible)
 {
     // A dialog of the control panel: kept above it and out of the task bar.
     if (visible && !parentWidget()) {
-        if (frmCtl *ctl = Windows::ctl(); ctl && ctl->windowHandle()) {
+        // The control panel has no native window until it is first shown.
+        if (QWindow *panel = Windows::ctl()->windowHandle()) {
             winId();
             if (QWindow *w = windowHandle())
-                w->setTransientParent(ctl->windowHandle());
+                w->setTransientParent(panel);
         }
     }
     QDialog::setVisible(visible);

@@ -32,53 +32,44 @@ void frmOption::SetProp()
     Form1 *form = Windows::form1();
     frmCtl *ctl = Windows::ctl();
 
-    if (form) {
-        const bool shown = Check1->checkState() != Qt::Unchecked;
-        for (int i = 1; i <= kCellCount; ++i)
-            form->lblSeiriNum(i)->setVisible(shown);
-    }
+    const bool shown = Check1->checkState() != Qt::Unchecked;
+    for (int i = 1; i <= kCellCount; ++i)
+        form->lblSeiriNum(i)->setVisible(shown);
 
-    // Without a main window (a dialog on its own) there are no labels to number.
-    if (form)
-        mdlModel::SeirikenNumSet(static_cast<std::int16_t>(Combo2->currentIndex()), Check2->isChecked() ? 1 : 0);
+    mdlModel::SeirikenNumSet(static_cast<std::int16_t>(Combo2->currentIndex()), Check2->isChecked() ? 1 : 0);
 
     // The colour of the state selected last wins, as the three tests run in this order.
-    if (form && ctl) {
-        int color = 0x000000;
-        if (ctl->Option4(0)->isChecked())
-            color = backColor(Command5(0));
-        if (ctl->Option4(1)->isChecked())
-            color = backColor(Command5(1));
-        if (ctl->Option4(2)->isChecked())
-            color = backColor(Command5(2));
-        mdlModel::setSeiriNumColor(color);
-    }
+    int color = 0x000000;
+    if (ctl->Option4(0)->isChecked())
+        color = backColor(Command5(0));
+    if (ctl->Option4(1)->isChecked())
+        color = backColor(Command5(1));
+    if (ctl->Option4(2)->isChecked())
+        color = backColor(Command5(2));
+    mdlModel::setSeiriNumColor(color);
 
-    if (form) {
-        const int back = backColor(Command8(0));
-        const int unlit = backColor(Command8(1));
-        const int lit = backColor(Command8(2));
-        auto colour = [&](V_Edavo *cell) {
-            cell->setBackColor(back);
-            cell->setBaseForeColor(unlit);
-            cell->setDegitForeColor(lit);
-        };
-        for (int i = 1; i <= kCellCount; ++i)
-            colour(form->Degit(i));
-        colour(form->TimeDegit(0));
-        colour(form->TimeDegit(1));
+    const int back = backColor(Command8(0));
+    const int unlit = backColor(Command8(1));
+    const int lit = backColor(Command8(2));
+    auto colour = [&](V_Edavo *cell) {
+        cell->setBackColor(back);
+        cell->setBaseForeColor(unlit);
+        cell->setDegitForeColor(lit);
+    };
+    for (int i = 1; i <= kCellCount; ++i)
+        colour(form->Degit(i));
+    colour(form->TimeDegit(0));
+    colour(form->TimeDegit(1));
 
-        ChimeiCtl_C2 *chimei = form->ChimeiCtl;
-        chimei->setBackColor(backColor(Command9(0)));
-        chimei->setForeColor(backColor(Command9(1)));
-        chimei->setFontMode(Combo3->currentIndex());
-        chimei->setFontBold(Check4->isChecked());
-        chimei->setTsugiwaMode(Combo6->currentIndex());
-        chimei->setTsugiwaColor(backColor(Command9(2)));
-        chimei->setTsugiwaFontMode(Combo5->currentIndex());
-        chimei->setTsugiwaBold(Check5->isChecked());
-    }
+    ChimeiCtl_C2 *chimei = form->ChimeiCtl;
+    chimei->setBackColor(backColor(Command9(0)));
+    chimei->setForeColor(backColor(Command9(1)));
+    chimei->setFontMode(Combo3->currentIndex());
+    chimei->setFontBold(Check4->isChecked());
+    chimei->setTsugiwaMode(Combo6->currentIndex());
+    chimei->setTsugiwaColor(backColor(Command9(2)));
+    chimei->setTsugiwaFontMode(Combo5->currentIndex());
+    chimei->setTsugiwaBold(Check5->isChecked());
 
-    if (ctl)
-        ctl->Option4_Click(backlightState(ctl));
+    ctl->Option4_Click(backlightState(ctl));
 }

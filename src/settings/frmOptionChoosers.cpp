@@ -161,8 +161,7 @@ void frmOption::Command1_Click()
     static const QByteArray filter = filterList({{"整理券プラグイン(*.4SP)", "*.4SP"}});
     const QString path =
         Sjis::decode(Qv3FileDlg(this, 0, filter, startingAt(txtSeiriPlgDir->text()), ansi("プラグインの選択")));
-    if (frmCtl *ctl = Windows::ctl())
-        ctl->Combo1->clear();
+    Windows::ctl()->Combo1->clear();
     // A cancelled chooser gives an empty path, which is reported like an invalid file; the
     // previous path, list and comment stay.
     if (SetPlgin(path) != 0)

@@ -53,13 +53,12 @@ int frmOption::SetPlgin(const QString &path)
     List1->addItem(QStringLiteral("社名切り替え:") +
                    (info.CorpSwitch > 0 ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可")));
 
-    if (frmCtl *ctl = Windows::ctl()) {
-        ctl->picSeirikenPrev->setImageSize(QSize(qMax(0, info.PrevWidth), qMax(0, info.PrevHeight)));
-        if (info.CorpSwitch > 0) {
-            QV4_SetCorpAddList(file.bytes, ctl->Combo1);
-            // No company chosen yet: the preview gets company index -1 until the operator picks one.
-            ctl->Combo1->setCurrentIndex(-1);
-        }
+    frmCtl *ctl = Windows::ctl();
+    ctl->picSeirikenPrev->setImageSize(QSize(qMax(0, info.PrevWidth), qMax(0, info.PrevHeight)));
+    if (info.CorpSwitch > 0) {
+        QV4_SetCorpAddList(file.bytes, ctl->Combo1);
+        // No company chosen yet: the preview gets company index -1 until the operator picks one.
+        ctl->Combo1->setCurrentIndex(-1);
     }
     return 2;
 }

@@ -130,14 +130,13 @@ void frmOption::setOptionGroup(const OptionStep &step, const SettingsRecord &rec
 bool frmOption::refreshAfterOptions(OptionStep::Kind kind)
 {
     switch (kind) {
-    case OptionStep::Kind::BacklightRefresh:
+    case OptionStep::Kind::BacklightRefresh: {
         // The picture of the backlight state selected on the control panel follows.
-        if (frmCtl *ctl = Windows::ctl()) {
-            const qint16 k = ctl->Option4(0)->isChecked() ? 0 : ctl->Option4(1)->isChecked() ? 1 : 2;
-            ctl->Option4_Click(k);
-            return !mdlIniIoEx::HasError();
-        }
-        return true;
+        frmCtl *ctl = Windows::ctl();
+        const qint16 k = ctl->Option4(0)->isChecked() ? 0 : ctl->Option4(1)->isChecked() ? 1 : 2;
+        ctl->Option4_Click(k);
+        return !mdlIniIoEx::HasError();
+    }
     case OptionStep::Kind::DigitPreview:
         updatePreview();
         return true;

@@ -32,15 +32,13 @@ void ProgramTest::startProgram()
 
 void ProgramTest::stopProgram()
 {
+    Windows::unwire();
     delete ctl;
     delete opt;
     delete form;
     ctl = nullptr;
     opt = nullptr;
     form = nullptr;
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
-    Windows::setForm1(nullptr);
     mdlIniIoEx::setIniFilePath(QString());
     ViewSettings::setPath(QString());
 }

@@ -2,7 +2,7 @@
 // One main for every test program: a QApplication (offscreen unless the test says otherwise),
 // the face substitutions the program installs at start-up, in a test of the whole program the
 // lower folders handed their hosts over the window registry as start-up does (so a test may
-// register windows by hand), then GoogleTest.
+// wire windows by hand, common/WiredWindows.h), then GoogleTest.
 #include <QApplication>
 #include <gtest/gtest.h>
 

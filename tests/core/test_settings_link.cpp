@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Windows.h"
+#include "FakeOptions.h"
 #include "common/TestSupport.h"
+#include "core/Form1.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
 
 namespace {
@@ -21,11 +23,16 @@ public:
     QList<frmCtl *> panels;
 };
 
+// Core's two windows and the options without the dialog, wired as the start-up wires them.
 class SettingsLink : public ::testing::Test
 {
 protected:
-    void TearDown() override { Windows::connectModules(); }
+    SettingsLink() { Windows::wire(form, ctl, options); }
+    ~SettingsLink() override { Windows::unwire(); }
+    void TearDown() override { Windows::setSettingsLink(nullptr); }
     RecordingLink link;
+    Form1 form;
+    FakeOptions options;
     frmCtl ctl;
 };
 

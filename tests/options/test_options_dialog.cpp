@@ -5,6 +5,7 @@
 #include "settings/frmOption.h"
 
 #include "common/TestSupport.h"
+#include "common/WiredWindows.h"
 #include "display/V_Edavo.h"
 
 #include <QApplication>
@@ -34,7 +35,8 @@ namespace {
 
 TEST(OptionsDialog, EveryArrayElementCarriesItsIndexedName)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     struct Case
     {
         const char *name;
@@ -94,7 +96,8 @@ QString captionOf(QWidget *w)
 
 TEST(OptionsDialog, CaptionsWithGapsAreExact)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     const QString i6(6, QChar(0x3000));
     struct Case
     {
@@ -125,7 +128,8 @@ TEST(OptionsDialog, CaptionsWithGapsAreExact)
 
 TEST(OptionsDialog, ListsAreLoaded)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     for (int i = 0; i <= 3; ++i) {
         ASSERT_EQ(dlg.Combo4(i)->count(), 40) << i;
         EXPECT_EQ(dlg.Combo4(i)->itemText(0), QStringLiteral("1"));
@@ -160,7 +164,8 @@ TEST(OptionsDialog, ListsAreLoaded)
 
 TEST(OptionsDialog, InitialStateAsDesigned)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     EXPECT_TRUE(dlg.Check1->isChecked());
     EXPECT_FALSE(dlg.Check2->isChecked());
     EXPECT_TRUE(dlg.Option3(0)->isChecked());
@@ -193,7 +198,8 @@ TEST(OptionsDialog, InitialStateAsDesigned)
 
 TEST(OptionsDialog, EachOptionGroupIsExclusiveOnItsOwn)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     // The groups as the pages form them; some lie in frames nested inside another group's frame.
     const std::vector<std::vector<QRadioButton *>> groups = {
         {dlg.Option3(0), dlg.Option3(1)},
@@ -235,7 +241,8 @@ TEST(OptionsDialog, EachOptionGroupIsExclusiveOnItsOwn)
 
 TEST(OptionsDialog, FixedDialogWhoseOnlyWayOutIsOk)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     EXPECT_EQ(dlg.size(), QSize(638, 374)); // 9570 x 5610 twips
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
@@ -278,7 +285,8 @@ std::vector<int> shownPages(const frmOption &dlg)
 
 TEST(OptionsDialog, PageStaysInFrontAfterOkAndShowingAgain)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     EXPECT_EQ(shownPages(dlg), std::vector<int>{0});
     EXPECT_TRUE(dlg.Option1(0)->isChecked());
     dlg.Option1(3)->click();
@@ -371,7 +379,8 @@ class Reactions : public ::testing::TestWithParam<Reaction>
 TEST_P(Reactions, FollowersTrackTheDriverBothWays)
 {
     const Reaction &r = GetParam();
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     for (bool on : {true, false, true}) {
         r.set(dlg, on);
         for (QWidget *w : r.enabledFollowers(dlg))
@@ -393,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(OptionsDialog, Reactions, ::testing::ValuesIn(kReaction
 
 TEST(OptionsDialog, InitialEnabledStateFollowsInitialValues)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     EXPECT_TRUE(dlg.Frame3->isEnabled());
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(dlg.Combo4(i)->isEnabled()) << i;
@@ -406,7 +416,8 @@ TEST(OptionsDialog, InitialEnabledStateFollowsInitialValues)
 
 TEST(OptionsDialog, CountingFromZeroDrivesNothing)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     dlg.Check3(0)->click();
     dlg.Check3(4)->click();
     EXPECT_TRUE(dlg.Combo4(0)->isEnabled());
@@ -417,7 +428,8 @@ TEST(OptionsDialog, CountingFromZeroDrivesNothing)
 
 TEST(OptionsDialog, DisabledAndHiddenControlsKeepTheirValues)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     dlg.Combo2->setCurrentIndex(5);
     dlg.Check2->click();
     frmOption::setBackColor(dlg.Command5(1), 0x123456);
@@ -443,7 +455,8 @@ TEST(OptionsDialog, DisabledAndHiddenControlsKeepTheirValues)
 
 TEST(OptionsDialog, ListsLieOverTheGapsOfTheirCaptions)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     struct Case
     {
         QWidget *caption;
@@ -466,7 +479,8 @@ TEST(OptionsDialog, ListsLieOverTheGapsOfTheirCaptions)
 // lists were placed by are the ones the captions then have.
 TEST(OptionsDialog, PolishedWhenShownWithTheListsWhereTheyWerePlaced)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     QCoreApplication::processEvents();
     QWidget *captions[] = {dlg.Check3(0), dlg.Check3(1), dlg.Check3(2), dlg.Check3(3), dlg.Label1(2)};
     QComboBox *lists[] = {dlg.Combo4(0), dlg.Combo4(1), dlg.Combo4(2), dlg.Combo4(3), dlg.Combo4(4), dlg.Combo1};
@@ -511,7 +525,8 @@ TEST(OptionsDialog, OpensOnlyAnExistingFolder)
 
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     for (const QString &text : {QString(), file, dir.filePath(QStringLiteral("missing")), dir.path()}) {
         dlg.Text2(1)->setText(text);
         dlg.Command10(1)->click();
@@ -528,7 +543,8 @@ TEST(OptionsDialog, NoFileManagerIsToldInABox)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     TestSupport::MessageBoxRecorder boxes;
     for (int i = 0; i < 2; ++i) {
         dlg.Text2(i)->setText(dir.path());
@@ -550,7 +566,8 @@ TEST(OptionsDialog, NoFileManagerIsToldInABox)
 
 TEST(OptionsDialog, ClearEmptiesThePlugInFields)
 {
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmOption &dlg = windows.option;
     dlg.chkUseSeiriPrev->click();
     dlg.txtSeiriPlgDir->setText(QStringLiteral("/plugins/a.4SP"));
     dlg.txtPlginComment->setPlainText(QStringLiteral("note"));

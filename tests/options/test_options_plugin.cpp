@@ -5,6 +5,7 @@
 
 #include "app/Windows.h"
 #include "common/TestSupport.h"
+#include "common/WiredWindows.h"
 #include "core/frmCtl.h"
 
 #include <QCheckBox>
@@ -38,17 +39,11 @@ class PluginListing : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Windows::setCtl(&ctl);
-        Windows::setOption(&dlg);
         dlg.chkUseSeiriPrev->click(); // the plug-in frame is in use only with the ticket preview
     }
-    void TearDown() override
-    {
-        Windows::setOption(nullptr);
-        Windows::setCtl(nullptr);
-    }
-    frmCtl ctl;
-    frmOption dlg;
+    TestSupport::WiredWindows windows;
+    frmCtl &ctl = windows.ctl;
+    frmOption &dlg = windows.option;
 };
 
 TEST_F(PluginListing, WithoutBarcodesListsSixLines)

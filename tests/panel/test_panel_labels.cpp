@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// SeirikenNumSet on the main window's forty ticket-number labels.
+// SeirikenNumSet on forty ticket-number labels shaped as the main window's, behind a host of the
+// panel module's own.
 #include "panel/mdlModel.h"
 
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
-#include "app/Windows.h"
+#include "FakePanelHost.h"
 #include "common/TestSupport.h"
-#include "core/Form1.h"
 
 using namespace mdlModel;
 using TestSupport::MessageBoxRecorder;
@@ -20,27 +20,18 @@ class SeiriLabels : public ::testing::Test
 protected:
     void SetUp() override
     {
-        form = new Form1;
-        Windows::setForm1(form);
+        // The face, size and weight the main window gives its labels.
+        QFont design(QStringLiteral("ケイラン数字平体"));
+        design.setPointSizeF(12.75);
+        design.setBold(true);
+        for (auto &l : host.labels)
+            l->setFont(design);
+        setHost(&host);
     }
-    void TearDown() override
-    {
-        Windows::setForm1(nullptr);
-        delete form;
-    }
-    QLabel *label(int n)
-    {
-        QLabel *l = form->findChild<QLabel *>(QStringLiteral("lblSeiriNum(%1)").arg(n));
-        EXPECT_NE(l, nullptr) << n;
-        return l;
-    }
-    Form1 *form = nullptr;
+    void TearDown() override { setHost(nullptr); }
+    QLabel *label(int n) { return host.lblSeiriNum(n); }
+    FakePanelHost host;
 };
-
-int toBgr(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 } // namespace
 
@@ -88,9 +79,9 @@ TEST_F(SeiriLabels, EveryModeWritesAllFortyAndOnlyTheFirstFaceChanges)
     EXPECT_EQ(label(0)->text(), QString());
 }
 
+// Nothing wired: the host sees no main window.
 TEST(PanelWithoutWindow, SeirikenNumSetReportsTheFailure)
 {
-    Windows::setForm1(nullptr);
     MessageBoxRecorder boxes;
     SeirikenNumSet(0, 0);
     ASSERT_EQ(boxes.requests().size(), 1);

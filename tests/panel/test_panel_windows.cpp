@@ -44,20 +44,15 @@ protected:
     void SetUp() override
     {
         form = new Form1;
-        Windows::setForm1(form);
+        option = new frmOption;
         ctl = new frmCtl;
-        Windows::setCtl(ctl);
-        Windows::setOption(nullptr);
-        InitPanel(); // brings the options dialog into being, as at start-up
-        option = Windows::option();
-        ASSERT_NE(option, nullptr);
+        Windows::wire(*form, *ctl, *option);
+        InitPanel(); // as at start-up
     }
 
     void TearDown() override
     {
-        Windows::setCtl(nullptr);
-        Windows::setOption(nullptr);
-        Windows::setForm1(nullptr);
+        Windows::unwire();
         delete ctl;
         delete option;
         delete form;

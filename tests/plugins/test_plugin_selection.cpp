@@ -18,15 +18,13 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "app/Windows.h"
 #include "base/Sjis.h"
-#include "common/ProgramTest.h"
 #include "common/TestSupport.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/PictureBox.h"
+#include "core/Windows.h"
 #include "core/frmCtl.h"
-#include "core/startup.h"
 #include "settings/frmOption.h"
 #include "supportlib/QVP4Res.h"
 
@@ -41,13 +39,16 @@ QString samplePath(const char *name)
     return QStringLiteral(VED4_SOURCE_ROOT "/data/plugins/") + QLatin1String(name);
 }
 
-class PluginSelection : public TestSupport::ProgramTest
+// The options dialog's plug-in page and the control panel's companies and preview, on the three
+// windows wired as the start-up wires them.
+class PluginSelection : public ::testing::Test
 {
 protected:
+    PluginSelection() { Windows::wire(m_form, m_ctl, m_option); }
+    ~PluginSelection() override { Windows::unwire(); }
+
     void SetUp() override
     {
-        startProgram();
-        ASSERT_FALSE(HasFatalFailure());
         // The plug-in frame is usable while the preview is in use, as the operator sets it; the tests
         // start from no plug-in and no companies.
         optChild<QCheckBox>("chkUseSeiriPrev")->setChecked(true);
@@ -80,6 +81,12 @@ protected:
     PictureBox *preview() const { return ctlChild<PictureBox>("picSeirikenPrev"); }
     QString comment() const { return optChild<QPlainTextEdit>("txtPlginComment")->toPlainText(); }
     QString pathText() const { return optChild<QLineEdit>("txtSeiriPlgDir")->text(); }
+
+    Form1 m_form;
+    frmOption m_option;
+    frmCtl m_ctl;
+    frmOption *const opt = &m_option;
+    frmCtl *const ctl = &m_ctl;
 };
 
 struct Listing

@@ -18,6 +18,7 @@
 #include "app/Windows.h"
 #include "common/ProgramTest.h"
 #include "common/TestSupport.h"
+#include "common/WiredWindows.h"
 #include "core/DataIo.h"
 #include "core/Form1.h"
 #include "core/frmCtl.h"
@@ -176,10 +177,9 @@ TEST_F(TapeInProgram, RouteSettingAppliesTheReadingsBesideTheFareDataUntilTheNex
 TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
 {
     QTemporaryDir dir;
-    frmCtl ctl;
-    frmOption options;
-    Windows::setCtl(&ctl);
-    Windows::setOption(&options);
+    TestSupport::WiredWindows windows;
+    frmCtl &ctl = windows.ctl;
+    frmOption &options = windows.option;
     for (int i = 3; i <= 6; ++i) {
         options.txtSelectSound(i)->setText(dir.filePath(QStringLiteral("s%1.wav").arg(i)));
         TestSupport::writeAll(options.txtSelectSound(i)->text(), "RIFF");
@@ -220,6 +220,4 @@ TEST(TapeWindowsHost, ReadsTheOptionsAndDrivesTheGroup)
     EXPECT_FALSE(ctl.grpM_Tape->isEnabled());
     ctl.tape().ReleaseSpeech();
     mdlM_Tape::setSpeechEngineFactory({});
-    Windows::setCtl(nullptr);
-    Windows::setOption(nullptr);
 }
