@@ -11,6 +11,7 @@
 #include <HTS_engine.h>
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,10 +144,17 @@ QString trialRun(const QByteArray &file)
     rlim_t mapped = 0;
     if (QFile statm(QStringLiteral("/proc/self/statm")); statm.open(QIODevice::ReadOnly))
         mapped = rlim_t(statm.readLine().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0)
         return QStringLiteral("cannot start the trial of the voice");
     if (child == 0) {
+        // The child goes with the program, and holds none of its files: a copy of the settings
+        // lock's descriptor would keep the lock after the program was killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(5);
+        close_range(3, ~0U, 0);
         // A damaged voice can make the engine ask for any amount of memory: the child may have a
         // bounded share more (a real voice needs some tens of MB), not the machine's. The sanitizers
         // reserve far more address space than that for themselves, so their builds go without.
