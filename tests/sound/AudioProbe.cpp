@@ -29,6 +29,8 @@ struct AudioProbeAccess
             self->sink->firstBufferNs = self->probe->elapsedNs();
         if (peak > 64 && self->sink->firstAudioNs < 0)
             self->sink->firstAudioNs = self->probe->elapsedNs();
+        const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+        self->sink->lastEndNs = self->probe->elapsedNs() + (GST_CLOCK_TIME_IS_VALID(duration) ? qint64(duration) : 0);
         gst_buffer_unmap(buffer, &map);
     }
 };

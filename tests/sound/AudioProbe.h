@@ -19,6 +19,7 @@ public:
         std::atomic<int> peak{0};              // largest sample magnitude seen, 0 … 32767
         std::atomic<qint64> firstBufferNs{-1}; // since the probe's clock started, first buffer rendered
         std::atomic<qint64> firstAudioNs{-1};  // … first buffer that is not silence
+        std::atomic<qint64> lastEndNs{-1};     // … end of the last buffer rendered (its start and duration)
     };
 
     AudioProbe();
