@@ -166,6 +166,7 @@ const ReadingCase kReadingCases[] = {
     ReadingCase{"dai_after_no", "千代の台団地", "チヨノダイダンチ"},
     ReadingCase{"son_after_a_name", "すずかけ地蔵尊", "スズカケジゾーソン"},
     ReadingCase{"higashi_first_in_a_place", "東町ターミナル", "ヒガシマチターミナル"},
+    ReadingCase{"higashi_chinese_before_a_chinese_reading", "東翔高校前", "トーショーコーコーマエ"},
     ReadingCase{"first_word_read_as_a_place", "春日通り", "カスガドーリ"},
     ReadingCase{"name_alone_as_in_the_sentence", "次は、南高平です。南高平",
                 "ツギワ、ミナミタカヒラデス。ミナミタカヒラ"},
