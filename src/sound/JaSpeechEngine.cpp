@@ -663,6 +663,10 @@ void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
                                     setSettings(kept, false);
                                 });
     shown = &dialog;
+    dialog.setVoiceCheck([](const QString &path) {
+        QString why;
+        return HtsVoice::load(path, &why) ? QString() : QStringLiteral("%1: %2").arg(path, why);
+    });
     dialog.setVoiceProblem(m_voiceProblem);
     dialog.setRouteReadings(m_routeSource, int(m_routeReadings.size()));
     dialog.setWindowTitle(title);

@@ -93,7 +93,16 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     auto *pick = new QPushButton(tr("ファイル..."), voiceBox);
     pick->setObjectName(QStringLiteral("cmdVoiceFile"));
     connect(pick, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, tr("HTS 音声の選択"), QString(),
+        // Where the chosen voice lies, else where the system keeps its voices: not the routes' folder.
+        const QFileInfo chosen(m_voiceFile->currentData().toString());
+        QString from = chosen.absolutePath();
+        if (chosen.filePath().isEmpty() || !QFileInfo(from).isDir())
+            from = QFileInfo(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)).absolutePath();
+        if (!QFileInfo(from).isDir())
+            from = QFileInfo(from).absolutePath();
+        if (!QFileInfo(from).isDir())
+            from = QString();
+        const QString path = QFileDialog::getOpenFileName(this, tr("HTS 音声の選択"), from,
                                                           tr("HTS 音声 (*.htsvoice);;すべてのファイル (*)"));
         if (!path.isEmpty())
             chooseVoiceFile(path);
@@ -104,6 +113,12 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     m_voiceProblem->setWordWrap(true);
     m_voiceProblem->hide();
     form->addRow(m_voiceProblem);
+    connect(m_voiceFile, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_voiceCheck) {
+            const QString path = m_voiceFile->currentData().toString();
+            setVoiceProblem(path.isEmpty() ? QString() : m_voiceCheck(path));
+        }
+    });
     m_voice = new QComboBox(voiceBox);
     m_voice->setObjectName(QStringLiteral("cboVoice"));
     // Captioned voices first, in the order of their captions, then the rest as espeak-ng lists them.
@@ -222,6 +237,11 @@ void SpeechSettingsDialog::setVoiceProblem(const QString &problem)
 {
     m_voiceProblem->setText(tr("この声は使えません（espeak-ng の声で話します）: %1").arg(problem));
     m_voiceProblem->setVisible(!problem.isEmpty());
+}
+
+void SpeechSettingsDialog::setVoiceCheck(VoiceCheck check)
+{
+    m_voiceCheck = std::move(check);
 }
 
 void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)

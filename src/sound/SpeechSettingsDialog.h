@@ -44,6 +44,10 @@ public:
     void chooseVoiceFile(const QString &path);
     // Shows why the chosen voice file is not in use (empty: nothing to show).
     void setVoiceProblem(const QString &problem);
+    // Why a voice file cannot be used (empty when it can); with one set, the problem is shown as
+    // soon as a voice is chosen, not only at the preview.
+    using VoiceCheck = std::function<QString(const QString &path)>;
+    void setVoiceCheck(VoiceCheck check);
 
     // The caption of a voice name ("ja+f2" 女声 1); the name itself for one without a caption.
     static QString voiceCaption(const QString &voice);
@@ -64,4 +68,5 @@ private:
     QLabel *m_routeReadings = nullptr;
     QLineEdit *m_sample = nullptr;
     Preview m_preview;
+    VoiceCheck m_voiceCheck;
 };
