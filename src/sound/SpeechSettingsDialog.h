@@ -55,6 +55,8 @@ public:
 private:
     // Puts settings into the controls.
     void showSettings(const SpeechSettings &settings);
+    // The file button and the voice choice: the chooser, and the check of what is chosen.
+    void connectVoiceFile(QPushButton *pick);
     void addOverride(const QString &written, const QString &reading);
 
     QComboBox *m_voiceFile = nullptr;
