@@ -333,6 +333,19 @@ void setPronunciation(Token &t, const QString &kana)
     t.features[kPronunciationField] = kana;
 }
 
+// A one-kanji surname and a one-kanji given name in its Chinese reading (翔 ショウ): at the start of a
+// stop name no person but one word of two kanji read the Chinese way (東翔 トーショー).
+bool isPersonPair(const Token &first, const Token &second)
+{
+    if (first.features.value(2) != u"人名" || first.features.value(3) != u"姓" || second.features.value(2) != u"人名" ||
+        second.features.value(3) != u"名" || second.surface.size() != 1)
+        return false;
+    QString kana = second.features.value(kPronunciationField - 1);
+    kana.remove(u'ャ').remove(u'ュ').remove(u'ョ'); // two morae: ショウ
+    static const QString endings = QStringLiteral("ウインツチクキ");
+    return kana.size() == 2 && endings.contains(kana.back());
+}
+
 // The words of a name read as a place: a suffix after a name as places read it, 町 as チョー or マチ,
 // a first kanji as places read it.
 void readAsPlace(QList<Token> &name)
@@ -341,10 +354,16 @@ void readAsPlace(QList<Token> &name)
         Token &t = name[j];
         const QString pron = t.features.value(kPronunciationField);
         if (j == 0 && isPlace(t) == false && t.features.value(1) == u"固有名詞") {
+            const bool inCompound = t.surface.size() == 1 && name.size() > 1 && isPersonPair(t, name.at(1));
             for (const JaReadingTables::PlacePrefix &p : JaReadingTables::placePrefixes()) {
                 const QString word = QString::fromUtf16(p.wordReading);
                 if (t.surface.startsWith(QChar(p.written)) && t.surface.size() > 1 && pron.startsWith(word))
                     setPronunciation(t, QString::fromUtf16(p.placeReading) + pron.mid(word.size()));
+                if (inCompound && t.surface == QChar(p.written) && pron == word) {
+                    setPronunciation(t, QString::fromUtf16(p.compoundReading));
+                    if (t.features.size() > kAccentField)
+                        t.features[kAccentField] = QStringLiteral("0/2");
+                }
             }
         }
         // A name the dictionary holds whole with 町 reads it as the suffix does (栄町 サカエチョー).

@@ -144,7 +144,7 @@ constexpr PlaceSuffix kPlaceSuffixes[] = {
 constexpr const char16_t *kMachiNames[] = {u"東", u"西", u"南", u"北", u"中", u"新", u"元", u"仲"};
 
 constexpr PlacePrefix kPlacePrefixes[] = {
-    {u'東', u"アズマ", u"ヒガシ"},
+    {u'東', u"アズマ", u"ヒガシ", u"トー"},
 };
 
 } // namespace

@@ -57,12 +57,14 @@ std::span<const PlaceSuffix> placeSuffixes();
 bool takesMachi(QStringView name);
 
 // A place name's first kanji read as places read it where a word of its own reads otherwise
-// (東 as ヒガシ, not the given name アズマ): the written kanji, the reading to replace, the place's.
+// (東 as ヒガシ, not the given name アズマ): the written kanji, the reading to replace, the place's,
+// and its Chinese reading, which it takes alone before a second kanji read that way (東翔 トーショー).
 struct PlacePrefix
 {
     char16_t written;
     const char16_t *wordReading;
     const char16_t *placeReading;
+    const char16_t *compoundReading;
 };
 std::span<const PlacePrefix> placePrefixes();
 

@@ -307,6 +307,28 @@ JaSpeechEngine::HtsJob JaSpeechEngine::htsJob(const QString &text) const
     return job;
 }
 
+namespace {
+
+// The voice opens every text with a third of a second of its silence: the announcement would start
+// that late after its chime. What stays of it is a short lead before the first sound above the
+// voice's own noise (a few tens at the gain it was made for).
+QByteArray withoutLeadingSilence(const QByteArray &pcm, int sampleRate, double gain)
+{
+    constexpr int kLeadMs = 20;
+    const int threshold = int(std::lround(128 * std::max(gain, 0.05)));
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    qsizetype first = 0;
+    while (first < n && std::abs(int(samples[first])) <= threshold)
+        ++first;
+    if (first == n)
+        return pcm; // silence throughout: nothing to start
+    const qsizetype from = std::max<qsizetype>(0, first - qsizetype(sampleRate) * kLeadMs / 1000);
+    return pcm.mid(from * 2);
+}
+
+} // namespace
+
 QByteArray JaSpeechEngine::runJob(HtsVoice &voice, const HtsJob &job, bool *cut)
 {
     QByteArray pcm;
@@ -319,7 +341,7 @@ QByteArray JaSpeechEngine::runJob(HtsVoice &voice, const HtsJob &job, bool *cut)
             break;
         }
     }
-    return pcm;
+    return withoutLeadingSilence(pcm, voice.sampleRate(), job.gain);
 }
 
 void JaSpeechEngine::prepareAhead(const QStringList &texts)
@@ -352,6 +374,7 @@ void JaSpeechEngine::workAhead()
             return;
         const HtsJob job = m_ahead.takeFirst();
         m_aheadBusy = true;
+        m_busyKey = job.key;
         lock.unlock();
         if (!voice || voice->path() != job.voicePath)
             voice = HtsVoice::load(job.voicePath, nullptr);
@@ -361,6 +384,7 @@ void JaSpeechEngine::workAhead()
             m_cache.insert(job.key, pcm);
         lock.lock();
         m_aheadBusy = false;
+        m_busyKey.clear();
         m_aheadChanged.notify_all();
     }
 }
@@ -379,6 +403,18 @@ QByteArray JaSpeechEngine::synthesize(const QString &text)
         const HtsJob job = htsJob(text);
         if (std::optional<QByteArray> cached = m_cache.find(job.key))
             return *cached;
+        {
+            // Speech being made ahead (during a synchronous chime, say) is waited for, not made twice;
+            // speech still waiting its turn there is made here.
+            std::unique_lock lock(m_aheadMutex);
+            m_ahead.removeIf([&job](const HtsJob &queued) { return queued.key == job.key; });
+            const bool wasBusy = m_busyKey == job.key;
+            m_aheadChanged.wait(lock, [this, &job] { return m_busyKey != job.key; });
+            lock.unlock();
+            if (wasBusy)
+                if (std::optional<QByteArray> made = m_cache.find(job.key))
+                    return *made;
+        }
         const QByteArray pcm = runJob(*m_hts, job, &m_cut);
         if (!m_cut)
             m_cache.insert(job.key, pcm);
@@ -627,6 +663,10 @@ void JaSpeechEngine::ShowSettingsDialog(QWidget *owner, const QString &title)
                                     setSettings(kept, false);
                                 });
     shown = &dialog;
+    dialog.setVoiceCheck([](const QString &path) {
+        QString why;
+        return HtsVoice::load(path, &why) ? QString() : QStringLiteral("%1: %2").arg(path, why);
+    });
     dialog.setVoiceProblem(m_voiceProblem);
     dialog.setRouteReadings(m_routeSource, int(m_routeReadings.size()));
     dialog.setWindowTitle(title);

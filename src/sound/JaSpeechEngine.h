@@ -62,6 +62,8 @@ public:
     // Waits until the speech asked for ahead is made; false when timeoutMs passed first.
     bool waitPrepared(int timeoutMs);
     SpeechCache::Stats cacheStats() const { return m_cache.stats(); }
+    // Forgets the speech made so far (what is being made ahead still lands in the cache).
+    void clearCache() { m_cache.clear(); }
 
     // What Speak makes of text: its reading in katakana (overrides and route readings applied),
     // and the phoneme input that goes to espeak-ng.
@@ -140,6 +142,7 @@ private:
     std::condition_variable m_aheadChanged;
     QList<HtsJob> m_ahead;
     bool m_aheadBusy = false;
+    QString m_busyKey; // of the speech the thread is making
     bool m_quit = false;
     std::thread m_worker;
     int m_sampleRate = 22050; // of the voice in use

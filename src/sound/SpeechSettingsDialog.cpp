@@ -92,18 +92,13 @@ SpeechSettingsDialog::SpeechSettingsDialog(QWidget *owner, const SpeechSettings 
     m_voiceFile->addItem(tr("espeak-ng"), QString());
     auto *pick = new QPushButton(tr("ファイル..."), voiceBox);
     pick->setObjectName(QStringLiteral("cmdVoiceFile"));
-    connect(pick, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, tr("HTS 音声の選択"), QString(),
-                                                          tr("HTS 音声 (*.htsvoice);;すべてのファイル (*)"));
-        if (!path.isEmpty())
-            chooseVoiceFile(path);
-    });
     form->addRow(tr("話す声"), row(voiceBox, m_voiceFile, pick));
     m_voiceProblem = new QLabel(voiceBox);
     m_voiceProblem->setObjectName(QStringLiteral("lblVoiceProblem"));
     m_voiceProblem->setWordWrap(true);
     m_voiceProblem->hide();
     form->addRow(m_voiceProblem);
+    connectVoiceFile(pick);
     m_voice = new QComboBox(voiceBox);
     m_voice->setObjectName(QStringLiteral("cboVoice"));
     // Captioned voices first, in the order of their captions, then the rest as espeak-ng lists them.
@@ -222,6 +217,46 @@ void SpeechSettingsDialog::setVoiceProblem(const QString &problem)
 {
     m_voiceProblem->setText(tr("この声は使えません（espeak-ng の声で話します）: %1").arg(problem));
     m_voiceProblem->setVisible(!problem.isEmpty());
+}
+
+namespace {
+
+// Where the voice file chooser opens: where the chosen voice lies, else where the system keeps its
+// voices (not the routes' folder the program runs in).
+QString voiceFolder(const QString &chosen)
+{
+    const QString installed = QFileInfo(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)).absolutePath();
+    // The installed voice's folder, or the one holding the voice packages' folders.
+    for (const QString &at : {chosen.isEmpty() ? QString() : QFileInfo(chosen).absolutePath(), installed,
+                              QFileInfo(installed).absolutePath()}) {
+        if (!at.isEmpty() && QFileInfo(at).isDir())
+            return at;
+    }
+    return QString();
+}
+
+} // namespace
+
+void SpeechSettingsDialog::connectVoiceFile(QPushButton *pick)
+{
+    connect(pick, &QPushButton::clicked, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, tr("HTS 音声の選択"), voiceFolder(m_voiceFile->currentData().toString()),
+                                         tr("HTS 音声 (*.htsvoice);;すべてのファイル (*)"));
+        if (!path.isEmpty())
+            chooseVoiceFile(path);
+    });
+    connect(m_voiceFile, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_voiceCheck) {
+            const QString path = m_voiceFile->currentData().toString();
+            setVoiceProblem(path.isEmpty() ? QString() : m_voiceCheck(path));
+        }
+    });
+}
+
+void SpeechSettingsDialog::setVoiceCheck(VoiceCheck check)
+{
+    m_voiceCheck = std::move(check);
 }
 
 void SpeechSettingsDialog::showSettings(const SpeechSettings &settings)

@@ -44,6 +44,10 @@ public:
     void chooseVoiceFile(const QString &path);
     // Shows why the chosen voice file is not in use (empty: nothing to show).
     void setVoiceProblem(const QString &problem);
+    // Why a voice file cannot be used (empty when it can); with one set, the problem is shown as
+    // soon as a voice is chosen, not only at the preview.
+    using VoiceCheck = std::function<QString(const QString &path)>;
+    void setVoiceCheck(VoiceCheck check);
 
     // The caption of a voice name ("ja+f2" 女声 1); the name itself for one without a caption.
     static QString voiceCaption(const QString &voice);
@@ -51,6 +55,8 @@ public:
 private:
     // Puts settings into the controls.
     void showSettings(const SpeechSettings &settings);
+    // The file button and the voice choice: the chooser, and the check of what is chosen.
+    void connectVoiceFile(QPushButton *pick);
     void addOverride(const QString &written, const QString &reading);
 
     QComboBox *m_voiceFile = nullptr;
@@ -64,4 +70,5 @@ private:
     QLabel *m_routeReadings = nullptr;
     QLineEdit *m_sample = nullptr;
     Preview m_preview;
+    VoiceCheck m_voiceCheck;
 };

@@ -48,6 +48,10 @@ const AnnounceEntry *Tape::entry(int index) const
 void Tape::runStep(const StepPlan &plan)
 {
     m_index = plan.index;
+    // The engine may make the speech while the sound before it plays (and holds the caller when
+    // synchronous).
+    if (const AnnounceEntry *e = m_engine && plan.speak ? entry(plan.index) : nullptr)
+        m_engine->prepareAhead({e->Text});
     if (plan.soundIndex >= 0)
         mdlSndAPI::PlaySnd(host().soundFile(plan.soundIndex), plan.channel, host().soundSynchronous() ? -1 : 0, 0);
     if (plan.speak)

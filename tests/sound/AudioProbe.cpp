@@ -11,6 +11,7 @@ struct AudioProbeAccess
 {
     AudioProbe *probe;
     AudioProbe::Sink *sink;
+    bool keep;
 
     static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *, gpointer data)
     {
@@ -22,6 +23,10 @@ struct AudioProbeAccess
         const auto *samples = reinterpret_cast<const qint16 *>(map.data);
         for (gsize i = 0; i < map.size / 2; ++i)
             peak = std::max(peak, std::abs(int(samples[i])));
+        if (self->keep) {
+            std::lock_guard lock(self->sink->samplesMutex);
+            self->sink->kept.append(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+        }
         self->sink->bytes += qint64(map.size);
         if (peak > self->sink->peak)
             self->sink->peak = peak;
@@ -29,6 +34,8 @@ struct AudioProbeAccess
             self->sink->firstBufferNs = self->probe->elapsedNs();
         if (peak > 64 && self->sink->firstAudioNs < 0)
             self->sink->firstAudioNs = self->probe->elapsedNs();
+        const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+        self->sink->lastEndNs = self->probe->elapsedNs() + (GST_CLOCK_TIME_IS_VALID(duration) ? qint64(duration) : 0);
         gst_buffer_unmap(buffer, &map);
     }
 };
@@ -53,7 +60,7 @@ AudioProbe::AudioProbe()
             sink = &m_sinks.emplace_back();
         }
         GstElement *out = gst_bin_get_by_name(GST_BIN(bin), "out");
-        auto *access = new AudioProbeAccess{this, sink};
+        auto *access = new AudioProbeAccess{this, sink, m_keep};
         g_signal_connect_data(
             out, "handoff", G_CALLBACK(&AudioProbeAccess::onHandoff), access,
             [](gpointer d, GClosure *) { delete static_cast<AudioProbeAccess *>(d); }, GConnectFlags(0));

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include <QByteArray>
 #include <QElapsedTimer>
 
 // Installs an audio sink factory that plays into fakesink sync=true (real time, no sound card)
@@ -19,6 +20,15 @@ public:
         std::atomic<int> peak{0};              // largest sample magnitude seen, 0 … 32767
         std::atomic<qint64> firstBufferNs{-1}; // since the probe's clock started, first buffer rendered
         std::atomic<qint64> firstAudioNs{-1};  // … first buffer that is not silence
+        std::atomic<qint64> lastEndNs{-1};     // … end of the last buffer rendered (its start and duration)
+        // What reached the sink, when the probe keeps it.
+        QByteArray samples() const
+        {
+            std::lock_guard lock(samplesMutex);
+            return kept;
+        }
+        mutable std::mutex samplesMutex;
+        QByteArray kept;
     };
 
     AudioProbe();
@@ -35,6 +45,8 @@ public:
     // only when none has after half a minute: a guard against a hang, not a bound on the time.
     bool waitForPeak(int minPeak) const;
     void restartClock() { m_clock.start(); }
+    // Keeps every sample that reaches a sink made from now on (Sink::samples()).
+    void keepSamples(bool keep) { m_keep = keep; }
     qint64 elapsedNs() const { return m_clock.nsecsElapsed(); }
 
 private:
@@ -42,6 +54,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<Sink> m_sinks;
     QElapsedTimer m_clock;
+    std::atomic<bool> m_keep{false};
 };
 
 // Sleeps without running window events, as a blocked UI thread would.

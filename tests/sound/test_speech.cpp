@@ -166,6 +166,7 @@ const ReadingCase kReadingCases[] = {
     ReadingCase{"dai_after_no", "千代の台団地", "チヨノダイダンチ"},
     ReadingCase{"son_after_a_name", "すずかけ地蔵尊", "スズカケジゾーソン"},
     ReadingCase{"higashi_first_in_a_place", "東町ターミナル", "ヒガシマチターミナル"},
+    ReadingCase{"higashi_chinese_before_a_chinese_reading", "東翔高校前", "トーショーコーコーマエ"},
     ReadingCase{"first_word_read_as_a_place", "春日通り", "カスガドーリ"},
     ReadingCase{"name_alone_as_in_the_sentence", "次は、南高平です。南高平",
                 "ツギワ、ミナミタカヒラデス。ミナミタカヒラ"},
@@ -827,6 +828,33 @@ TEST_F(Engine, DialogChoosesTheVoiceStoresItAndShowsWhyAFileCannotBeUsed)
     EXPECT_EQ(SpeechSettings::load(dir.filePath("speech.json")).voiceFile,
               QString::fromLatin1(SpeechSettings::kInstalledHtsVoice));
     EXPECT_EQ(engine->htsVoice() != nullptr, QFile::exists(QString::fromLatin1(SpeechSettings::kInstalledHtsVoice)));
+}
+
+TEST_F(Engine, DialogSaysWhyAVoiceFileCannotBeUsedAsSoonAsItIsChosen)
+{
+    const QString bad = dir.filePath("mine.htsvoice");
+    ASSERT_TRUE(TestSupport::writeAll(bad, "not a voice"));
+    QStringList shown; // the problem's text after each choice, empty when hidden
+    TestSupport::whenModalAppears([&](QWidget *w) {
+        auto *dialog = qobject_cast<SpeechSettingsDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto *problem = w->findChild<QLabel *>("lblVoiceProblem");
+        auto *files = w->findChild<QComboBox *>("cboVoiceFile");
+        auto note = [&] { shown << (problem->isVisibleTo(w) ? problem->text() : QString()); };
+        dialog->chooseVoiceFile(bad);
+        note();
+        files->setCurrentIndex(files->findData(QString()));
+        note();
+        dialog->chooseVoiceFile(bad);
+        note();
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    engine->ShowSettingsDialog(nullptr, QStringLiteral("音声の調節"));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].contains(bad) && shown[0].contains(QStringLiteral("not an HTS voice")))
+        << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QString()) << "espeak-ng chosen: nothing wrong";
+    EXPECT_EQ(shown[2], shown[0]) << "the file again";
 }
 
 TEST(SpeechCacheBounds, HitMissAndTheOldestEntryEvicted)

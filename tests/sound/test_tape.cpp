@@ -15,6 +15,7 @@
 #include "base/Sjis.h"
 #include "common/TableRows.h"
 #include "common/TestSupport.h"
+#include "sound/JaSpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 
 namespace {
@@ -442,6 +443,99 @@ TEST_F(Tape, RealEngineSpeaksTheEntryAndStopSilencesIt)
     sleepMs(200);
     EXPECT_EQ(probe.totalBytes(), atStop);
     tape.ReleaseSpeech();
+}
+
+// The real engine behind the tape, with what reaches the output kept: each speech is a sink of its
+// own, in the order the tape started them.
+class RealTape : public Tape
+{
+protected:
+    void SetUp() override
+    {
+        Tape::SetUp();
+        probe.keepSamples(true);
+        mdlM_Tape::setSpeechEngineFactory({});
+        tape.InitSpeech();
+        engine = dynamic_cast<JaSpeechEngine *>(tape.Engine());
+        ASSERT_NE(engine, nullptr) << "install espeak-ng-data and open-jtalk-mecab-naist-jdic";
+    }
+    // Until the engine says the speech has ended; a guard against a hang, not a bound on the time.
+    bool waitUntilSpoken()
+    {
+        QElapsedTimer guard;
+        guard.start();
+        while (engine->State() == SpeechEngine::SpeechSpeaking) {
+            if (guard.elapsed() > 60000)
+                return false;
+            sleepMs(20);
+        }
+        return true;
+    }
+
+    AudioProbe probe;
+    JaSpeechEngine *engine = nullptr;
+};
+
+const char *const kEntries[] = {"次は、一丁目です。", "次は、二丁目です。お降りの方はお知らせください。",
+                                "次は、三丁目です。", "次は、市役所前です。お降りの方はお知らせください。"};
+
+TEST_F(RealTape, NextPressedSeveralTimesCutsEachSpeechAndSpeaksTheLastWhole)
+{
+    QByteArray file;
+    for (const char *text : kEntries)
+        file += sjis(text) + ",0,0\n";
+    load(file);
+    const int before = probe.sinkCount();
+    for (int i = 0; i < 4; ++i)
+        tape.cmdTapeNext_Click();
+    ASSERT_TRUE(waitUntilSpoken());
+    ASSERT_EQ(probe.sinkCount() - before, 4) << "each press started its own entry, nothing else played";
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray whole = engine->synthesize(QString::fromUtf8(kEntries[i]));
+        const QByteArray heard = probe.sink(before + i).samples();
+        ASSERT_FALSE(whole.isEmpty());
+        if (i < 3) {
+            EXPECT_LT(heard.size(), whole.size()) << "entry " << i + 1 << " was cut by the next press";
+            EXPECT_EQ(heard, whole.left(heard.size())) << "entry " << i + 1 << ": its own start, nothing else";
+        } else {
+            EXPECT_EQ(heard, whole) << "the last press is spoken whole";
+        }
+    }
+}
+
+TEST_F(RealTape, StopSilencesTheSpeechAtOnce)
+{
+    load(sjis(kEntries[3]) + ",0,0\n");
+    tape.cmdTapeNext_Click();
+    ASSERT_TRUE(probe.waitForPeak(4000)) << "the announcement is heard";
+    tape.cmdTapeStop_Click();
+    const QByteArray atStop = probe.last().samples();
+    EXPECT_EQ(engine->State(), SpeechEngine::SpeechIdle) << "nothing is speaking once ■ returns";
+    const QByteArray whole = engine->synthesize(QString::fromUtf8(kEntries[3]));
+    sleepMs(300);
+    EXPECT_EQ(probe.last().samples(), atStop) << "not one sample after ■";
+    EXPECT_LT(atStop.size(), whole.size());
+    EXPECT_EQ(atStop, whole.left(atStop.size()));
+}
+
+// With a synchronous chime the speech follows the chime's last sample, and is the entry's.
+TEST_F(RealTape, SpeechFollowsTheWholeSynchronousChime)
+{
+    host.sync = true;
+    host.sounds[4] = QStringLiteral(VED4_SOURCE_ROOT "/data/sounds/chime.wav");
+    load(sjis(kEntries[0]) + ",0,1\n" + sjis(kEntries[2]) + ",0,1\n");
+    engine->waitPrepared(60000);
+    engine->clearCache(); // the second entry is not made ahead: it is made while the chime plays
+    tape.cmdTapeNext_Click();
+    tape.cmdTapeNext_Click();
+    ASSERT_TRUE(waitUntilSpoken());
+    // Sinks in the order made: the chime's (kept by its channel), then one per speech.
+    ASSERT_GE(probe.sinkCount(), 3);
+    const AudioProbe::Sink &chime = probe.sink(probe.sinkCount() - 3);
+    const AudioProbe::Sink &speech = probe.last();
+    EXPECT_EQ(probe.sinkCount(), 3) << "one chime pipeline, two speeches";
+    EXPECT_LE(chime.lastEndNs.load(), speech.firstBufferNs.load()) << "the chime ends before the speech starts";
+    EXPECT_EQ(speech.samples(), engine->synthesize(QString::fromUtf8(kEntries[2])));
 }
 
 } // namespace
