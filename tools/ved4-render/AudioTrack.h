@@ -93,6 +93,9 @@ public:
     qint32 State() override;
     void ShowSettingsDialog(QWidget *owner, const QString &title) override;
     void setRouteReadings(const QList<ReadingOverride> &readings, const QString &source) override;
+    // The engine makes what may be said next on a thread of its own while the frames are drawn
+    // and encoded; the speech is the same whichever thread made it.
+    void prepareAhead(const QStringList &texts) override;
 
 private:
     std::unique_ptr<JaSpeechEngine> m_engine;
