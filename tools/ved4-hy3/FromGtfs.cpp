@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -240,18 +241,22 @@ private:
     bool m_shown;
 };
 
-// job(0) … job(count - 1), spread over the processors this process may use.
-template <typename Job> void inParallel(int count, const Job &job)
+// job(0) … job(count - 1), spread over the processors this process may use. started(n) runs on
+// the calling thread after each job it ran there: n jobs have started by then.
+template <typename Job> void inParallel(int count, const Job &job, const std::function<void(int)> &started = {})
 {
     std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < count; i = next++)
+    auto work = [&](bool caller) {
+        for (int i = next++; i < count; i = next++) {
             job(i);
+            if (caller && started)
+                started(std::min(int(next), count));
+        }
     };
     std::vector<std::thread> threads;
     for (int t = 1; t < std::min(QThread::idealThreadCount(), count); ++t)
-        threads.emplace_back(work);
-    work();
+        threads.emplace_back(work, false);
+    work(true);
     for (std::thread &t : threads)
         t.join();
 }
@@ -302,14 +307,21 @@ int importAll(const Command &c, const Gtfs::Feed &feed)
     std::vector<std::optional<Gtfs::Import>> alone(count);
     std::vector<QString> why(count);
     Progress progress;
-    const std::thread::id shown = std::this_thread::get_id();
-    inParallel(count, [&](int i) {
-        Gtfs::Options o = c.options;
-        o.routeId = routes.value(i, rId);
-        if (std::this_thread::get_id() == shown)
-            progress.show(QStringLiteral("route %1 of %2: %3").arg(i + 1).arg(count).arg(o.routeId));
-        alone[i] = Gtfs::importRoute(*tables, o, &why[i]);
-    });
+    int shown = 0; // the routes started, in order, each once
+    auto showStarted = [&](int started) {
+        for (; shown < started; ++shown)
+            progress.show(QStringLiteral("route %1 of %2: %3").arg(shown + 1).arg(count).arg(routes.value(shown, rId)));
+    };
+    showStarted(std::min(1, count));
+    inParallel(
+        count,
+        [&](int i) {
+            Gtfs::Options o = c.options;
+            o.routeId = routes.value(i, rId);
+            alone[i] = Gtfs::importRoute(*tables, o, &why[i]);
+        },
+        showStarted);
+    showStarted(count);
     QList<Gtfs::Import> imports;
     QHash<QString, QString> routeOf; // number → the route of this run that has it
     QStringList refused;
