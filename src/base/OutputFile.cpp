@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,8 +24,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace OutputFile {
 
@@ -747,15 +750,35 @@ QString undo(Plan &p)
     return stays;
 }
 
+// Removes the files. Many at once go on several threads: on a busy disk each removal can wait for
+// the file system's journal, and removals side by side wait for it together.
+void removeAll(const QList<QByteArray> &names)
+{
+    constexpr qsizetype kPerThread = 16;
+    constexpr qsizetype kMaxThreads = 8;
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < names.size(); i = next++)
+            ::unlink(names[i].constData());
+    };
+    std::vector<std::thread> threads;
+    for (qsizetype t = 1; t < std::min(kMaxThreads, names.size() / kPerThread); ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+}
+
 void cleanUp(QList<Plan> &plans)
 {
+    QList<QByteArray> leftovers;
     for (Plan &p : plans) {
         if (p.unsynced >= 0)
             ::close(p.unsynced);
         p.unsynced = -1;
         for (QString *file : {&p.temp, &p.kept}) {
             if (!file->isEmpty())
-                ::unlink(nameOf(*file).constData());
+                leftovers << nameOf(*file);
             file->clear();
         }
         if (!p.backup.isEmpty())
@@ -765,6 +788,7 @@ void cleanUp(QList<Plan> &plans)
             ::close(p.lock);
         p.lock = -1;
     }
+    removeAll(leftovers);
 }
 
 // Several temporary files to the disk at once: one flush of each file system they are on, through
