@@ -143,8 +143,8 @@ qint32 RecordedMedia::play(const QString &alias, bool, ApiLib::Wait wait)
     return ApiLib::MciOk;
 }
 
-RecordedSpeech::RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock)
-    : m_engine(std::move(engine)), m_track(track), m_clock(clock)
+RecordedSpeech::RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock, bool ahead)
+    : m_engine(std::move(engine)), m_track(track), m_clock(clock), m_ahead(ahead)
 {
 }
 
@@ -204,8 +204,10 @@ void RecordedSpeech::setRouteReadings(const QList<ReadingOverride> &readings, co
 void RecordedSpeech::prepareAhead(const QStringList &texts)
 {
     // A recording's tape goes forward far more often than back: what 送り says, made ahead alone,
-    // is most often done when it is asked for.
-    m_engine->prepareAhead(texts.mid(0, 1));
+    // is most often done when it is asked for. Without such steps it would only take the encoder's
+    // processors.
+    if (m_ahead)
+        m_engine->prepareAhead(texts.mid(0, 1));
 }
 
 } // namespace Render

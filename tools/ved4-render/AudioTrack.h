@@ -84,7 +84,8 @@ private:
 class RecordedSpeech final : public SpeechEngine
 {
 public:
-    RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock);
+    // ahead: the render's steps ask for announcements, so what may be said next is made ahead.
+    RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock, bool ahead);
     ~RecordedSpeech() override;
 
     void Speak(const QString &text) override;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<JaSpeechEngine> m_engine;
     AudioTrack &m_track;
     Clock &m_clock;
+    bool m_ahead;
     int m_voice = 0;
     bool m_failed = false;
 };
