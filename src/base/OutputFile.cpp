@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,8 +24,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace OutputFile {
 
@@ -747,15 +750,35 @@ QString undo(Plan &p)
     return stays;
 }
 
+// Removes the files. Many at once go on several threads: on a busy disk each removal can wait for
+// the file system's journal, and removals side by side wait for it together.
+void removeAll(const QList<QByteArray> &names)
+{
+    constexpr qsizetype kPerThread = 16;
+    constexpr qsizetype kMaxThreads = 8;
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < names.size(); i = next++)
+            ::unlink(names[i].constData());
+    };
+    std::vector<std::thread> threads;
+    for (qsizetype t = 1; t < std::min(kMaxThreads, names.size() / kPerThread); ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+}
+
 void cleanUp(QList<Plan> &plans)
 {
+    QList<QByteArray> leftovers;
     for (Plan &p : plans) {
         if (p.unsynced >= 0)
             ::close(p.unsynced);
         p.unsynced = -1;
         for (QString *file : {&p.temp, &p.kept}) {
             if (!file->isEmpty())
-                ::unlink(nameOf(*file).constData());
+                leftovers << nameOf(*file);
             file->clear();
         }
         if (!p.backup.isEmpty())
@@ -765,42 +788,51 @@ void cleanUp(QList<Plan> &plans)
             ::close(p.lock);
         p.lock = -1;
     }
+    removeAll(leftovers);
 }
 
-// Several temporary files to the disk at once: one flush of each file system they are on. It says
-// whether any write on that file system failed since the first of them was opened (Linux 5.8 on),
-// so that none of them needs a flush of its own. 0 or the errno.
-int flushTogether(const QList<Plan> &plans)
-{
-    QList<dev_t> done;
-    for (const Plan &p : plans) {
-        struct stat st;
-        if (p.unsynced < 0 || ::fstat(p.unsynced, &st) != 0 || done.contains(st.st_dev))
-            continue;
-        done << st.st_dev;
-        if (::syncfs(p.unsynced) != 0)
-            return errno;
-    }
-    return 0;
-}
-
-// At most this many temporary files wait open for their flush.
-constexpr qsizetype kUnsyncedFiles = 64;
-
+// Several temporary files to the disk at once: one flush of each file system they are on, through
+// the first of them there, which stays open for it. That flush says whether any write on its file
+// system failed since that file was opened (Linux 5.8 on), so the others are closed once written
+// and none needs a flush of its own.
 std::optional<Error> run(QList<Plan> &plans)
 {
     QSet<QString> folders;
-    for (qsizetype i = 0, sealed = 0; i < plans.size(); ++i) {
-        std::optional<Error> e = prepare(plans[i], folders);
-        // All written before any is flushed, a group at a time.
-        if (!e && (i + 1 == plans.size() || i + 1 - sealed == kUnsyncedFiles)) {
-            const bool together = i > sealed;
-            if (const int error = together ? flushTogether(plans.mid(sealed, i + 1 - sealed)) : 0)
-                e = errorOf(error, plans[sealed].path);
-            for (; !e && sealed <= i; ++sealed)
-                e = sealTemporary(plans[sealed], together);
+    const bool together = plans.size() > 1;
+    QList<std::pair<dev_t, qsizetype>> flushers; // a file system, the plan whose file flushes it
+    for (qsizetype i = 0; i < plans.size(); ++i) {
+        Plan &p = plans[i];
+        std::optional<Error> e = prepare(p, folders);
+        struct stat st;
+        if (!e && together && p.unsynced >= 0) {
+            if (::fstat(p.unsynced, &st) != 0)
+                e = dropTemporary(p, errno);
+            else if (std::any_of(flushers.cbegin(), flushers.cend(),
+                                 [&](const auto &f) { return f.first == st.st_dev; }))
+                e = sealTemporary(p, true);
+            else
+                flushers.append({st.st_dev, i});
         }
         if (e) {
+            cleanUp(plans);
+            return e;
+        }
+    }
+    // All written before any is flushed.
+    for (const auto &[device, i] : std::as_const(flushers)) {
+        Q_UNUSED(device);
+        std::optional<Error> e;
+        if (::syncfs(plans[i].unsynced) != 0)
+            e = errorOf(errno, plans[i].path);
+        if (!e)
+            e = sealTemporary(plans[i], true);
+        if (e) {
+            cleanUp(plans);
+            return e;
+        }
+    }
+    if (!together && !plans.isEmpty()) {
+        if (std::optional<Error> e = sealTemporary(plans[0], false)) {
             cleanUp(plans);
             return e;
         }

@@ -13,10 +13,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <variant>
+#include <vector>
 
 using ToolCommandLine::printErr;
 using ToolCommandLine::printOut;
@@ -235,6 +241,26 @@ private:
     bool m_shown;
 };
 
+// job(0) … job(count - 1), spread over the processors this process may use. started(n) runs on
+// the calling thread after each job it ran there: n jobs have started by then.
+template <typename Job> void inParallel(int count, const Job &job, const std::function<void(int)> &started = {})
+{
+    std::atomic<int> next{0};
+    auto work = [&](bool caller) {
+        for (int i = next++; i < count; i = next++) {
+            job(i);
+            if (caller && started)
+                started(std::min(int(next), count));
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min(QThread::idealThreadCount(), count); ++t)
+        threads.emplace_back(work, false);
+    work(true);
+    for (std::thread &t : threads)
+        t.join();
+}
+
 int importOne(const Command &c, const Gtfs::Feed &feed)
 {
     QString error;
@@ -275,16 +301,35 @@ int importAll(const Command &c, const Gtfs::Feed &feed)
     const QDir dir(c.outDir);
     const Gtfs::Table &routes = tables->routes;
     const int rId = routes.column(QStringLiteral("route_id"));
+    const int count = routes.rowCount();
+    // Each route as it would be alone, on every processor at once: a route's import reads the
+    // tables and nothing else.
+    std::vector<std::optional<Gtfs::Import>> alone(count);
+    std::vector<QString> why(count);
+    Progress progress;
+    int shown = 0; // the routes started, in order, each once
+    auto showStarted = [&](int started) {
+        for (; shown < started; ++shown)
+            progress.show(QStringLiteral("route %1 of %2: %3").arg(shown + 1).arg(count).arg(routes.value(shown, rId)));
+    };
+    showStarted(std::min(1, count));
+    inParallel(
+        count,
+        [&](int i) {
+            Gtfs::Options o = c.options;
+            o.routeId = routes.value(i, rId);
+            alone[i] = Gtfs::importRoute(*tables, o, &why[i]);
+        },
+        showStarted);
+    showStarted(count);
     QList<Gtfs::Import> imports;
-    QList<std::pair<QString, QByteArray>> files;
     QHash<QString, QString> routeOf; // number → the route of this run that has it
     QStringList refused;
-    Progress progress;
-    for (int i = 0; i < routes.rowCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         Gtfs::Options o = c.options;
         o.routeId = routes.value(i, rId);
-        progress.show(QStringLiteral("route %1 of %2: %3").arg(i + 1).arg(routes.rowCount()).arg(o.routeId));
-        auto result = Gtfs::importRoute(*tables, o, &error);
+        auto &result = alone[i];
+        error = why[i];
         if (result && routeOf.contains(result->routeNo)) {
             const QString own = result->routeNo;
             o.routeNo = freeNumber(nullptr, own, QSet<QString>(routeOf.keyBegin(), routeOf.keyEnd()));
@@ -302,19 +347,25 @@ int importAll(const Command &c, const Gtfs::Feed &feed)
     // The folder's files checked once every number of the run is known, so that the one offered
     // instead is free of them too.
     const QSet<QString> numbers(routeOf.keyBegin(), routeOf.keyEnd());
-    for (const Gtfs::Import &result : std::as_const(imports)) {
-        QString held = heldByAnother(c, dir, result, numbers);
-        const auto own = held.isEmpty() ? filesOf(result, dir.path(), &held) : std::nullopt;
-        if (!own)
-            refused << QStringLiteral("route %1: %2").arg(result.routeId, held);
+    std::vector<QString> held(imports.size());
+    for (qsizetype k = 0; k < imports.size(); ++k)
+        held[k] = heldByAnother(c, dir, imports[k], numbers);
+    std::vector<std::optional<QList<std::pair<QString, QByteArray>>>> own(imports.size());
+    inParallel(int(imports.size()), [&](int k) {
+        if (held[k].isEmpty())
+            own[k] = filesOf(std::as_const(imports)[k], dir.path(), &held[k]);
+    });
+    QList<std::pair<QString, QByteArray>> files;
+    for (qsizetype k = 0; k < imports.size(); ++k) {
+        if (!own[k])
+            refused << QStringLiteral("route %1: %2").arg(imports[k].routeId, held[k]);
         else
-            files << *own;
+            files << *own[k];
     }
     if (!refused.isEmpty()) {
         progress.clear();
-        printErr(
-            refused.join(QLatin1Char('\n')) +
-            QStringLiteral("\n%1 of %2 routes refused; nothing written\n").arg(refused.size()).arg(routes.rowCount()));
+        printErr(refused.join(QLatin1Char('\n')) +
+                 QStringLiteral("\n%1 of %2 routes refused; nothing written\n").arg(refused.size()).arg(count));
         return 1;
     }
     progress.show(QStringLiteral("writing %1 files").arg(files.size()));

@@ -25,82 +25,132 @@ bool priceOf(const Table &t, int row, int col, qint64 *value, QString *error)
     return true;
 }
 
+// The zones of a trip and of the rules that may apply to it by number, 0 for none: each name
+// is compared once, not at every pair of stops.
+class Zones
+{
+public:
+    Zones() : m_names{QString()} { m_ids.insert(QByteArrayView(), 0); }
+    // bytes stay valid as long as this does.
+    int of(QByteArrayView bytes)
+    {
+        const auto it = m_ids.constFind(bytes);
+        if (it != m_ids.constEnd())
+            return *it;
+        m_names << QString::fromUtf8(bytes);
+        return *m_ids.insert(bytes, int(m_names.size() - 1));
+    }
+    int of(const QString &name)
+    {
+        if (name.isEmpty())
+            return 0;
+        m_held << name.toUtf8();
+        return of(QByteArrayView(m_held.last()));
+    }
+    const QString &name(int id) const { return m_names[id]; }
+
+private:
+    QHash<QByteArrayView, int> m_ids;
+    QStringList m_names;
+    QList<QByteArray> m_held; // the bytes of names not in a table
+};
+
 // One rule: a row of fare_rules.txt, or the rows of one fare that differ only in contains_id,
 // which together name the set of zones a ride must pass.
 struct Rule
 {
-    QString fareId, route, origin, destination;
-    QSet<QString> contains;
+    QString fareId;
+    qint64 price = 0;
+    bool route = false;              // for this route only
+    int origin = 0, destination = 0; // zones, 0 for any
+    QList<int> contains;             // sorted, each once
 
     // The most specific rule wins: route, then origin, then destination, then the zones passed.
     int score() const
     {
-        return (route.isEmpty() ? 0 : 8) + (origin.isEmpty() ? 0 : 4) + (destination.isEmpty() ? 0 : 2) +
-               (contains.isEmpty() ? 0 : 1);
+        return (route ? 8 : 0) + (origin ? 4 : 0) + (destination ? 2 : 0) + (contains.isEmpty() ? 0 : 1);
     }
     RuleKind kind() const
     {
         if (!contains.isEmpty())
             return RuleKind::Contains;
-        if (!origin.isEmpty() || !destination.isEmpty())
+        if (origin || destination)
             return RuleKind::Zones;
-        return route.isEmpty() ? RuleKind::Everywhere : RuleKind::RouteOnly;
+        return route ? RuleKind::RouteOnly : RuleKind::Everywhere;
     }
 };
 
-// Origin and destination zones, "" for any.
-using ZonePair = std::pair<QString, QString>;
-
-QString zoneList(const QSet<QString> &zones)
+// Origin and destination zones, 0 for any.
+quint64 zonePair(int origin, int destination)
 {
-    QStringList l(zones.cbegin(), zones.cend());
+    return quint64(quint32(origin)) << 32 | quint32(destination);
+}
+
+// A zone into a sorted list of zones, once.
+void addZone(QList<int> &zones, int zone)
+{
+    const auto at = std::lower_bound(zones.begin(), zones.end(), zone);
+    if (at == zones.end() || *at != zone)
+        zones.insert(at, zone);
+}
+
+QString zoneList(const QList<int> &zones, const Zones &names)
+{
+    QStringList l;
+    for (int z : zones)
+        l << names.name(z);
     l.sort();
     return l.join(QStringLiteral(", "));
 }
 
-// The rules of fare_rules.txt that apply to the route, by origin and destination ("" for any).
-std::optional<QHash<ZonePair, QList<Rule>>> routeRules(const Table &rules, const Index &byRoute, const QString &routeId,
-                                                       const QHash<QString, qint64> &adult, QString *error)
+// The rules of fare_rules.txt that apply to the route, by origin and destination.
+std::optional<QHash<quint64, QList<Rule>>> routeRules(const Table &rules, const Index &byRoute, const QString &routeId,
+                                                      const QHash<QString, qint64> &adult, Zones &zones, QString *error)
 {
     const int rFare = rules.column(QStringLiteral("fare_id"));
     const int rRoute = rules.column(QStringLiteral("route_id"));
     const int rOrigin = rules.column(QStringLiteral("origin_id"));
     const int rDest = rules.column(QStringLiteral("destination_id"));
     const int rContains = rules.column(QStringLiteral("contains_id"));
-    QHash<ZonePair, QList<Rule>> byPair;
-    QHash<QString, int> containsRule; // fare, route, origin, destination → its place in byPair
+    QHash<quint64, QList<Rule>> byPair;
+    QHash<std::pair<QString, quint64>, int> containsRule; // fare and zones of a route's rule → its place
+    QHash<std::pair<QString, quint64>, int> containsAny;  // the same for a rule of every route
     // The route's rules and those for every route, in the file's order.
     QList<int> rows = byRoute.value(QByteArrayView()) + byRoute.value(routeId.toUtf8());
     std::sort(rows.begin(), rows.end());
-    // A route's rules name a few fares and zones many times over: each is decoded once.
-    QHash<QByteArrayView, QString> decoded;
-    auto value = [&](int row, int column) {
-        const QByteArrayView v = rules.view(row, column);
-        auto it = decoded.constFind(v);
-        if (it == decoded.constEnd())
-            it = decoded.insert(v, rules.value(row, column));
-        return *it;
-    };
+    // A route's rules name a few fares many times over: each is decoded once.
+    QHash<QByteArrayView, QString> fares;
     for (int i : std::as_const(rows)) {
-        Rule r{value(i, rFare), value(i, rRoute), value(i, rOrigin), value(i, rDest), {}};
-        if (!adult.contains(r.fareId)) {
-            *error = at(rules, i) + QStringLiteral(": fare %1 is not in fare_attributes.txt").arg(r.fareId);
+        const QByteArrayView fare = rules.view(i, rFare);
+        auto f = fares.constFind(fare);
+        if (f == fares.constEnd())
+            f = fares.insert(fare, rules.value(i, rFare));
+        const auto price = adult.constFind(*f);
+        if (price == adult.constEnd()) {
+            *error = at(rules, i) + QStringLiteral(": fare %1 is not in fare_attributes.txt").arg(*f);
             return std::nullopt;
         }
-        QList<Rule> &list = byPair[ZonePair{r.origin, r.destination}];
-        const QString zone = rules.value(i, rContains);
-        if (zone.isEmpty()) {
+        Rule r{*f,
+               *price,
+               !rules.view(i, rRoute).isEmpty(),
+               zones.of(rules.view(i, rOrigin)),
+               zones.of(rules.view(i, rDest)),
+               {}};
+        const quint64 key = zonePair(r.origin, r.destination);
+        QList<Rule> &list = byPair[key];
+        const int zone = zones.of(rules.view(i, rContains));
+        if (!zone) {
             list << r;
             continue;
         }
-        const QString group = QStringList{r.fareId, r.route, r.origin, r.destination}.join(QLatin1Char('\n'));
-        const auto it = containsRule.constFind(group);
-        if (it == containsRule.constEnd()) {
-            containsRule.insert(group, int(list.size()));
-            r.contains.insert(zone);
+        QHash<std::pair<QString, quint64>, int> &groups = r.route ? containsRule : containsAny;
+        const auto it = groups.constFind({r.fareId, key});
+        if (it == groups.constEnd()) {
+            groups.insert({r.fareId, key}, int(list.size()));
+            r.contains << zone;
             list << r;
         } else {
-            list[*it].contains.insert(zone);
+            addZone(list[*it].contains, zone);
         }
     }
     return byPair;
@@ -261,7 +311,8 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
                        .arg(fareIds[0])
                        .arg(out.adult.value(fareIds[0]));
     } else {
-        const auto rules = routeRules(*t.rules, t.rulesByRoute, o.routeId, out.adult, error);
+        Zones zones;
+        const auto rules = routeRules(*t.rules, t.rulesByRoute, o.routeId, out.adult, zones, error);
         if (!rules)
             return std::nullopt;
         bool zonal = false, passing = false;
@@ -271,19 +322,20 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
                 passing = passing || r.kind() == RuleKind::Contains;
             }
         }
+        QList<int> zoneOf;
+        for (const Stop &st : stops)
+            zoneOf << zones.of(st.zone);
         for (int i = 0; i < n; ++i) {
-            QSet<QString> passed;
-            if (!stops[i].zone.isEmpty())
-                passed.insert(stops[i].zone);
+            QList<int> passed;
+            if (zoneOf[i])
+                passed << zoneOf[i];
             for (int j = i + 1; j < n; ++j) {
-                const QString &zi = stops[i].zone;
-                const QString &zj = stops[j].zone;
-                if (!zj.isEmpty())
-                    passed.insert(zj);
+                const int zi = zoneOf[i], zj = zoneOf[j];
+                if (zj)
+                    addZone(passed, zj);
                 const Rule *best = nullptr;
-                qint64 bestPrice = 0;
-                const ZonePair keys[] = {{zi, zj}, {zi, {}}, {{}, zj}, {{}, {}}};
-                for (const ZonePair &k : keys) {
+                const quint64 keys[] = {zonePair(zi, zj), zonePair(zi, 0), zonePair(0, zj), zonePair(0, 0)};
+                for (const quint64 &k : keys) {
                     if (std::find(keys, &k, k) != &k)
                         continue; // the same pair once
                     const auto list = rules->constFind(k);
@@ -292,24 +344,23 @@ std::optional<Fares> matchFares(const Tables &t, const Options &o, const Trip &t
                     for (const Rule &r : *list) {
                         if (!r.contains.isEmpty() && r.contains != passed)
                             continue;
-                        const qint64 p = out.adult.value(r.fareId);
-                        if (!best || r.score() > best->score() || (r.score() == best->score() && p < bestPrice)) {
+                        if (!best || r.score() > best->score() || (r.score() == best->score() && r.price < best->price))
                             best = &r;
-                            bestPrice = p;
-                        }
                     }
                 }
                 Pair &pair = out.pairs[i][j];
                 if (best) {
                     pair = Pair{best->fareId, best->kind(), {}, {}};
                     ++used[pair.kind];
-                } else if (zonal && (zi.isEmpty() || zj.isEmpty())) {
+                } else if (zonal && (!zi || !zj)) {
                     pair.reason = QStringLiteral("no zone_id");
-                    pair.detail = QStringLiteral("(%1 has none)").arg(zi.isEmpty() ? stops[i].name : stops[j].name);
+                    pair.detail = QStringLiteral("(%1 has none)").arg(!zi ? stops[i].name : stops[j].name);
                 } else {
+                    const QString &from = stops[i].zone, &to = stops[j].zone;
                     pair.reason = QStringLiteral("no fare rule");
-                    pair.detail = passing ? QStringLiteral("(zones %1 → %2, passing %3)").arg(zi, zj, zoneList(passed))
-                                          : QStringLiteral("(zones %1 → %2)").arg(zi, zj);
+                    pair.detail =
+                        passing ? QStringLiteral("(zones %1 → %2, passing %3)").arg(from, to, zoneList(passed, zones))
+                                : QStringLiteral("(zones %1 → %2)").arg(from, to);
                 }
             }
         }

@@ -14,7 +14,8 @@ std::optional<int> secondsOf(const QString &text)
 {
     if (text.isEmpty())
         return -1;
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,3}):([0-5][0-9]):([0-5][0-9])$"));
+    // One for each thread: from-gtfs --all imports several routes at once.
+    thread_local const QRegularExpression form(QStringLiteral("^([0-9]{1,3}):([0-5][0-9]):([0-5][0-9])$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -20,7 +20,8 @@ constexpr int kMaxStops = 301;
 // it joins the two parts, with a blank only between Latin letters or digits.
 QString joinLines(const QString &name)
 {
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}]+\\s*"));
+    // One for each thread: from-gtfs --all imports several routes at once.
+    thread_local const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}]+\\s*"));
     QString out;
     qsizetype from = 0;
     auto it = breaks.globalMatch(name);
@@ -110,7 +111,8 @@ bool chooseRouteNo(const Tables &t, const Options &o, Import &import, QString *e
         return false;
     }
     // Five digits at most, as the keypad takes them.
-    static const QRegularExpression keypad(QStringLiteral("^[0-9]{1,5}$"));
+    // One for each thread: from-gtfs --all imports several routes at once.
+    thread_local const QRegularExpression keypad(QStringLiteral("^[0-9]{1,5}$"));
     const QString shortName = routes.value(routeRow, routes.column(QStringLiteral("route_short_name")));
     if (!o.routeNo.isEmpty()) {
         if (!keypad.match(o.routeNo).hasMatch()) {

@@ -14,6 +14,13 @@
 
 namespace Render {
 
+namespace {
+
+// Longer than the engine takes for the longest announcement it makes.
+constexpr int kMaxPrepareWaitMs = 60'000;
+
+} // namespace
+
 qint64 AudioTrack::sampleAt(qint64 ns)
 {
     return (ns * kRate + 999'999'999) / 1'000'000'000;
@@ -136,8 +143,8 @@ qint32 RecordedMedia::play(const QString &alias, bool, ApiLib::Wait wait)
     return ApiLib::MciOk;
 }
 
-RecordedSpeech::RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock)
-    : m_engine(std::move(engine)), m_track(track), m_clock(clock)
+RecordedSpeech::RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock, bool ahead)
+    : m_engine(std::move(engine)), m_track(track), m_clock(clock), m_ahead(ahead)
 {
 }
 
@@ -151,6 +158,8 @@ void RecordedSpeech::Speak(const QString &text)
 void RecordedSpeech::SpeakAnnouncement(const QString &text, const QString &englishName)
 {
     Stop();
+    // What is being made ahead is most likely this: waited for, not made a second time beside it.
+    m_engine->waitPrepared(kMaxPrepareWaitMs);
     const QByteArray pcm = m_engine->synthesizeAnnouncement(text, englishName);
     if (pcm.isEmpty()) {
         m_failed = !m_engine->phonemes(text).isEmpty() || !m_engine->englishSentence(englishName).isEmpty();
@@ -190,6 +199,15 @@ void RecordedSpeech::ShowSettingsDialog(QWidget *, const QString &)
 void RecordedSpeech::setRouteReadings(const QList<ReadingOverride> &readings, const QString &source)
 {
     m_engine->setRouteReadings(readings, source);
+}
+
+void RecordedSpeech::prepareAhead(const QStringList &texts)
+{
+    // A recording's tape goes forward far more often than back: what 送り says, made ahead alone,
+    // is most often done when it is asked for. Without such steps it would only take the encoder's
+    // processors.
+    if (m_ahead)
+        m_engine->prepareAhead(texts.mid(0, 1));
 }
 
 } // namespace Render

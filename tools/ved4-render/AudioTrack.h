@@ -84,7 +84,8 @@ private:
 class RecordedSpeech final : public SpeechEngine
 {
 public:
-    RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock);
+    // ahead: the render's steps ask for announcements, so what may be said next is made ahead.
+    RecordedSpeech(std::unique_ptr<JaSpeechEngine> engine, AudioTrack &track, Clock &clock, bool ahead);
     ~RecordedSpeech() override;
 
     void Speak(const QString &text) override;
@@ -93,11 +94,15 @@ public:
     qint32 State() override;
     void ShowSettingsDialog(QWidget *owner, const QString &title) override;
     void setRouteReadings(const QList<ReadingOverride> &readings, const QString &source) override;
+    // The engine makes what may be said next on a thread of its own while the frames are drawn
+    // and encoded; the speech is the same whichever thread made it.
+    void prepareAhead(const QStringList &texts) override;
 
 private:
     std::unique_ptr<JaSpeechEngine> m_engine;
     AudioTrack &m_track;
     Clock &m_clock;
+    bool m_ahead;
     int m_voice = 0;
     bool m_failed = false;
 };

@@ -147,11 +147,15 @@ int main(int argc, char **argv)
     ApiLib::setMediaBackend(&media);
     JaSpeechEngine::Paths speechPaths;
     speechPaths.settingsFile = Render::speechSettingsFile(options);
+    const bool announces =
+        options.trip || std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
+            return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
+        });
     mdlM_Tape::setSpeechEngineFactory([&]() -> std::unique_ptr<SpeechEngine> {
         std::unique_ptr<JaSpeechEngine> engine = JaSpeechEngine::create(speechPaths);
         if (!engine)
             return nullptr;
-        return std::make_unique<Render::RecordedSpeech>(std::move(engine), track, recording);
+        return std::make_unique<Render::RecordedSpeech>(std::move(engine), track, recording, announces);
     });
     MsgBox::setHook(
         [&recording](const MsgBox::Request &request) -> QMessageBox::StandardButton { recording.fail(request.text); });
@@ -169,10 +173,6 @@ int main(int argc, char **argv)
         form->applyView(view);
     }
     form->show();
-    const bool announces =
-        options.trip || std::any_of(options.steps.cbegin(), options.steps.cend(), [](const Render::Step &s) {
-            return s.kind == Render::Step::Kind::Tape || s.kind == Render::Step::Kind::TapeBack;
-        });
     if (announces && !Windows::ctl()->tape().SpeechUsable())
         std::fprintf(stderr, "ved4-render: the speech engine cannot start; the announcement buttons do nothing\n");
 
