@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -762,8 +763,12 @@ void removeAll(const QList<QByteArray> &names)
             ::unlink(names[i].constData());
     };
     std::vector<std::thread> threads;
-    for (qsizetype t = 1; t < std::min(kMaxThreads, names.size() / kPerThread); ++t)
-        threads.emplace_back(work);
+    try {
+        for (qsizetype t = 1; t < std::min(kMaxThreads, names.size() / kPerThread); ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No more threads to be had: the ones there are, this one included, do the rest.
+    }
     work();
     for (std::thread &t : threads)
         t.join();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -254,8 +255,12 @@ template <typename Job> void inParallel(int count, const Job &job, const std::fu
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 1; t < std::min(QThread::idealThreadCount(), count); ++t)
-        threads.emplace_back(work, false);
+    try {
+        for (int t = 1; t < std::min(QThread::idealThreadCount(), count); ++t)
+            threads.emplace_back(work, false);
+    } catch (const std::system_error &) {
+        // No more threads to be had: the ones there are, this one included, do the rest.
+    }
     work(true);
     for (std::thread &t : threads)
         t.join();
