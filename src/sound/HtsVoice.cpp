@@ -123,6 +123,18 @@ const QString kXX = QStringLiteral("xx");
 // The word classes of Open JTalk's labels: every accent phrase is taken as one noun (02).
 const QString kNoun = QStringLiteral("02");
 
+// The sanitizers reserve far more address space for themselves than a trial's bound: their builds
+// go without it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
+#define VED4_TRIAL_MEMORY_LIMIT
+#endif
+#else
+#define VED4_TRIAL_MEMORY_LIMIT
+#endif
+#endif
+
 // The HTS engine ends the whole process on some damaged models (HTS_error calls exit) and has no
 // limit on its work: a voice is first loaded, and speaks a word, in a child process of its own, so
 // that only the child goes when the voice is bad. Empty when the trial went well, else why not.
@@ -139,11 +151,13 @@ QString trialRun(const QByteArray &file)
     std::vector<char *> pointers;
     for (QByteArray &l : lines)
         pointers.push_back(l.data());
+#ifdef VED4_TRIAL_MEMORY_LIMIT
     // What the process already maps (libraries, dictionaries, threads' stacks and arenas) counts
     // against the child's limit too: the limit is that and a bounded share more.
     rlim_t mapped = 0;
     if (QFile statm(QStringLiteral("/proc/self/statm")); statm.open(QIODevice::ReadOnly))
         mapped = rlim_t(statm.readLine().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+#endif
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0)
@@ -156,17 +170,7 @@ QString trialRun(const QByteArray &file)
             _exit(5);
         close_range(3, ~0U, 0);
         // A damaged voice can make the engine ask for any amount of memory: the child may have a
-        // bounded share more (a real voice needs some tens of MB), not the machine's. The sanitizers
-        // reserve far more address space than that for themselves, so their builds go without.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#if defined(__has_feature)
-#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
-#define VED4_TRIAL_MEMORY_LIMIT
-#endif
-#else
-#define VED4_TRIAL_MEMORY_LIMIT
-#endif
-#endif
+        // bounded share more (a real voice needs some tens of MB), not the machine's.
 #ifdef VED4_TRIAL_MEMORY_LIMIT
         constexpr rlim_t kTrialBytes = rlim_t(1) << 30;
         if (mapped > 0) {
